@@ -1,0 +1,32 @@
+#include "cli/Commands.h"
+
+#include <charconv>
+
+namespace faceton::cli {
+
+
+
+const std::vector<Command>& AllCommands()
+{
+    static const std::vector<Command> commands = {
+    };
+    return commands;
+}
+
+static bool ParseU32(std::string_view text, uint32_t& value)
+{
+    const auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseRange(const std::string& text, uint32_t& start, uint32_t& end)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    return ParseU32(std::string_view(text).substr(0, colon), start) &&
+           ParseU32(std::string_view(text).substr(colon + 1), end);
+}
+
+}  // namespace faceton::cli

@@ -1,0 +1,60 @@
+// faceton-cli: the core of the program without a window, for batch work and scripting.
+
+#include <cstring>
+#include <iostream>
+
+#include "cli/CliPrompter.h"
+#include "cli/Commands.h"
+#include "core/platform/AppSettings.h"
+
+namespace faceton::cli {
+
+static void PrintHelp()
+{
+    std::cout << "Aufruf: faceton-cli [--yes|--no] BEFEHL [ARGUMENTE]\n\n"
+                 "Globale Optionen:\n"
+                 "  --yes   beantwortet Fragen mit Ja\n"
+                 "  --no    beantwortet Fragen mit Nein (Vorgabe)\n"
+                 "  --help  zeigt diese Hilfe\n\nBefehle:\n";
+    for (const auto& c : AllCommands())
+        std::cout << "  " << c.usage << "\n";
+}
+
+static int Main(int argc, char** argv)
+{
+    bool answerYes = false;
+    Args rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--yes")
+            answerYes = true;
+        else if (arg == "--no")
+            answerYes = false;
+        else
+            rest.push_back(arg);
+    }
+    if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
+        PrintHelp();
+        return rest.empty() ? 2 : 0;
+    }
+    const Command* command = nullptr;
+    for (const auto& c : AllCommands())
+        if (rest[0] == c.name)
+            command = &c;
+    if (!command) {
+        std::cerr << "Unbekannter Befehl: " << rest[0] << "\n";
+        return 2;
+    }
+
+    CliPrompter prompter(answerYes);
+    HeadlessPump pump;
+    SystemClock clock;
+    CSettingsStore settings(CSettingsStore::DefaultFile());
+    CPrivateProfile presets(CSettingsStore::DefaultFolder() / "KavixmoPresets.INI");
+    Services services{prompter, pump, clock, settings, presets, ReadAppSettings(settings, ProgramFolder())};
+    return command->run(services, Args(rest.begin() + 1, rest.end()));
+}
+
+}  // namespace faceton::cli
+
+int main(int argc, char** argv) { return faceton::cli::Main(argc, argv); }

@@ -1,0 +1,70 @@
+#include "core/filters/CAudioFilter.h"
+
+#include <cstdio>
+
+#include "core/platform/PrivateProfile.h"
+
+namespace faceton {
+
+CAudioFilter::CAudioFilter(const FilterEnvironment& env) : env_(env) {}
+
+int32_t CAudioFilter::GetLookAhead() { return 0; }
+int32_t CAudioFilter::GetLookBack() { return 0; }
+void CAudioFilter::SetRealParams(const RealParams&) {}
+void CAudioFilter::GetRealParams(RealParams&) {}
+
+int CAudioFilter::SetParams(const FilterParams& values)
+{
+    params_ = values;
+    paramsChanged_ = 1;
+    return 0;
+}
+
+bool ParsePresetValue(const std::string& text, FilterParams& values)
+{
+    // The reader's buffer holds 255 characters; anything beyond is cut off there.
+    const std::string value = text.substr(0, 255);
+    if (value.size() <= 10)
+        return false;
+    values.fill(0);
+    auto& v = values;
+    std::sscanf(value.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
+    return true;
+}
+
+int CAudioFilter::ReadPreset(const std::string& name, FilterParams& values)
+{
+    if (name.empty() || !env_.presets)
+        return 1;
+    const auto text = env_.presets->ReadString(PresetSection(), name);
+    if (!text || !ParsePresetValue(*text, values))
+        return 1;
+    return 0;
+}
+
+int CAudioFilter::WritePresetValues(const std::string& name, const FilterParams& v)
+{
+    if (name.empty() || !env_.presets)
+        return 0;
+    char text[256];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", v[0], v[1], v[2], v[3], v[4], v[5],
+                  v[6], v[7], v[8], v[9], v[10]);
+    // Failure to write is not reported: the caller only learns whether a name was given.
+    env_.presets->WriteString(PresetSection(), name, text);
+    return 1;
+}
+
+int CAudioFilter::SavePreset(const std::string& name) { return WritePresetValues(name, params_); }
+
+int CAudioFilter::LoadPreset(const std::string& name)
+{
+    FilterParams values{};
+    if (ReadPreset(name, values) != 0)
+        return 1;
+    for (int i = 0; i < 9; ++i)
+        params_[i] = values[i];
+    return 0;
+}
+
+}  // namespace faceton

@@ -1,0 +1,93 @@
+#pragma once
+// Base of every filter object: eleven integer parameters, bypass and keep-residue flags, and the
+// block interface the run drives (Prepare, ProcessBlock for every block, Finish).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace faceton {
+
+class CWaveFile;
+class CPrivateProfile;
+
+// P1 ... P11; index 0 holds P1.
+using FilterParams = std::array<int32_t, 11>;
+using RealParams = std::array<double, 11>;
+
+// Receives the marker positions (data byte offsets) a filter finds, e.g. silence marking.
+class MarkerSink {
+public:
+    virtual ~MarkerSink() = default;
+    virtual void AddMarker(uint32_t position) = 0;
+};
+
+// Figures a filter reports while it runs; read by the status display.
+struct RunStatus {
+    int64_t clicks = 0;
+};
+
+// What a filter may reach outside itself; every pointer may be none.
+struct FilterEnvironment {
+    CPrivateProfile* presets = nullptr;
+    MarkerSink* markers = nullptr;
+    RunStatus* status = nullptr;
+};
+
+class CAudioFilter {
+public:
+    explicit CAudioFilter(const FilterEnvironment& env = {});
+    virtual ~CAudioFilter() = default;
+    CAudioFilter(const CAudioFilter&) = delete;
+    CAudioFilter& operator=(const CAudioFilter&) = delete;
+
+    // Values read after the end of each block (delivered again at the start of the next).
+    virtual int32_t GetLookAhead();
+    // Values read before the start of each block (the previous block's tail).
+    virtual int32_t GetLookBack();
+    virtual void SetRealParams(const RealParams& values);
+    virtual void GetRealParams(RealParams& values);
+    // 0 found, 1 not found (empty name, missing or short value).
+    virtual int ReadPreset(const std::string& name, FilterParams& values);
+    // 1 written, 0 not written.
+    virtual int SavePreset(const std::string& name);
+    // 0 loaded, 1 not loaded.
+    virtual int LoadPreset(const std::string& name);
+    // Called once before the first block: clears the state, sets up for the source format.
+    virtual int Prepare(CWaveFile& source, CWaveFile& destination) = 0;
+    // Called once after the last block: writes what is still held back.
+    virtual int Finish(CWaveFile& source, CWaveFile& destination) = 0;
+    // Filters source.BlockBegin() .. source.BlockEnd() into destination.PutSample.
+    // Returns 0 when PutSample refused a value (the run stops), else non-zero.
+    virtual int ProcessBlock(CWaveFile& source, CWaveFile& destination) = 0;
+    // Stores the parameters; derived values are recomputed at the start of the next block.
+    virtual int SetParams(const FilterParams& values);
+
+    FilterParams GetParams() const { return params_; }
+    void SetBypass(int32_t bypass) { bypass_ = bypass; }
+    void SetKeepResidue(int32_t keepResidue) { keepResidue_ = keepResidue; }
+    const std::string& GetDisplayName() const { return displayName_; }
+    const std::string& GetSectionBase() const { return sectionBase_; }
+    // The presets-file section: the section base followed by "Set".
+    std::string PresetSection() const { return sectionBase_ + "Set"; }
+    int32_t TypeId() const { return typeId_; }
+
+protected:
+    // Writes the values in the filter-object form "%d,...,%d" under name.
+    int WritePresetValues(const std::string& name, const FilterParams& values);
+
+    int32_t typeId_ = 0;
+    FilterParams params_{};
+    int32_t paramsChanged_ = 0;
+    int32_t bypass_ = 0;
+    int32_t keepResidue_ = 0;
+    std::string sectionBase_ = "None";
+    std::string displayName_ = "None";
+    FilterEnvironment env_;
+};
+
+// Parses a preset value: eleven comma-separated integers, missing ones 0. A value of 10
+// characters or fewer is no preset (returns false).
+bool ParsePresetValue(const std::string& text, FilterParams& values);
+
+}  // namespace faceton
