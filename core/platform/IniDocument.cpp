@@ -151,7 +151,9 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
     size_t header = FindSection(section);
     if (header == npos) {
-        lines_.push_back("[" + std::string(section) + "]");
+        std::string headerLine = "[";
+        headerLine.append(section).append("]");
+        lines_.push_back(std::move(headerLine));
         header = lines_.size() - 1;
     }
     size_t line = FindKey(header, key);

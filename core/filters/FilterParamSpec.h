@@ -1,0 +1,22 @@
+#pragma once
+// One row per parameter of a filter: the single place where its name, built-in default, range
+// and position in the dialog's preset order live. The command line, the dialogs and the presets
+// all read these tables.
+
+#include <cstdint>
+#include <span>
+
+namespace faceton {
+
+struct FilterParamSpec {
+    int index;           // 0 for P1 ... 10 for P11
+    const char* name;    // command-line name, e.g. "threshold"
+    int32_t defaultValue;
+    int32_t minValue;
+    int32_t maxValue;
+    int presetOrder;     // position among the values the dialog loads from a preset (0-based)
+};
+
+using FilterParamTable = std::span<const FilterParamSpec>;
+
+}  // namespace faceton
