@@ -21,12 +21,16 @@ public:
 
 // What the run tells the speed change before Prepare.
 struct SpeedRunInfo {
-    uint32_t rangeStart = 0; // byte offsets of the range in the source data
-    uint32_t rangeEnd = 0; // 0 or beyond the data: to the end of the source data
-    bool sync = false; // the destination follows the source: Finish copies what lies after the range
-    MessagePump* pump = nullptr; // lets events run between the chunks of that copy
-    StreamLengthSink* stream
-        = nullptr; // a preview's playback stream, told the output length after every block
+    // Byte offsets of the range in the source data; an end of 0 or beyond the data means the
+    // end of the source data.
+    uint32_t rangeStart = 0;
+    uint32_t rangeEnd = 0;
+    // Sync mode: the destination follows the source, so Finish copies what lies after the range.
+    bool sync = false;
+    // Lets events run between the chunks of that copy; may be none.
+    MessagePump* pump = nullptr;
+    // A preview's playback stream, told the output length after every block; may be none.
+    StreamLengthSink* stream = nullptr;
 };
 
 class CSpeedFilter : public CAudioFilter {
@@ -46,9 +50,6 @@ public:
     // In sync mode copies the source after the range to the destination.
     int Finish(CWaveFile& source, CWaveFile& destination) override;
 
-    // Values written so far (all channels).
-    uint64_t OutputValues() const { return outputValues_; }
-
 private:
     // Seconds of input per output value for a change.
     double StepFor(int32_t change) const;
@@ -63,7 +64,7 @@ private:
     bool curve_ = false;
     double phase_ = 0; // seconds of input still to cover before the next input frame
     uint32_t progress_ = 0; // +2 per input frame, 2 x frames at the end of the range
-    uint64_t outputValues_ = 0;
+    uint64_t outputValues_ = 0; // values written, all channels
     double startStep_ = 0, slope_ = 0; // ramp
     double y0_ = 0, ay_ = 0, by_ = 0, cy_ = 0; // curve
     double tau_ = 0;
