@@ -15,7 +15,7 @@ constexpr FilterParamSpec kParams[] = {
     {0, "attack", 20, 10, 200, 0},
     {1, "release", 200, 10, 500, 1},
     {2, "attenuation", 50, 0, 100, 2},
-    {3, "fft", kDefaultNoiseBandsIndex, 0, 5, 3},
+    {3, "fft-index", kDefaultNoiseBandsIndex, 0, 5, 3},
 };
 
 constexpr double kPi = 3.1415926535898;
