@@ -118,15 +118,21 @@ void BM_ContinuousNoise(benchmark::State& state)
         return;
     }
     ResetPeakResident();
+    double wallSeconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (!FilterFile(SourcePath(minutes), profile, fftIndex)) {
             state.SkipWithError("filter run failed");
             return;
         }
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["fft"] = bands;
-    state.counters["x_realtime"]
+    // The machine is shared: processor time shows what the filter costs, wall time what a user waits.
+    state.counters["x_realtime_cpu"]
         = benchmark::Counter(60.0 * minutes, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime_wall"]
+        = 60.0 * minutes * static_cast<double>(state.iterations()) / wallSeconds;
     state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 

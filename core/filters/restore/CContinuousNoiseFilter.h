@@ -80,7 +80,7 @@ private:
     NoiseCurve curve_ {};
     int n_ = kMaxNoiseBands;
     int m_ = 2 * kMaxNoiseBands;
-    int32_t lookBack_ = 2 * 2 * kMaxNoiseBands;
+    int32_t lookBack_ = 2 * kMaxNoiseBands;
     int channels_ = 1;
     double sampleRate_ = 44100.0;
     std::vector<double> thresholdL_, thresholdR_;
