@@ -15,8 +15,8 @@
 
 namespace faceton {
 
-const std::array<uint8_t, kPeakSignatureBytes> kPeakSignature = {
-    0x42, 0x1F, 0x07, 0xF6, 0x0A, 0x32, 0xD3, 0x11, 0xB0, 0x64, 0x82, 0xD9, 0x1B, 0xE8, 0xD7, 0x4D};
+const std::array<uint8_t, kPeakSignatureBytes> kPeakSignature
+    = {0x42, 0x1F, 0x07, 0xF6, 0x0A, 0x32, 0xD3, 0x11, 0xB0, 0x64, 0x82, 0xD9, 0x1B, 0xE8, 0xD7, 0x4D};
 
 namespace {
 
@@ -29,7 +29,10 @@ constexpr size_t kOutputValues = 4096;
 
 class FileHandle {
 public:
-    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    explicit FileHandle(int fd = -1)
+        : fd_(fd)
+    {
+    }
     ~FileHandle() { Reset(-1); }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -79,8 +82,8 @@ void Put32(uint8_t* p, uint32_t v)
 
 uint32_t Get32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
 }
 
 std::vector<uint8_t> HeaderBytes(const PeakMarkerTable& markers)
@@ -98,8 +101,7 @@ std::vector<uint8_t> HeaderBytes(const PeakMarkerTable& markers)
 }
 
 // Magnitude of one value on the 24-bit scale, read as the wave reader reads it.
-template <int Bytes>
-int32_t Magnitude(const uint8_t* p)
+template<int Bytes> int32_t Magnitude(const uint8_t* p)
 {
     int32_t v;
     if constexpr (Bytes == 1)
@@ -107,9 +109,9 @@ int32_t Magnitude(const uint8_t* p)
     else if constexpr (Bytes == 2)
         v = static_cast<int16_t>(p[0] | p[1] << 8) * 256;
     else if constexpr (Bytes == 3)
-        v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                 static_cast<uint32_t>(p[2]) << 24) >>
-            8;
+        v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
+                | static_cast<uint32_t>(p[2]) << 24)
+            >> 8;
     else
         v = static_cast<int32_t>(Get32(p)) >> 8;
     return v < 0 ? -v : v;
@@ -118,8 +120,7 @@ int32_t Magnitude(const uint8_t* p)
 // Raises maxima[channel] by the magnitudes of values interleaved values (1 or 2 channels, so the
 // channel of value i is i & (channels - 1)). Eight independent lanes, a multiple of both channel
 // counts, keep the loop free of per-value channel bookkeeping.
-template <int Bytes>
-void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
+template<int Bytes> void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
 {
     int32_t lanes[8] = {};
     int i = 0;
@@ -134,8 +135,7 @@ void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
 
 // 16-bit data, the common case, stay in 16 bits: the largest and the smallest value per lane give
 // the magnitude without widening every value.
-template <>
-void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxima)
+template<> void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxima)
 {
     if constexpr (std::endian::native != std::endian::little) {
         for (int i = 0; i < values; ++i)
@@ -162,7 +162,7 @@ void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxim
 // Per-channel maxima of groups of whole entries in a row, entry by entry into maxima. seed holds
 // the magnitudes of the frame before the first group and returns those of the last group's last
 // frame, so that each entry takes in the frame before it.
-template <int Bytes>
+template<int Bytes>
 void GroupMaxima(const uint8_t* data, size_t groups, int channels, int32_t* seed, int32_t* maxima)
 {
     const int groupValues = kPeakDecimation * channels;
@@ -196,7 +196,9 @@ GroupMaximaFn GroupMaximaFor(int bytesPerValue)
 class EntryWriter {
 public:
     EntryWriter(int fd, uint64_t firstEntry, int channels, std::vector<uint8_t>& buffer)
-        : fd_(fd), offset_(kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2), buffer_(buffer)
+        : fd_(fd)
+        , offset_(kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2)
+        , buffer_(buffer)
     {
     }
 
@@ -233,11 +235,10 @@ int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& s
 {
     int fd = ::open(peakPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
-        struct stat st {};
+        struct stat st { };
         uint8_t signature[kSignatureCompared];
-        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset &&
-            ReadAt(fd, signature, sizeof signature, 0) &&
-            std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
+        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset && ReadAt(fd, signature, sizeof signature, 0)
+            && std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
             return fd;
         ::close(fd);
     }
@@ -245,7 +246,7 @@ int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& s
     return ::open(peakPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-}  // namespace
+} // namespace
 
 std::string PeakMarker::LabelText() const
 {
@@ -260,7 +261,7 @@ void PeakMarker::SetLabel(const std::string& text)
 
 std::string PeakFileName(const std::string& wavePath)
 {
-    const size_t nameStart = wavePath.find_last_of('/') + 1;  // npos + 1 == 0
+    const size_t nameStart = wavePath.find_last_of('/') + 1; // npos + 1 == 0
     const size_t dot = wavePath.find_last_of('.');
     if (dot == std::string::npos || dot <= nameStart)
         return wavePath + ".pkf";
@@ -276,7 +277,7 @@ bool RemoveWaveWithPeak(const std::string& wavePath)
 }
 
 int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
-                    uint32_t start, uint32_t end, int32_t* peakValue)
+    uint32_t start, uint32_t end, int32_t* peakValue)
 {
     WaveDataFile wave;
     if (const int code = wave.Open(wavePath, false); code != WaveOk)
@@ -292,7 +293,7 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
         end = size;
     start -= start % groupBytes;
     start = start >= groupBytes ? start - groupBytes : 0;
-    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{end} + groupBytes, size));
+    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t {end} + groupBytes, size));
 
     const size_t groupsPerPortion = std::max<size_t>(1, kPortionTarget / groupBytes);
     std::vector<uint8_t> portion;
@@ -307,7 +308,8 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     }
 
     const uint64_t firstEntry = start / groupBytes;
-    FileHandle peak(OpenForRebuild(peakPath, kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start));
+    FileHandle peak(
+        OpenForRebuild(peakPath, kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start));
     if (peak.Get() < 0)
         return -1;
     const std::vector<uint8_t> header = HeaderBytes(markers);
@@ -369,9 +371,10 @@ PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable
     if (!std::equal(header.begin(), header.begin() + kSignatureCompared, kPeakSignature.begin())) {
         Close();
         if (prompter)
-            prompter->ShowMessage("Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine neue Hüllkurve mit dem "
-                                  "Befehl \"Hüllkurve erzeugen\" im Ansicht Menü.",
-                                  "", MsgIcon::Warning);
+            prompter->ShowMessage(
+                "Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine neue Hüllkurve mit dem "
+                "Befehl \"Hüllkurve erzeugen\" im Ansicht Menü.",
+                "", MsgIcon::Warning);
         return PeakOpenResult::OldSignature;
     }
     const uint8_t* at = header.data() + kPeakSignatureBytes;
@@ -401,7 +404,8 @@ int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, 
     size_t got = 0;
     const int64_t offset = kPeakBodyOffset + static_cast<int64_t>(first * entryBytes);
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, offset + static_cast<int64_t>(got));
+        const ssize_t n
+            = ::pread(fd_, bytes.data() + got, bytes.size() - got, offset + static_cast<int64_t>(got));
         if (n < 0)
             return -1;
         if (n == 0)
@@ -414,4 +418,4 @@ int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, 
     return static_cast<int64_t>(got / entryBytes);
 }
 
-}  // namespace faceton
+} // namespace faceton

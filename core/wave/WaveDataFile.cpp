@@ -14,8 +14,8 @@ constexpr int kMaxChunksWalked = 100000;
 
 uint32_t Get32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void Put32(uint8_t* p, uint32_t v)
@@ -24,7 +24,7 @@ void Put32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-}  // namespace
+} // namespace
 
 int WaveDataFile::Open(const std::string& path, bool writable)
 {
@@ -69,7 +69,7 @@ void WaveDataFile::Close()
 
 bool WaveDataFile::LocateData()
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd_, &st) != 0)
         return false;
     int64_t at = 12;
@@ -90,9 +90,10 @@ bool WaveDataFile::LocateData()
 
 bool WaveDataFile::SameFileAs(const WaveDataFile& other) const
 {
-    struct stat a {}, b {};
-    return fd_ >= 0 && other.fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::fstat(other.fd_, &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat a {
+    }, b {};
+    return fd_ >= 0 && other.fd_ >= 0 && ::fstat(fd_, &a) == 0 && ::fstat(other.fd_, &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int64_t WaveDataFile::ReadSome(uint64_t position, void* buffer, size_t count) const
@@ -100,7 +101,8 @@ int64_t WaveDataFile::ReadSome(uint64_t position, void* buffer, size_t count) co
     auto* p = static_cast<uint8_t*>(buffer);
     size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(fd_, p + got, count - got, dataOffset_ + static_cast<int64_t>(position + got));
+        const ssize_t n
+            = ::pread(fd_, p + got, count - got, dataOffset_ + static_cast<int64_t>(position + got));
         if (n < 0)
             return -1;
         if (n == 0)
@@ -120,7 +122,8 @@ bool WaveDataFile::Write(uint64_t position, const void* buffer, size_t count)
     const auto* p = static_cast<const uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pwrite(fd_, p + done, count - done, dataOffset_ + static_cast<int64_t>(position + done));
+        const ssize_t n
+            = ::pwrite(fd_, p + done, count - done, dataOffset_ + static_cast<int64_t>(position + done));
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -150,4 +153,4 @@ bool WaveDataFile::SetDataBytes(uint32_t bytes)
     return ok;
 }
 
-}  // namespace faceton
+} // namespace faceton
