@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/platform/Prompter.h"
+#include "core/wave/FileBytes.h"
 #include "core/wave/WaveDataFile.h"
 
 namespace faceton {
@@ -27,76 +28,17 @@ constexpr size_t kPortionTarget = 256 * 1024;
 // Entries collected before they are written.
 constexpr size_t kOutputValues = 4096;
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    ~FileHandle() { Reset(-1); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    void Reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool WriteAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
-{
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, data, bytes, offset);
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool ReadAt(int fd, uint8_t* data, size_t bytes, int64_t offset)
-{
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, data, bytes, offset);
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::vector<uint8_t> HeaderBytes(const PeakMarkerTable& markers)
 {
     std::vector<uint8_t> header(kPeakBodyOffset);
     std::copy(kPeakSignature.begin(), kPeakSignature.end(), header.begin());
     uint8_t* at = header.data() + kPeakSignatureBytes;
     for (const PeakMarker& marker : markers.entries) {
-        Put32(at, marker.position);
+        PutLe32(at, marker.position);
         std::memcpy(at + 4, marker.label.data(), kMarkerLabelBytes);
         at += kMarkerEntryBytes;
     }
-    Put32(at, static_cast<uint32_t>(markers.count));
+    PutLe32(at, static_cast<uint32_t>(markers.count));
     return header;
 }
 
@@ -113,7 +55,7 @@ template<int Bytes> int32_t Magnitude(const uint8_t* p)
                 | static_cast<uint32_t>(p[2]) << 24)
             >> 8;
     else
-        v = static_cast<int32_t>(Get32(p)) >> 8;
+        v = static_cast<int32_t>(GetLe32(p)) >> 8;
     return v < 0 ? -v : v;
 }
 
@@ -213,7 +155,7 @@ public:
 
     bool Flush()
     {
-        const bool ok = WriteAt(fd_, buffer_.data(), used_, offset_);
+        const bool ok = WriteAllAt(fd_, buffer_.data(), used_, offset_);
         offset_ += static_cast<int64_t>(used_);
         used_ = 0;
         return ok;
@@ -237,7 +179,8 @@ int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& s
     if (fd >= 0) {
         struct stat st { };
         uint8_t signature[kSignatureCompared];
-        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset && ReadAt(fd, signature, sizeof signature, 0)
+        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset
+            && ReadAllAt(fd, signature, sizeof signature, 0)
             && std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
             return fd;
         ::close(fd);
@@ -313,7 +256,7 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     if (peak.Get() < 0)
         return -1;
     const std::vector<uint8_t> header = HeaderBytes(markers);
-    if (!WriteAt(peak.Get(), header.data(), header.size(), 0))
+    if (!WriteAllAt(peak.Get(), header.data(), header.size(), 0))
         return -1;
 
     const GroupMaximaFn groupMaxima = GroupMaximaFor(bytesPerValue);
@@ -356,7 +299,7 @@ bool WritePeakHeader(const std::string& peakPath, const PeakMarkerTable& markers
     if (peak.Get() < 0)
         return false;
     const std::vector<uint8_t> header = HeaderBytes(markers);
-    return WriteAt(peak.Get(), header.data(), header.size(), 0);
+    return WriteAllAt(peak.Get(), header.data(), header.size(), 0);
 }
 
 PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable& markers, Prompter* prompter)
@@ -364,7 +307,7 @@ PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable
     Close();
     fd_ = ::open(peakPath.c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<uint8_t> header(kPeakBodyOffset);
-    if (fd_ < 0 || !ReadAt(fd_, header.data(), header.size(), 0)) {
+    if (fd_ < 0 || !ReadAllAt(fd_, header.data(), header.size(), 0)) {
         Close();
         return PeakOpenResult::CannotOpen;
     }
@@ -379,11 +322,11 @@ PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable
     }
     const uint8_t* at = header.data() + kPeakSignatureBytes;
     for (PeakMarker& marker : markers.entries) {
-        marker.position = Get32(at);
+        marker.position = GetLe32(at);
         std::memcpy(marker.label.data(), at + 4, kMarkerLabelBytes);
         at += kMarkerEntryBytes;
     }
-    const auto count = static_cast<int32_t>(Get32(at));
+    const auto count = static_cast<int32_t>(GetLe32(at));
     markers.count = count >= 0 && count <= kMaxMarkers ? count : 0;
     return PeakOpenResult::Ok;
 }
@@ -401,17 +344,11 @@ int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, 
         return -1;
     const size_t entryBytes = static_cast<size_t>(channels) * 2;
     std::vector<uint8_t> bytes(count * entryBytes);
-    size_t got = 0;
-    const int64_t offset = kPeakBodyOffset + static_cast<int64_t>(first * entryBytes);
-    while (got < bytes.size()) {
-        const ssize_t n
-            = ::pread(fd_, bytes.data() + got, bytes.size() - got, offset + static_cast<int64_t>(got));
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
+    const int64_t read = ReadSomeAt(
+        fd_, bytes.data(), bytes.size(), kPeakBodyOffset + static_cast<int64_t>(first * entryBytes));
+    if (read < 0)
+        return -1;
+    const auto got = static_cast<size_t>(read);
     const size_t values = got / entryBytes * channels;
     for (size_t i = 0; i < values; ++i)
         out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
