@@ -73,7 +73,8 @@ void PrintFilterHelp()
               << "\n\n"
                  "  -o ZIEL           Zieldatei (Vorgabe: QUELLE mit angehängter Nummer, z.B. song1.wav)\n"
                  "  --set P1=v,...    Parameter nach Nummer (P1 ... P11) oder Namen\n"
-                 "  --preset NAME     Preset aus der Presetdatei (danach gilt --set)\n"
+                 "  --preset NAME     Preset aus der Presetdatei (danach gilt --set); continuous liest\n"
+                 "                    daraus auch das Rauschprofil\n"
                  "  --range S:E       Bytes des data-Chunks der Quelle; E = 0 bis zum Ende (Vorgabe 0:0)\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
@@ -158,6 +159,10 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--gains gilt nur für eq\n";
         return kUsageError;
     }
+    if (o.type->typeId == 8 && !o.preset) {
+        std::cerr << "continuous braucht ein Rauschprofil: --preset NAME (gespeichert mit noise-profile)\n";
+        return kUsageError;
+    }
     if (o.end != 0 && o.end < o.start) {
         std::cerr << "Ungültiger Bereich: das Ende liegt vor dem Anfang\n";
         return kUsageError;
@@ -203,8 +208,8 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
             return kUsageError;
         }
         if (value < entry->minValue || value > entry->maxValue) {
-            std::cerr << entry->name << " liegt außerhalb von " << entry->minValue << " .. " << entry->maxValue
-                      << ": " << value << "\n";
+            std::cerr << entry->name << " liegt außerhalb von " << entry->minValue << " .. "
+                      << entry->maxValue << ": " << value << "\n";
             return kUsageError;
         }
         params[entry->index] = value;
@@ -246,21 +251,40 @@ private:
     int channels_ = 0;
 };
 
-// Hands the equalizer its real-valued gains once its object exists, as the dialog does.
-class GainsRequester : public FilterRequester {
+// Hands the filter object what its dialog would: the preset with what only the object stores
+// (the noise profile) before Prepare, and the equalizer's real-valued gains once it runs, after
+// SetParams has set them from the slider positions. The run's pump passes through here.
+class CliRequester : public FilterRequester, public MessagePump {
 public:
-    explicit GainsRequester(const RealParams& gains)
-        : gains_(gains)
+    CliRequester(const FilterOptions& o, MessagePump& inner)
+        : o_(o)
+        , inner_(inner)
     {
-    }
-    void SetFilter(CAudioFilter* filter) override
-    {
-        if (filter)
-            filter->SetRealParams(gains_);
     }
 
+    void SetFilter(CAudioFilter* filter) override
+    {
+        filter_ = filter;
+        if (filter && o_.preset && filter->LoadPreset(*o_.preset) != 0)
+            std::cerr << "Preset " << *o_.preset << " konnte nicht vollständig geladen werden\n";
+    }
+    void DispatchPending() override
+    {
+        if (filter_ && o_.gains && !gainsGiven_) {
+            filter_->SetRealParams(*o_.gains);
+            gainsGiven_ = true;
+        }
+        inner_.DispatchPending();
+    }
+    void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
+    void EndWaitCursor() override { inner_.EndWaitCursor(); }
+    void ShowStatusText(const std::string& text) override { inner_.ShowStatusText(text); }
+
 private:
-    RealParams gains_;
+    const FilterOptions& o_;
+    MessagePump& inner_;
+    CAudioFilter* filter_ = nullptr;
+    bool gainsGiven_ = false;
 };
 
 class CollectedMarkers : public MarkerSink {
@@ -345,15 +369,14 @@ int CmdFilter(Services& services, const Args& args)
     state.keepResidue = o.keepResidue;
     TransportState transport = TransportState::Stopped;
     CollectedMarkers markers;
-    RunContext ctx {services, state, transport, nullptr, &markers, {}};
+    CliRequester requester(o, services.pump);
+    Services runServices {
+        services.prompter, requester, services.clock, services.settings, services.presets, services.app};
+    RunContext ctx {runServices, state, transport, nullptr, &markers, {}};
     CliDocument document(o, destination);
-    std::optional<GainsRequester> gains;
-    if (o.gains)
-        gains.emplace(*o.gains);
 
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
-    const int ran
-        = RunFilter(ctx, &document, o.type->typeId, gains ? &*gains : nullptr, false, o.channelMode, params);
+    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, false, o.channelMode, params);
     const int result = ran == 1 ? RunEnded : ran;
     if (o.json)
         PrintJson(o, destination, result, state, markers);

@@ -9,6 +9,8 @@
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/eq/CReverbFilter.h"
 #include "core/filters/eq/CSpeedFilter.h"
+#include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/platform/Prompter.h"
 
 namespace faceton {
@@ -37,8 +39,9 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
 // A row without a class answers "not available" until its filter lands.
 const std::array<FilterType, 14> kFilterTypes = {{
     {0, "convert", "FileConversions", &CFileConversionFilter::Params, MakeFileConversion},
-    {8, "continuous", "Hissfilter", nullptr, nullptr},
-    {9, nullptr, "None", nullptr, nullptr}, // noise-sample capture of the continuous noise dialog
+    {8, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params, Make<CContinuousNoiseFilter>},
+    {9, nullptr, "None", &CNoiseSampleCapture::Params,
+        Make<CNoiseSampleCapture>}, // the continuous noise dialog's capture
     {11, "bandpass", "BandPassSet", nullptr, nullptr},
     {12, "highpass", "HiPassSet", nullptr, nullptr},
     {13, "notch", "NotchSet", nullptr, nullptr},

@@ -32,7 +32,9 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path, ec);
 }
 
-// Links the filter object to the run state and the requesting dialog for the time it runs.
+// Makes the filter object the running filter and the requesting dialog's filter object for the
+// time it runs. The dialog gets it before Prepare, so that it can hand over what only it holds
+// (a noise profile).
 class FilterLink {
 public:
     FilterLink(RunState& state, FilterRequester* requester, CAudioFilter& filter)
@@ -40,16 +42,13 @@ public:
         , requester_(requester)
     {
         state_.runningFilter = &filter;
+        if (requester_)
+            requester_->SetFilter(&filter);
     }
     ~FilterLink() { Release(); }
     FilterLink(const FilterLink&) = delete;
     FilterLink& operator=(const FilterLink&) = delete;
 
-    void ShowToRequester(CAudioFilter& filter)
-    {
-        if (requester_)
-            requester_->SetFilter(&filter);
-    }
     void Release()
     {
         if (requester_)
@@ -334,7 +333,6 @@ int Run::Filter()
     }
     const int32_t lookBack = filter->GetLookBack();
     const int32_t lookAhead = filter->GetLookAhead();
-    link.ShowToRequester(*filter);
 
     while (source_.ReadBlock(lookBack, lookAhead, state_.cursor) == 0)
         if (filter->ProcessBlock(source_, destination_) == 0)

@@ -40,7 +40,7 @@ enum RunResult : int {
 class FilterRequester {
 public:
     virtual ~FilterRequester() = default;
-    // The filter object of the run while it runs (after Prepare); none again before it is deleted.
+    // The filter object of the run from before its Prepare; none again before it is deleted.
     virtual void SetFilter(CAudioFilter* filter) = 0;
     // The noise-sample capture has finished; its filter object is still set.
     virtual void OnNoiseSampleDone() { }

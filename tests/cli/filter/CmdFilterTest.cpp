@@ -97,7 +97,7 @@ TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
              "lowpass " + source + " --range 5:", "lowpass " + source + " --range 9000:100",
              "lowpass " + source + " --frobnicate", "lowpass " + source + " --mode abc",
              "lowpass " + source + " --gains 1,2", "lowpass " + source + " --gains 1,1,1,1,1,1,1,1,1,1,1",
-             "lowpass " + source + " -o", "lowpass " + source + " extra"}) {
+             "lowpass " + source + " -o", "lowpass " + source + " extra", "continuous " + source}) {
         const Outcome o = Cli("filter " + args);
         EXPECT_EQ(o.status, 2) << args;
         EXPECT_FALSE(o.err.empty()) << args;
@@ -208,6 +208,35 @@ TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
         Cli("filter " + name + " " + source + " --set " + param + "=" + std::to_string(max + 1)).status, 2);
     EXPECT_EQ(Cli("filter " + name + " " + source + " --set nosuch=1").status, 2);
     EXPECT_EQ(Cli("filter " + name + " " + source + " --preset Missing").status, 1);
+}
+
+TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
+{
+    // A second of steady noise: its own profile must lower it.
+    std::vector<int16_t> noise(2 * 44100);
+    uint32_t seed = 7;
+    for (auto& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(static_cast<int32_t>(seed >> 22) - 512);
+    }
+    const std::string source = Wave("noise.wav", 2, Bytes16(noise));
+    ASSERT_EQ(Cli("noise-profile " + source + " --save hiss").status, 0);
+
+    const Outcome o = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("clean.wav"));
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto written = ReadWaveFile(dir.File("clean.wav"));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->data.size(), noise.size() * 2);
+    auto energy = [](const std::vector<uint8_t>& bytes) {
+        double sum = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const double v = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+            sum += v * v;
+        }
+        return sum;
+    };
+    EXPECT_LT(energy(written->data), energy(Bytes16(noise)) / 2);
 }
 
 } // namespace faceton::test

@@ -112,7 +112,7 @@ TEST_F(RunFixture, FilterSeesTheFixedCallingOrderAndTheLiveFlags)
     EXPECT_EQ(Run(19, false, -1, &requester), 1);
 
     EXPECT_EQ(script.calls,
-        (std::vector<std::string> {"SetParams", "Prepare", "GetLookBack", "GetLookAhead", "SetFilter",
+        (std::vector<std::string> {"SetFilter", "SetParams", "Prepare", "GetLookBack", "GetLookAhead",
             "ProcessBlock", "ProcessBlock", "ProcessBlock", "Finish", "SetFilter(none)", "~"}));
     EXPECT_EQ(script.bypass, 1);
     EXPECT_EQ(script.keepResidue, 1);
@@ -351,15 +351,26 @@ TEST_F(RunFixture, PressingFilterWhilePlayingStopsThePlayerFirst)
     EXPECT_TRUE(ReadWaveFile(doc.destination));
 }
 
-TEST_F(RunFixture, ExecuteRunRefusesWhilePlayPaused)
+TEST_F(RunFixture, ExecuteRunRefusesWhilePlayPausedOrBusy)
 {
     const std::string source = MakeWave("source.wav", 2, Staircase16(100));
-    transport = TransportState::PlayPaused;
 
+    transport = TransportState::PlayPaused;
     EXPECT_EQ(ExecuteRun(ctx, source, dir.File("dest.wav"), false, 19, nullptr), 1);
+    EXPECT_FALSE(state.busy);
+
+    // A run in progress is cancelled; the figures it shows stay its own.
+    transport = TransportState::Stopped;
+    state.busy = true;
+    state.typeId = 15;
+    state.flags.clip = true;
+    EXPECT_EQ(ExecuteRun(ctx, source, dir.File("dest.wav"), false, 19, nullptr), 1);
+    EXPECT_TRUE(state.flags.cancel);
+    EXPECT_TRUE(state.flags.clip);
+    EXPECT_EQ(state.typeId, 15);
 
     EXPECT_FALSE(std::filesystem::exists(dir.File("dest.wav")));
-    EXPECT_FALSE(state.busy);
+    EXPECT_TRUE(script.calls.empty());
 }
 
 TEST_F(RunFixture, NoFreeTemporaryNameMeansNoRun)
