@@ -60,8 +60,8 @@ inline int32_t TruncateSample(double v)
     return v > 0.0 ? INT32_MAX : v < 0.0 ? INT32_MIN : 0;
 }
 
-// Feeds every value of the source block to filter(channel, value) in order (channel 0 = left)
-// and writes the result, or the input itself under bypass, to the destination. The filter runs
+// Feeds every value of the source block to filter(channel, pointer to the value) in order
+// (channel 0 = left) and writes the result, or the input itself under bypass, to the destination. The filter runs
 // under bypass too, so its state follows the signal. Returns 0 as soon as PutSample refuses.
 template<class Filter>
 inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t bypass, Filter&& filter)
