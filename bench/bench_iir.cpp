@@ -107,57 +107,55 @@ bool RunOnce(CAudioFilter* filter)
 
 using Maker = std::unique_ptr<CAudioFilter> (*)();
 
-template<class Filter> std::unique_ptr<CAudioFilter> Make()
+template<class Filter>
+std::unique_ptr<CAudioFilter> Make()
 {
-    return std::make_unique<Filter>(FilterEnvironment {});
+    return std::make_unique<Filter>(FilterEnvironment{});
 }
 
-void BM_Filter(benchmark::State& state, Maker make, FilterParams params)
+// Runs make()'s filter (none: a plain copy) over the source once per iteration.
+void Measure(benchmark::State& state, Maker make, const FilterParams& params)
 {
+    double wallSeconds = 0.0;
     for (auto _ : state) {
-        const auto filter = make();
-        filter->SetParams(params);
+        const auto start = std::chrono::steady_clock::now();
+        const auto filter = make ? make() : nullptr;
+        if (filter)
+            filter->SetParams(params);
         if (!RunOnce(filter.get())) {
-            state.SkipWithError("filter run failed");
+            state.SkipWithError("run failed");
             return;
         }
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["xRealTime"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    // The machine is shared: processor time shows what the filter costs, wall time what a user waits.
+    state.counters["x_realtime_cpu"]
+        = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime_wall"] = kSeconds * static_cast<double>(state.iterations()) / wallSeconds;
 }
 
-void BM_ReadWriteOnly(benchmark::State& state)
-{
-    for (auto _ : state) {
-        if (!RunOnce(nullptr)) {
-            state.SkipWithError("copy failed");
-            return;
-        }
-    }
-    state.counters["xRealTime"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_Filter(benchmark::State& state, Maker make, FilterParams params) { Measure(state, make, params); }
+void BM_ReadWriteOnly(benchmark::State& state) { Measure(state, nullptr, {}); }
 
-void Configure(benchmark::internal::Benchmark* b)
-{
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-}
+void Configure(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(3); }
 
 BENCHMARK(BM_ReadWriteOnly)->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Filter, LowPass6dB, Make<CLowPassFilter>, FilterParams {0, 3000})->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Filter, LowPass18dB, Make<CLowPassFilter>, FilterParams {2, 3000})->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Filter, HighPass12dB, Make<CHighPassFilter>, FilterParams {1, 200})->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Filter, HighPass18dB, Make<CHighPassFilter>, FilterParams {2, 200})->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Filter, BandPass18dB, Make<CBandPassFilter>, FilterParams {2, 300, 3000})
+BENCHMARK_CAPTURE(BM_Filter, LowPass6dB, Make<CLowPassFilter>, FilterParams{0, 3000})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Filter, LowPass18dB, Make<CLowPassFilter>, FilterParams{2, 3000})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Filter, HighPass12dB, Make<CHighPassFilter>, FilterParams{1, 200})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Filter, HighPass18dB, Make<CHighPassFilter>, FilterParams{2, 200})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Filter, BandPass18dB, Make<CBandPassFilter>, FilterParams{2, 300, 3000})
     ->Apply(Configure);
-BENCHMARK_CAPTURE(BM_Filter, Notch, Make<CNotchFilter>, FilterParams {0, 1000, 50, 0})->Apply(Configure);
-BENCHMARK_CAPTURE(
-    BM_Filter, DynamicNoise, Make<CDynamicNoiseFilter>, FilterParams {1000, 1000, 50, 100, 0, 0, 0})
+BENCHMARK_CAPTURE(BM_Filter, Notch, Make<CNotchFilter>, FilterParams{0, 1000, 50, 0})->Apply(Configure);
+BENCHMARK_CAPTURE(BM_Filter, DynamicNoise, Make<CDynamicNoiseFilter>,
+                  FilterParams{1000, 1000, 50, 100, 0, 0, 0})
     ->Apply(Configure);
-BENCHMARK_CAPTURE(
-    BM_Filter, DynamicNoiseEnhancer, Make<CDynamicNoiseFilter>, FilterParams {1000, 1000, 50, 100, 0, 60, 1})
+BENCHMARK_CAPTURE(BM_Filter, DynamicNoiseEnhancer, Make<CDynamicNoiseFilter>,
+                  FilterParams{1000, 1000, 50, 100, 0, 60, 1})
     ->Apply(Configure);
 
-} // namespace
-} // namespace faceton
+}  // namespace
+}  // namespace faceton
 
 int main(int argc, char** argv)
 {

@@ -122,7 +122,8 @@ TEST(MarkSilenceFilter, ThresholdDecidesWhatIsQuiet)
     ASSERT_EQ(strict.markers.size(), 1u);
     EXPECT_NEAR(seconds(strict.markers[0]), ExpectedSeconds(4, 6, 1.03), 0.01);
 
-    // At 0 dB even the loud tone is quiet; only the stretches where it builds up are not.
+    // At 0 dB even the loud tone counts as quiet: the one silence never ends, and a silence still
+    // open at the end of the range gets no marker.
     EXPECT_TRUE(MarkSilence(format, values, 0, 10).markers.empty());
 }
 
