@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ std::unique_ptr<CAudioFilter> Make(const FilterParams& params)
 
 // Runs a fresh filter over values and returns its output.
 std::vector<int32_t> Filtered(Maker make, const FilterParams& params, const WaveFormat& format,
-                         const std::vector<int32_t>& values, const DriveOptions& options = {})
+                              const std::vector<int32_t>& values, const DriveOptions& options = {})
 {
     TempDir dir;
     auto filter = make(params);
