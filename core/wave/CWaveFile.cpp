@@ -256,8 +256,12 @@ int CWaveFile::Impl::OpenExisting(const std::string& path, bool writableOpen)
 {
     Reset();
     fd = ::open(path.c_str(), (writableOpen ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st {};
+    // A folder opens for reading here but is no file to read.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Reset();
         return WaveErrOpen;
+    }
     const int code = ParseChunks();
     if (code != WaveOk) {
         Reset();
@@ -373,7 +377,7 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
 
 void CWaveFile::Close()
 {
-    if (d_->fd >= 0 && d_->writable && (d_->ioUsed > 0 || d_->created))
+    if (d_->fd >= 0 && d_->writable && (d_->ioUsed > 0 || d_->created || d_->dataBytes > d_->originalEnd))
         FinishWrite(false);
     d_->Reset();
 }
@@ -478,8 +482,9 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     d.read = d.begin;
     d.end = d.begin + values;
     cursor.position += static_cast<uint32_t>(values * d.bytesPerValue);
-    d.lastBlock = cursor.position >= cursor.end;
     d.pos = cursor.position;
+    // A range that runs past the data ends with the data.
+    d.lastBlock = cursor.position >= cursor.end || d.pos >= d.dataBytes;
     d.ioStart = d.pos;
     return d.flags->cancel ? 1 : 0;
 }
@@ -567,10 +572,11 @@ bool CWaveFile::FinishWrite(bool rewriteSizes)
     if (d.fd < 0 || !d.writable)
         return false;
     bool ok = d.FlushIo();
-    if (!d.created && !rewriteSizes)
+    // Sizes left as they were would hide the grown part of the data from every reader.
+    const bool grew = d.dataBytes > d.originalEnd;
+    if (!d.created && !rewriteSizes && !grew)
         return ok;
     // A grown data chunk has overwritten whatever chunks followed it: the file ends with the data.
-    const bool grew = d.dataBytes > d.originalEnd;
     int64_t fileEnd = d.dataOffset + d.dataBytes;
     if (d.created || grew) {
         if (d.dataBytes & 1) {

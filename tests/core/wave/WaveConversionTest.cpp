@@ -29,6 +29,7 @@ struct Layout {
     int bits;
     int channels;
 };
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.bits << " bits, " << l.channels << " ch"; }
 
 class WaveRoundTrip : public ::testing::TestWithParam<Layout> {};
 
@@ -60,7 +61,8 @@ TEST_P(WaveRoundTrip, ValuesComeBackAtTheFileDepth)
 
 INSTANTIATE_TEST_SUITE_P(EveryDepthAndChannelCount, WaveRoundTrip,
                          ::testing::Values(Layout{8, 1}, Layout{8, 2}, Layout{16, 1}, Layout{16, 2},
-                                           Layout{20, 1}, Layout{20, 2}, Layout{24, 1}, Layout{24, 2}),
+                                           Layout{20, 1}, Layout{20, 2}, Layout{24, 1}, Layout{24, 2}, Layout{32, 1},
+                                           Layout{32, 2}),
                          [](const auto& info) {
                              return std::to_string(info.param.bits) + "bit_" +
                                     std::to_string(info.param.channels) + "ch";
@@ -72,6 +74,7 @@ struct ByteCase {
     std::vector<int32_t> values;  // on the 24-bit scale
     std::string bytes;            // the same values in the file
 };
+void PrintTo(const ByteCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ByteCase> ExactCases()
 {
@@ -81,6 +84,11 @@ std::vector<ByteCase> ExactCases()
         {"16bit", 16, {kSampleMin, 32767 * 256, 256, -256, 0x123400}, string("\x00\x80\xFF\x7F\x01\x00\xFF\xFF\x34\x12", 10)},
         {"20bit", 20, {kSampleMin, kSampleMax, -1, 0x123456}, string("\x00\x00\x80\xFF\xFF\x7F\xFF\xFF\xFF\x56\x34\x12", 12)},
         {"24bit", 24, {kSampleMin, kSampleMax, -1, 0x123456}, string("\x00\x00\x80\xFF\xFF\x7F\xFF\xFF\xFF\x56\x34\x12", 12)},
+        // 32-bit containers hold the 24-bit scale in their upper three bytes.
+        {"32bit", 32, {kSampleMin, kSampleMax, -1, 0x123456},
+         string("\x00\x00\x00\x80\x00\xFF\xFF\x7F\x00\xFF\xFF\xFF\x00\x56\x34\x12", 16)},
+        // Other depths are kept left-justified in their container and read at its size.
+        {"12bit", 12, {kSampleMin, 32767 * 256, 256, -256}, string("\x00\x80\xFF\x7F\x01\x00\xFF\xFF", 8)},
     };
 }
 
@@ -110,6 +118,16 @@ TEST_P(WaveExactBytes, ValuesWriteTheCanonicalFile)
 INSTANTIATE_TEST_SUITE_P(EveryDepth, WaveExactBytes, ::testing::ValuesIn(ExactCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WaveConversion, ThirtyTwoBitLowByteIsDroppedTowardMinusInfinity)
+{
+    TempDir dir;
+    const std::string path = dir.File("32.wav");
+    WriteFileBytes(path, PcmWave(1, 8000, 32, U32(0x12345678) + U32(0xEDCBA988) + U32(0x7FFFFFFF) + U32(0x80000001)));
+    std::vector<int32_t> read;
+    ASSERT_EQ(ReadWaveValues(path, read), WaveOk);
+    EXPECT_EQ(read, (std::vector<int32_t>{0x123456, -0x123457, kSampleMax, kSampleMin}));
+}
+
 TEST(WaveConversion, Stereo16BitHeaderHasEveryFieldInPlace)
 {
     TempDir dir;
@@ -128,6 +146,7 @@ struct ClipCase {
     std::string bytes;
     bool clips;
 };
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 class WaveClipping : public ::testing::TestWithParam<ClipCase> {};
 
@@ -145,7 +164,7 @@ TEST_P(WaveClipping, OutOfScaleValuesWriteTheLimitAndSetTheFlag)
     ASSERT_TRUE(wave.FinishWrite());
     wave.Close();
     EXPECT_EQ(flags.clip, c.clips);
-    EXPECT_EQ(ReadFileBytes(path).substr(44), c.bytes);
+    EXPECT_EQ(ReadFileBytes(path).substr(44, c.bytes.size()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,46 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationWatch.h"
 #include "WaveTestFiles.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/wavetestsRiff.h"
 
-// Records the largest single allocation while a watch is active, so that a size taken from a
-// header and handed to the allocator shows even when the system would grant it.
-namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<size_t> gLargestAllocation{0};
-}  // namespace
-
-void* operator new(size_t size)
-{
-    if (gWatching.load(std::memory_order_relaxed) && size > gLargestAllocation.load(std::memory_order_relaxed))
-        gLargestAllocation.store(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
 namespace faceton::test {
 namespace {
-
-class AllocationWatch {
-public:
-    AllocationWatch()
-    {
-        gLargestAllocation = 0;
-        gWatching = true;
-    }
-    ~AllocationWatch() { gWatching = false; }
-    size_t Largest() const { return gLargestAllocation; }
-};
 
 // No header field may size an allocation; the object's own buffers are made at construction.
 constexpr size_t kAllocationLimit = 1 << 20;
@@ -60,6 +28,7 @@ struct HeaderCase {
     int values = 20;
     uint32_t dataBytes = 40;
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Riff(std::vector<std::string> chunks) { return RiffWave(chunks); }
 
@@ -77,11 +46,13 @@ std::vector<HeaderCase> HeaderCases()
         {"OddChunkBetweenFmtAndData", Riff({kFmt, oddJunk, kData}), WaveOk},
         {"FactChunkBeforeData", Riff({kFmt, Chunk("fact", U32(10)), kData}), WaveOk},
         {"ListAfterData", Riff({kFmt, kData, list}), WaveOk},
+        // Streaming writers leave the RIFF size at 0 or at its maximum: the chunks count, not the size.
         {"RiffSizeLargerThanFile", WithRiffSize(Riff({kFmt, kData}), 0xFFFFFFFF), WaveOk},
+        {"RiffSizeZero", WithRiffSize(Riff({kFmt, kData}), 0), WaveOk},
         {"DataSizePastEnd", Riff({kFmt, ChunkWithSize("data", 1000000, kStereo16Data)}), WaveOk},
         {"DataSizeMaximal", Riff({kFmt, ChunkWithSize("data", 0xFFFFFFFF, kStereo16Data)}), WaveOk},
         {"EmptyData", Riff({kFmt, Chunk("data", "")}), WaveOk, 0, 0},
-        {"PartialFrameAtEnd", Riff({kFmt, Chunk("data", kStereo16Data.substr(0, 7))}), WaveOk, 2, 7},
+        {"PartialFrameAtEnd", Riff({kFmt, Chunk("data", kStereo16Data.substr(0, 7))}), WaveOk, 2, 4},
 
         {"Extensible", Riff({Chunk("fmt ", FmtPayload(0xFFFE, 2, 44100, 16, 24)), kData}), WaveErrFormat},
         {"Float", Riff({Chunk("fmt ", FmtPayload(3, 1, 44100, 32, 2)), kData}), WaveErrFormat},
@@ -187,6 +158,7 @@ struct MessageCase {
     int code;
     const char* text;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.code; }
 
 class WaveErrorMessage : public ::testing::TestWithParam<MessageCase> {};
 

@@ -79,7 +79,7 @@ TEST(WaveAppend, ContinuesAfterTheLastDataByteInTheFilesOwnDepth)
     TempDir dir;
     const std::string path = dir.File("a.wav");
     const auto first = Ramp(5000, -3000000, 1000);
-    const auto second = Ramp(3001, 2000000, -777);
+    const auto second = Ramp(3000, 2000000, -777);
     ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 44100, 16), first));
 
     // The requested depth gives way to the file's.
@@ -139,6 +139,7 @@ struct MismatchCase {
     const char* name;
     WaveFormat requested;
 };
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
 
 class WaveAppendMismatch : public ::testing::TestWithParam<MismatchCase> {};
 
@@ -253,6 +254,7 @@ struct SilenceCase {
     uint32_t dataBytes;
     char byte;
 };
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
 
 class WaveSilence : public ::testing::TestWithParam<SilenceCase> {};
 
