@@ -4,11 +4,12 @@
 
 namespace faceton::cli {
 
-
+int CmdInfo(Services& services, const Args& args);
 
 const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
+        {"info", "info DATEI  zeigt Kanäle, Rate, Bits, Datengröße und Länge einer Wavedatei", CmdInfo},
     };
     return commands;
 }
