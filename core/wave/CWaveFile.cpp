@@ -1,6 +1,8 @@
 #include "core/wave/CWaveFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,38 +39,69 @@ void Put32(uint8_t* p, uint32_t v)
 
 // Samples are converted by the size of their container: odd depths (12, 20 bits ...) are stored
 // left-justified, so reading the container at its full depth gives the right scale. 32-bit
-// containers are scaled down to 24 bits on reading and up again on writing.
-int32_t DecodeValue(const uint8_t* p, int bytes)
+// containers are scaled down to 24 bits on reading and up again on writing. One loop per depth
+// keeps the conversion of a block free of branches.
+void DecodeValues(const uint8_t* p, int32_t* out, size_t count, int bytes)
 {
     switch (bytes) {
     case 1:
-        return (static_cast<int32_t>(p[0]) - 128) * 65536;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = (static_cast<int32_t>(p[i]) - 128) * 65536;
+        break;
     case 2:
-        return static_cast<int16_t>(Get16(p)) * 256;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Whole 16-bit loads let the compiler convert many values per instruction.
+            for (size_t i = 0; i < count; ++i) {
+                int16_t v;
+                std::memcpy(&v, p + 2 * i, 2);
+                out[i] = v * 256;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i, p += 2)
+                out[i] = static_cast<int16_t>(Get16(p)) * 256;
+        }
+        break;
     case 3:
-        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                    static_cast<uint32_t>(p[2]) << 24) >> 8;
+        for (size_t i = 0; i < count; ++i, p += 3)
+            out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                          static_cast<uint32_t>(p[2]) << 24) >> 8;
+        break;
     default:
-        return static_cast<int32_t>(Get32(p)) >> 8;
+        for (size_t i = 0; i < count; ++i, p += 4)
+            out[i] = static_cast<int32_t>(Get32(p)) >> 8;
+        break;
     }
 }
 
-void EncodeValue(uint8_t* p, int32_t v, int bytes)
+// The inverse of DecodeValues, for values already on the scale.
+void EncodeValues(const int32_t* in, uint8_t* p, size_t count, int bytes)
 {
     switch (bytes) {
     case 1:
-        p[0] = static_cast<uint8_t>((v >> 16) + 128);
+        for (size_t i = 0; i < count; ++i)
+            p[i] = static_cast<uint8_t>((in[i] >> 16) + 128);
         break;
     case 2:
-        Put16(p, static_cast<uint32_t>(v >> 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            for (size_t i = 0; i < count; ++i) {
+                const int16_t v = static_cast<int16_t>(in[i] >> 8);
+                std::memcpy(p + 2 * i, &v, 2);
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i, p += 2)
+                Put16(p, static_cast<uint32_t>(in[i] >> 8));
+        }
         break;
     case 3:
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
+        for (size_t i = 0; i < count; ++i, p += 3) {
+            p[0] = static_cast<uint8_t>(in[i]);
+            p[1] = static_cast<uint8_t>(in[i] >> 8);
+            p[2] = static_cast<uint8_t>(in[i] >> 16);
+        }
         break;
     default:
-        Put32(p, static_cast<uint32_t>(v) << 8);
+        for (size_t i = 0; i < count; ++i, p += 4)
+            Put32(p, static_cast<uint32_t>(in[i]) << 8);
         break;
     }
 }
@@ -137,7 +170,7 @@ const char* TextOf(int code)
 }  // namespace
 
 struct CWaveFile::Impl {
-    Impl(int blockCapacity, int historyCapacity)
+    Impl(int blockCapacity, int historyCapacity, PutBuffer& putBuffer)
         : blockCap(std::max(1, blockCapacity)),
           historyCap(std::min(blockCap, std::max(1, historyCapacity))),
           samples(static_cast<size_t>(blockCap + historyCap + 4) * 16, 0),
@@ -145,14 +178,23 @@ struct CWaveFile::Impl {
           begin(8 * static_cast<size_t>(historyCap)),
           read(begin),
           end(begin),
-          limit(begin + static_cast<size_t>(blockCap))
+          limit(begin + static_cast<size_t>(blockCap)),
+          io(kIoBytes, 0),
+          pending(kIoBytes, 0),
+          put(putBuffer)
     {
+        put.flags = &ownFlags;
     }
 
     int blockCap;
     int historyCap;
     std::vector<int32_t> samples;
     std::vector<uint8_t> raw;
+    // Data bytes [rawStart, rawStart + rawBytes) that raw holds for ReadBlock; emptied by every
+    // other use of raw and by every write.
+    static constexpr int64_t kReadAheadBytes = 65536;
+    int64_t rawStart = 0;
+    size_t rawBytes = 0;
     size_t begin, read, end, limit;
 
     WaveFormat format;
@@ -168,35 +210,65 @@ struct CWaveFile::Impl {
     WaveOutput output = WaveOutput::File;
     PlaySink* playSink = nullptr;
     RunFlags ownFlags;
-    RunFlags* flags = &ownFlags;
 
-    // Write buffer of PutSample: bytes collected for file position bufferStart.
+    // Write buffer of PutSample: the values before put.next are pending for data position
+    // ioStart and are converted into io when written. ioSize is 0 until StartBufferedWrite, then
+    // the bytes of whole frames of about 8 KB.
+    static constexpr size_t kIoBytes = 65536;
     std::vector<uint8_t> io;
-    size_t ioUsed = 0;
+    std::vector<int32_t> pending;
+    size_t ioSize = 0;
     int64_t ioStart = 0;
+    // After a failed write nothing more is written: later data must not land where the lost
+    // bytes belonged.
+    bool writeFailed = false;
+    PutBuffer& put;
     int bytesPerValue = 2;
 
     int OpenExisting(const std::string& path, bool writableOpen);
     int ParseChunks();
     int WriteNewHeader();
+    size_t IoUsed() const
+    {
+        return ioSize == 0 ? 0 : static_cast<size_t>(put.next - pending.data()) * static_cast<size_t>(bytesPerValue);
+    }
+    void ResetRoom();
     bool FlushIo();
+    void MoveTo(int64_t position);
     void Reset();
-    size_t ReadValues(size_t at, size_t count);
+    size_t LoadRaw(int64_t position, size_t bytes, bool readAhead, size_t& offset);
+    size_t ReadValues(size_t at, size_t count, bool readAhead);
 };
+
+// Gives PutSample's inline path the room it may fill: none unless buffered writing to a file,
+// and never past the largest data size a RIFF file can describe.
+void CWaveFile::Impl::ResetRoom()
+{
+    if (ioSize == 0) {
+        put.next = put.end = nullptr;
+        return;
+    }
+    put.next = pending.data();
+    size_t room = 0;
+    if (output == WaveOutput::File && fd >= 0 && writable && !writeFailed)
+        room = static_cast<size_t>(std::clamp<int64_t>(int64_t{kMaxDataBytes} - ioStart, 0, int64_t(ioSize)));
+    put.end = put.next + room / static_cast<size_t>(bytesPerValue);
+}
 
 void CWaveFile::Impl::Reset()
 {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    writable = created = false;
+    writable = created = writeFailed = false;
     dataOffset = 0;
     dataBytes = originalEnd = 0;
-    pos = 0;
+    pos = ioStart = 0;
     read = end = begin;
     lastBlock = false;
-    io.clear();
-    ioUsed = 0;
+    rawBytes = 0;
+    ioSize = 0;
+    ResetRoom();
 }
 
 int CWaveFile::Impl::ParseChunks()
@@ -297,39 +369,72 @@ int CWaveFile::Impl::WriteNewHeader()
 
 bool CWaveFile::Impl::FlushIo()
 {
-    if (ioUsed == 0)
+    const size_t used = IoUsed();
+    if (used == 0)
         return true;
-    const bool ok = WriteAll(fd, io.data(), ioUsed, dataOffset + ioStart);
+    rawBytes = 0;
+    EncodeValues(pending.data(), io.data(), used / static_cast<size_t>(bytesPerValue), bytesPerValue);
+    const bool ok = !writeFailed && WriteAll(fd, io.data(), used, dataOffset + ioStart);
     if (ok) {
-        ioStart += static_cast<int64_t>(ioUsed);
+        ioStart += static_cast<int64_t>(used);
         pos = ioStart;
         dataBytes = static_cast<uint32_t>(std::max<int64_t>(dataBytes, ioStart));
+    } else {
+        writeFailed = true;
     }
-    ioUsed = 0;
+    ResetRoom();
     return ok;
 }
 
-size_t CWaveFile::Impl::ReadValues(size_t at, size_t count)
+// Moves the file position; pending output must have been flushed.
+void CWaveFile::Impl::MoveTo(int64_t position)
 {
-    const int64_t available = std::max<int64_t>(0, int64_t{dataBytes} - pos);
-    const size_t bytes = static_cast<size_t>(
-        std::min<int64_t>(available, static_cast<int64_t>(count * bytesPerValue)));
-    const size_t wanted = bytes - bytes % bytesPerValue;
+    pos = ioStart = position;
+    ResetRoom();
+}
+
+// Makes raw hold the data bytes [position, position + bytes) and returns where they start in it
+// and how many of them the file had. With readAhead, raw keeps what it holds beyond them (and
+// reads at least kReadAheadBytes when it must read), so that a run's blocks cost few system calls.
+size_t CWaveFile::Impl::LoadRaw(int64_t position, size_t bytes, bool readAhead, size_t& offset)
+{
+    if (readAhead && position >= rawStart && position + int64_t(bytes) <= rawStart + int64_t(rawBytes)) {
+        offset = static_cast<size_t>(position - rawStart);
+        return bytes;
+    }
+    size_t wanted = bytes;
+    if (readAhead) {
+        const int64_t available = std::max<int64_t>(0, int64_t{dataBytes} - position);
+        wanted = static_cast<size_t>(std::min<int64_t>({available, int64_t(raw.size()),
+                                                        std::max<int64_t>(int64_t(bytes), kReadAheadBytes)}));
+    }
     size_t got = 0;
     while (got < wanted) {
-        const ssize_t n = ::pread(fd, raw.data() + got, wanted - got, dataOffset + pos + static_cast<int64_t>(got));
+        const ssize_t n = ::pread(fd, raw.data() + got, wanted - got, dataOffset + position + int64_t(got));
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
     }
+    rawStart = position;
+    rawBytes = readAhead ? got : 0;
+    offset = 0;
+    return std::min(got, bytes);
+}
+
+size_t CWaveFile::Impl::ReadValues(size_t at, size_t count, bool readAhead)
+{
+    const int64_t available = std::max<int64_t>(0, int64_t{dataBytes} - pos);
+    const size_t bytes = static_cast<size_t>(
+        std::min<int64_t>(available, static_cast<int64_t>(count * bytesPerValue)));
+    size_t offset = 0;
+    const size_t got = LoadRaw(pos, bytes - bytes % bytesPerValue, readAhead, offset);
     const size_t values = got / bytesPerValue;
-    for (size_t i = 0; i < values; ++i)
-        samples[at + i] = DecodeValue(raw.data() + i * bytesPerValue, bytesPerValue);
+    DecodeValues(raw.data() + offset, samples.data() + at, values, bytesPerValue);
     return values;
 }
 
 CWaveFile::CWaveFile(int blockCapacity, int historyCapacity)
-    : d_(std::make_unique<Impl>(blockCapacity, historyCapacity))
+    : d_(std::make_unique<Impl>(blockCapacity, historyCapacity, put_))
 {
 }
 
@@ -337,6 +442,7 @@ CWaveFile::~CWaveFile() { Close(); }
 
 int CWaveFile::OpenRead(const std::string& path, WaveOpenMode mode)
 {
+    Close();
     return d_->OpenExisting(path, mode == WaveOpenMode::ReadWrite);
 }
 
@@ -356,7 +462,7 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
             return WaveErrFormat;
         }
         d_->originalEnd = d_->dataBytes;
-        d_->pos = mode == WaveWriteMode::Append ? d_->dataBytes : 0;
+        d_->MoveTo(mode == WaveWriteMode::Append ? d_->dataBytes : 0);
     } else {
         d_->Reset();
         if (wanted.channels < 1 || wanted.channels > 2 || wanted.bitsPerSample < 8 || wanted.bitsPerSample > 32)
@@ -377,26 +483,27 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
 
 void CWaveFile::Close()
 {
-    if (d_->fd >= 0 && d_->writable && (d_->ioUsed > 0 || d_->created || d_->dataBytes > d_->originalEnd))
+    Impl& d = *d_;
+    if (d.fd >= 0 && d.writable && (d.IoUsed() > 0 || d.created || d.dataBytes > d.originalEnd))
         FinishWrite(false);
-    d_->Reset();
+    d.Reset();
 }
 
 bool CWaveFile::IsOpen() const { return d_->fd >= 0; }
 
 int64_t CWaveFile::Seek(int64_t offset, SeekOrigin origin)
 {
-    if (d_->fd < 0 || !d_->FlushIo())
+    Impl& d = *d_;
+    if (d.fd < 0 || !d.FlushIo())
         return -1;
     int64_t target = offset;
     if (origin == SeekOrigin::Current)
-        target = d_->pos + offset;
+        target = d.pos + offset;
     else if (origin == SeekOrigin::End)
-        target = int64_t{d_->dataBytes} + offset;
+        target = int64_t{d.dataBytes} + offset;
     if (target < 0 || target > kMaxDataBytes)
         return -1;
-    d_->pos = target;
-    d_->ioStart = target;
+    d.MoveTo(target);
     return target;
 }
 
@@ -417,34 +524,34 @@ int CWaveFile::BytesPerValue() const { return d_->bytesPerValue; }
 int CWaveFile::ReadSamples(int count)
 {
     Impl& d = *d_;
-    if (d.fd < 0 || count <= 0)
+    if (d.fd < 0 || count <= 0 || !d.FlushIo())
         return -1;
     const size_t room = d.samples.size() - d.begin;
-    const size_t values = d.ReadValues(d.begin, std::min<size_t>(static_cast<size_t>(count), room));
+    const size_t values = d.ReadValues(d.begin, std::min<size_t>(static_cast<size_t>(count), room), false);
     d.read = d.begin;
     d.end = d.begin + values;
     const int bytes = static_cast<int>(values * d.bytesPerValue);
-    d.pos += bytes;
-    d.ioStart = d.pos;
+    d.MoveTo(d.pos + bytes);
     return bytes;
 }
 
 int CWaveFile::WriteSamples(int bytes)
 {
     Impl& d = *d_;
-    if (d.fd < 0 || !d.writable || bytes < 0 || !d.FlushIo())
+    if (d.fd < 0 || !d.writable || d.writeFailed || bytes < 0 || !d.FlushIo())
         return -1;
     const size_t values = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
     if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxDataBytes)
         return -1;
-    for (size_t i = 0; i < values; ++i)
-        EncodeValue(d.raw.data() + i * d.bytesPerValue, d.samples[d.begin + i], d.bytesPerValue);
+    d.rawBytes = 0;
+    EncodeValues(d.samples.data() + d.begin, d.raw.data(), values, d.bytesPerValue);
     const size_t n = values * d.bytesPerValue;
-    if (!WriteAll(d.fd, d.raw.data(), n, d.dataOffset + d.pos))
+    if (!WriteAll(d.fd, d.raw.data(), n, d.dataOffset + d.pos)) {
+        d.writeFailed = true;
         return -1;
-    d.pos += static_cast<int64_t>(n);
-    d.ioStart = d.pos;
-    d.dataBytes = static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.pos));
+    }
+    d.dataBytes = static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.pos + static_cast<int64_t>(n)));
+    d.MoveTo(d.pos + static_cast<int64_t>(n));
     return static_cast<int>(n);
 }
 
@@ -453,13 +560,12 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     Impl& d = *d_;
     if (cursor.pump)
         cursor.pump->DispatchPending();
-    if (d.fd < 0)
+    if (d.fd < 0 || !d.FlushIo())
         return 1;
     if (cursor.position >= cursor.end) {
-        if (!cursor.loop || d.flags->cancel)
+        if (!cursor.loop || put_.flags->cancel)
             return 1;
         cursor.position = cursor.loopStart;
-        d.pos = cursor.loopStart;
     }
     // The history may reach back at most to the start of the buffer, the look-ahead at most to its end.
     const size_t back = std::min<size_t>(std::max(0, lookBack), d.begin);
@@ -469,7 +575,7 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
 
     d.pos = cursor.position;
     const size_t wanted = static_cast<size_t>(d.blockCap) + ahead;
-    const size_t got = d.ReadValues(d.begin, wanted);
+    const size_t got = d.ReadValues(d.begin, wanted, true);
     // Past the end of the data the look-ahead reads silence, never stale values.
     std::fill(d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + got),
               d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + wanted), 0);
@@ -482,26 +588,27 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     d.read = d.begin;
     d.end = d.begin + values;
     cursor.position += static_cast<uint32_t>(values * d.bytesPerValue);
-    d.pos = cursor.position;
+    d.MoveTo(cursor.position);
     // A range that runs past the data ends with the data.
     d.lastBlock = cursor.position >= cursor.end || d.pos >= d.dataBytes;
-    d.ioStart = d.pos;
-    return d.flags->cancel ? 1 : 0;
+    return put_.flags->cancel ? 1 : 0;
 }
 
 int32_t* CWaveFile::BlockBegin() { return d_->samples.data() + d_->begin; }
 int32_t* CWaveFile::BlockEnd() { return d_->samples.data() + d_->end; }
 bool CWaveFile::IsLastBlock() const { return d_->lastBlock; }
 
-int CWaveFile::PutSample(int32_t value)
+// The way of a value that PutSample's inline path cannot take: clipping, play mode, a cancelled
+// run, a full or missing write buffer.
+int CWaveFile::PutSampleFull(int32_t value)
 {
     Impl& d = *d_;
     if (value > kSampleMax) {
         value = kSampleMax;
-        d.flags->clip = true;
+        put_.flags->clip = true;
     } else if (value < kSampleMin) {
         value = kSampleMin;
-        d.flags->clip = true;
+        put_.flags->clip = true;
     }
     if (d.output == WaveOutput::Play) {
         if (d.end >= d.limit) {
@@ -512,42 +619,40 @@ int CWaveFile::PutSample(int32_t value)
         d.samples[d.end++] = value;
         return 1;
     }
-    if (d.flags->cancel)
+    if (put_.flags->cancel)
         return 1;
-    if (d.fd < 0 || !d.writable)
+    if (d.fd < 0 || !d.writable || d.writeFailed)
         return 0;
-    if (d.io.empty())
-        StartBufferedWrite();
-    if (d.ioUsed + d.bytesPerValue > d.io.size() && !d.FlushIo())
+    if (d.ioSize == 0 && !StartBufferedWrite())
         return 0;
-    if (d.ioStart + static_cast<int64_t>(d.ioUsed + d.bytesPerValue) > kMaxDataBytes)
+    // No room after flushing: the data have reached the largest size a RIFF file can hold.
+    if (put_.next == put_.end && (!d.FlushIo() || put_.next == put_.end))
         return 0;
-    EncodeValue(d.io.data() + d.ioUsed, value, d.bytesPerValue);
-    d.ioUsed += d.bytesPerValue;
+    *put_.next++ = value;
     return 1;
 }
 
 bool CWaveFile::PutSilence(double seconds)
 {
     Impl& d = *d_;
-    if (d.fd < 0 || !d.writable || seconds < 0)
+    if (d.fd < 0 || !d.writable || !(seconds >= 0))
         return false;
-    if (d.io.empty())
+    if (d.ioSize == 0)
         StartBufferedWrite();
-    const uint64_t frames = static_cast<uint64_t>(seconds * d.format.samplesPerSec);
-    uint64_t bytes = frames * d.format.blockAlign;
-    if (bytes > kMaxDataBytes - static_cast<uint64_t>(d.pos)) {
+    const double frames = std::floor(seconds * d.format.samplesPerSec);
+    if (!d.FlushIo() || frames * d.format.blockAlign > double(kMaxDataBytes - d.pos)) {
         Close();
         return false;
     }
-    const uint8_t silence = d.bytesPerValue == 1 ? 128 : 0;
-    bool ok = d.FlushIo();
-    while (ok && bytes > 0) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, d.io.size()));
-        std::memset(d.io.data(), silence, n);
-        d.ioUsed = n;
+    uint64_t values = static_cast<uint64_t>(frames) * d.format.channels;
+    const size_t capacity = d.ioSize / static_cast<size_t>(d.bytesPerValue);
+    std::fill(d.pending.begin(), d.pending.begin() + static_cast<std::ptrdiff_t>(capacity), 0);
+    bool ok = true;
+    while (ok && values > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(values, capacity));
+        put_.next = d.pending.data() + n;
         ok = d.FlushIo();
-        bytes -= n;
+        values -= n;
     }
     ok = FinishWrite(false) && ok;
     d.Reset();
@@ -560,9 +665,8 @@ bool CWaveFile::StartBufferedWrite()
     if (!d.FlushIo())
         return false;
     const size_t align = std::max<size_t>(1, d.format.blockAlign);
-    d.io.assign(align * (8192 / align), 0);
-    d.ioUsed = 0;
-    d.ioStart = d.pos;
+    d.ioSize = align * (Impl::kIoBytes / align);
+    d.MoveTo(d.pos);
     return true;
 }
 
@@ -571,7 +675,7 @@ bool CWaveFile::FinishWrite(bool rewriteSizes)
     Impl& d = *d_;
     if (d.fd < 0 || !d.writable)
         return false;
-    bool ok = d.FlushIo();
+    bool ok = d.FlushIo() && !d.writeFailed;
     // Sizes left as they were would hide the grown part of the data from every reader.
     const bool grew = d.dataBytes > d.originalEnd;
     if (!d.created && !rewriteSizes && !grew)
@@ -605,24 +709,27 @@ void CWaveFile::SetFormat(const WaveFormat& format)
     d_->format = format;
     Normalise(d_->format);
     d_->bytesPerValue = (d_->format.bitsPerSample + 7) / 8;
+    d_->ResetRoom();
 }
 
 const WaveFormat& CWaveFile::Format() const { return d_->format; }
 uint32_t CWaveFile::DataBytes() const
 {
-    if (d_->ioUsed == 0)
-        return d_->dataBytes;
-    return static_cast<uint32_t>(std::max<int64_t>(d_->dataBytes, d_->ioStart + static_cast<int64_t>(d_->ioUsed)));
+    const Impl& d = *d_;
+    return static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.ioStart + static_cast<int64_t>(d.IoUsed())));
 }
 
 void CWaveFile::SetOutput(WaveOutput output)
 {
-    d_->output = output;
-    d_->end = d_->begin;
+    Impl& d = *d_;
+    d.FlushIo();
+    d.output = output;
+    d.end = d.begin;
+    d.ResetRoom();
 }
 void CWaveFile::SetPlaySink(PlaySink* sink) { d_->playSink = sink; }
-void CWaveFile::AttachRunFlags(RunFlags* flags) { d_->flags = flags ? flags : &d_->ownFlags; }
-RunFlags& CWaveFile::Flags() { return *d_->flags; }
+void CWaveFile::AttachRunFlags(RunFlags* flags) { put_.flags = flags ? flags : &d_->ownFlags; }
+RunFlags& CWaveFile::Flags() { return *put_.flags; }
 
 int CWaveFile::GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* prompter)
 {

@@ -242,6 +242,24 @@ TEST_F(ReadBlockFile, CancelEndsTheRunAndTheWriterWritesNothingMore)
     EXPECT_EQ(written, Stairs(0, B));
 }
 
+// In-place editing reads and writes through one object: a block read after a write sees it.
+TEST_F(ReadBlockFile, BlocksReadAfterAWriteShowTheNewValues)
+{
+    CWaveFile wave;
+    ASSERT_EQ(wave.OpenRead(path_, WaveOpenMode::ReadWrite), WaveOk);
+    ReadCursor cursor;
+    cursor.end = kFileValues * 3;
+    ASSERT_EQ(wave.ReadBlock(0, 0, cursor), 0);
+
+    ASSERT_EQ(wave.Seek(B * 3, SeekOrigin::Start), B * 3);
+    std::fill(wave.BlockBegin(), wave.BlockBegin() + 10, -77);
+    ASSERT_EQ(wave.WriteSamples(30), 30);
+
+    ASSERT_EQ(wave.ReadBlock(0, 0, cursor), 0);
+    EXPECT_EQ(std::vector<int32_t>(wave.BlockBegin(), wave.BlockBegin() + 11),
+              (std::vector<int32_t>{-77, -77, -77, -77, -77, -77, -77, -77, -77, -77, B + 10}));
+}
+
 // A run's copy loop: what ReadBlock delivers goes through PutSample unchanged.
 TEST_F(ReadBlockFile, CopyThroughTheBlockInterfaceIsByteExact)
 {

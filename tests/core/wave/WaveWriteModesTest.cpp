@@ -323,16 +323,28 @@ TEST(WaveWriteFailure, FullDiskIsNeverReportedAsSuccess)
 {
     TempDir dir;
     const std::string path = dir.File("full.wav");
-    FileSizeLimit limit(20000);
     CWaveFile wave;
-    ASSERT_EQ(wave.OpenWrite(path, PcmFormat(2, 44100, 16), WaveWriteMode::New), WaveOk);
-    ASSERT_TRUE(wave.StartBufferedWrite());
-    bool allWritten = true;
-    for (int i = 0; i < 40000 && allWritten; ++i)
-        allWritten = wave.PutSample(i) == 1;
-    const bool finished = wave.FinishWrite();
+    {
+        FileSizeLimit limit(100000);
+        ASSERT_EQ(wave.OpenWrite(path, PcmFormat(2, 44100, 16), WaveWriteMode::New), WaveOk);
+        ASSERT_TRUE(wave.StartBufferedWrite());
+        bool allWritten = true;
+        for (int i = 0; i < 200000 && allWritten; ++i)
+            allWritten = wave.PutSample(i * 256) == 1;
+        EXPECT_FALSE(allWritten);
+    }
+    // Space again: what follows must not land where the lost values belonged.
+    EXPECT_EQ(wave.PutSample(0), 0);
+    EXPECT_FALSE(wave.FinishWrite());
     wave.Close();
-    EXPECT_FALSE(allWritten && finished);
+
+    // The header describes exactly the values that reached the disk.
+    std::vector<int32_t> read;
+    ASSERT_EQ(ReadWaveValues(path, read), WaveOk);
+    ASSERT_GT(read.size(), 0u);
+    EXPECT_LE(read.size() * 2 + 44, 100000u);
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], static_cast<int32_t>(static_cast<int16_t>(i)) * 256) << i;
 }
 
 TEST(WaveWriteFailure, FullDiskDuringSilenceIsReported)
