@@ -28,8 +28,8 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 std::string TempName(const char* what)
 {
-    return (std::filesystem::temp_directory_path() /
-            ("faceton-bench-" + std::string(what) + "-" + std::to_string(::getpid()) + ".wav"))
+    return (std::filesystem::temp_directory_path()
+        / ("faceton-bench-" + std::string(what) + "-" + std::to_string(::getpid()) + ".wav"))
         .string();
 }
 
@@ -42,7 +42,8 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int bytes)
 // The source file, made once for the whole run and deleted at its end.
 class SourceFile {
 public:
-    SourceFile() : path_(TempName("source"))
+    SourceFile()
+        : path_(TempName("source"))
     {
         File f(std::fopen(path_.c_str(), "wb"));
         if (!f)
@@ -73,8 +74,11 @@ public:
                 const double t = (s * double(kRate) + i) / kRate;
                 noise = noise * 1664525u + 1013904223u;
                 const int jitter = static_cast<int>(noise >> 24) - 128;
-                Put(second, static_cast<uint16_t>(static_cast<int>(12000 * std::sin(2 * M_PI * 440 * t)) + jitter), 2);
-                Put(second, static_cast<uint16_t>(static_cast<int>(9000 * std::sin(2 * M_PI * 97 * t)) - jitter), 2);
+                Put(second,
+                    static_cast<uint16_t>(static_cast<int>(12000 * std::sin(2 * M_PI * 440 * t)) + jitter),
+                    2);
+                Put(second,
+                    static_cast<uint16_t>(static_cast<int>(9000 * std::sin(2 * M_PI * 97 * t)) - jitter), 2);
             }
             ok = std::fwrite(second.data(), 1, second.size(), f.get()) == second.size();
         }
@@ -95,7 +99,10 @@ const SourceFile* gSource = nullptr;
 // Removes the copy made by one iteration.
 class OutputFile {
 public:
-    OutputFile() : path_(TempName("copy")) {}
+    OutputFile()
+        : path_(TempName("copy"))
+    {
+    }
     ~OutputFile() { std::filesystem::remove(path_); }
     const std::string& Path() const { return path_; }
 
@@ -122,7 +129,7 @@ void BM_PlainByteCopy(benchmark::State& state)
             }
         copy.reset();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t{kDataBytes});
+    state.SetBytesProcessed(state.iterations() * int64_t {kDataBytes});
 }
 
 void BM_ReadBlockPutSample(benchmark::State& state)
@@ -132,8 +139,9 @@ void BM_ReadBlockPutSample(benchmark::State& state)
     CWaveFile destination;
     for (auto _ : state) {
         OutputFile out;
-        if (source.OpenRead(gSource->Path()) != faceton::WaveOk ||
-            destination.OpenWrite(out.Path(), source.Format(), faceton::WaveWriteMode::New) != faceton::WaveOk) {
+        if (source.OpenRead(gSource->Path()) != faceton::WaveOk
+            || destination.OpenWrite(out.Path(), source.Format(), faceton::WaveWriteMode::New)
+                != faceton::WaveOk) {
             state.SkipWithError("cannot open the files");
             break;
         }
@@ -149,7 +157,7 @@ void BM_ReadBlockPutSample(benchmark::State& state)
         destination.Close();
         source.Close();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t{kDataBytes});
+    state.SetBytesProcessed(state.iterations() * int64_t {kDataBytes});
 }
 
 void BM_ReadBlockOnly(benchmark::State& state)
@@ -168,13 +176,13 @@ void BM_ReadBlockOnly(benchmark::State& state)
         source.Close();
     }
     benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(state.iterations() * int64_t{kDataBytes});
+    state.SetBytesProcessed(state.iterations() * int64_t {kDataBytes});
 }
 
 void BM_PutSampleOnly(benchmark::State& state)
 {
     CWaveFile destination;
-    faceton::WaveFormat format;  // 44.1 kHz stereo 16 bit
+    faceton::WaveFormat format; // 44.1 kHz stereo 16 bit
     for (auto _ : state) {
         OutputFile out;
         if (destination.OpenWrite(out.Path(), format, faceton::WaveWriteMode::New) != faceton::WaveOk) {
@@ -186,7 +194,7 @@ void BM_PutSampleOnly(benchmark::State& state)
         destination.FinishWrite();
         destination.Close();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t{kDataBytes});
+    state.SetBytesProcessed(state.iterations() * int64_t {kDataBytes});
 }
 
 BENCHMARK(BM_PlainByteCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -195,7 +203,7 @@ BENCHMARK(BM_ReadBlockPutSample)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ReadBlockOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PutSampleOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -13,11 +13,11 @@ namespace {
 // Counted in frames of the file's own size, so 8- and 24-bit files get their true length.
 uint64_t LengthMs(const WaveInfo& info)
 {
-    const uint64_t bytesPerSecond = uint64_t{info.samplesPerSec} * static_cast<uint64_t>(info.blockAlign);
-    return bytesPerSecond == 0 ? 0 : uint64_t{info.dataBytes} * 1000 / bytesPerSecond;
+    const uint64_t bytesPerSecond = uint64_t {info.samplesPerSec} * static_cast<uint64_t>(info.blockAlign);
+    return bytesPerSecond == 0 ? 0 : uint64_t {info.dataBytes} * 1000 / bytesPerSecond;
 }
 
-}  // namespace
+} // namespace
 
 int CmdInfo(Services& services, const Args& args)
 {
@@ -38,4 +38,4 @@ int CmdInfo(Services& services, const Args& args)
     return 0;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

@@ -15,16 +15,19 @@ namespace faceton {
 
 namespace {
 
-constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64;  // the RIFF size field must still fit
+constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64; // the RIFF size field must still fit
 constexpr int kHeaderBytes = 44;
 // A file made of nothing but tiny chunks would otherwise keep the walk busy for minutes.
 constexpr int kMaxChunksWalked = 100000;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t Get32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
 }
 void Put16(uint8_t* p, uint32_t v)
 {
@@ -63,8 +66,9 @@ void DecodeValues(const uint8_t* p, int32_t* out, size_t count, int bytes)
         break;
     case 3:
         for (size_t i = 0; i < count; ++i, p += 3)
-            out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                          static_cast<uint32_t>(p[2]) << 24) >> 8;
+            out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
+                         | static_cast<uint32_t>(p[2]) << 24)
+                >> 8;
         break;
     default:
         for (size_t i = 0; i < count; ++i, p += 4)
@@ -149,17 +153,20 @@ const char* TextOf(int code)
     case 107:
         return "FEHLER: Beim Zugriff auf die Wavedatei ist ein Speicherfehler aufgetreten.";
     case 108:
-        return "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm genutzt oder "
+        return "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm genutzt "
+               "oder "
                "ist defekt.";
     case 110:
         return "FEHLER: Diese Wavedatei enthält ein nicht unterstütztes Format.";
     case 112:
         return "FEHLER: Dieser Dateityp wird nicht unterstützt.";
     case 113:
-        return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix unterstützt wird. "
+        return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix unterstützt "
+               "wird. "
                "Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
     case 115:
-        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug freier "
+        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug "
+               "freier "
                "Festplattenplatz vorhanden ist. ";
     default:
         return "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei ist ein Fehler "
@@ -167,21 +174,21 @@ const char* TextOf(int code)
     }
 }
 
-}  // namespace
+} // namespace
 
 struct CWaveFile::Impl {
     Impl(int blockCapacity, int historyCapacity, PutBuffer& putBuffer)
-        : blockCap(std::max(1, blockCapacity)),
-          historyCap(std::min(blockCap, std::max(1, historyCapacity))),
-          samples(static_cast<size_t>(blockCap + historyCap + 4) * 16, 0),
-          raw(samples.size() * sizeof(int32_t), 0),
-          begin(8 * static_cast<size_t>(historyCap)),
-          read(begin),
-          end(begin),
-          limit(begin + static_cast<size_t>(blockCap)),
-          io(kIoBytes, 0),
-          pending(kIoBytes, 0),
-          put(putBuffer)
+        : blockCap(std::max(1, blockCapacity))
+        , historyCap(std::min(blockCap, std::max(1, historyCapacity)))
+        , samples(static_cast<size_t>(blockCap + historyCap + 4) * 16, 0)
+        , raw(samples.size() * sizeof(int32_t), 0)
+        , begin(8 * static_cast<size_t>(historyCap))
+        , read(begin)
+        , end(begin)
+        , limit(begin + static_cast<size_t>(blockCap))
+        , io(kIoBytes, 0)
+        , pending(kIoBytes, 0)
+        , put(putBuffer)
     {
         put.flags = &ownFlags;
     }
@@ -200,11 +207,11 @@ struct CWaveFile::Impl {
     WaveFormat format;
     int fd = -1;
     bool writable = false;
-    bool created = false;  // made by OpenWrite New: its sizes are always written
+    bool created = false; // made by OpenWrite New: its sizes are always written
     int64_t dataOffset = 0;
     uint32_t dataBytes = 0;
-    uint32_t originalEnd = 0;  // data size when an existing file was opened for writing
-    int64_t pos = 0;           // current position, relative to the first data byte
+    uint32_t originalEnd = 0; // data size when an existing file was opened for writing
+    int64_t pos = 0; // current position, relative to the first data byte
     bool lastBlock = false;
 
     WaveOutput output = WaveOutput::File;
@@ -230,7 +237,9 @@ struct CWaveFile::Impl {
     int WriteNewHeader();
     size_t IoUsed() const
     {
-        return ioSize == 0 ? 0 : static_cast<size_t>(put.next - pending.data()) * static_cast<size_t>(bytesPerValue);
+        return ioSize == 0
+            ? 0
+            : static_cast<size_t>(put.next - pending.data()) * static_cast<size_t>(bytesPerValue);
     }
     void ResetRoom();
     bool FlushIo();
@@ -251,7 +260,8 @@ void CWaveFile::Impl::ResetRoom()
     put.next = pending.data();
     size_t room = 0;
     if (output == WaveOutput::File && fd >= 0 && writable && !writeFailed)
-        room = static_cast<size_t>(std::clamp<int64_t>(int64_t{kMaxDataBytes} - ioStart, 0, int64_t(ioSize)));
+        room
+            = static_cast<size_t>(std::clamp<int64_t>(int64_t {kMaxDataBytes} - ioStart, 0, int64_t(ioSize)));
     put.end = put.next + room / static_cast<size_t>(bytesPerValue);
 }
 
@@ -273,19 +283,20 @@ void CWaveFile::Impl::Reset()
 
 int CWaveFile::Impl::ParseChunks()
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         return WaveErrOpen;
     const int64_t fileSize = st.st_size;
     uint8_t head[12];
-    if (fileSize < 12 || !ReadAll(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0 ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (fileSize < 12 || !ReadAll(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
         return WaveErrFormat;
 
     bool haveFormat = false;
     bool haveData = false;
     int64_t at = 12;
-    for (int walked = 0; at + 8 <= fileSize && walked < kMaxChunksWalked && !(haveFormat && haveData); ++walked) {
+    for (int walked = 0; at + 8 <= fileSize && walked < kMaxChunksWalked && !(haveFormat && haveData);
+         ++walked) {
         uint8_t chunk[8];
         if (!ReadAll(fd, chunk, 8, at))
             return WaveErrFormat;
@@ -328,7 +339,7 @@ int CWaveFile::Impl::OpenExisting(const std::string& path, bool writableOpen)
 {
     Reset();
     fd = ::open(path.c_str(), (writableOpen ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    struct stat st {};
+    struct stat st { };
     // A folder opens for reading here but is no file to read.
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         Reset();
@@ -404,9 +415,9 @@ size_t CWaveFile::Impl::LoadRaw(int64_t position, size_t bytes, bool readAhead, 
     }
     size_t wanted = bytes;
     if (readAhead) {
-        const int64_t available = std::max<int64_t>(0, int64_t{dataBytes} - position);
-        wanted = static_cast<size_t>(std::min<int64_t>({available, int64_t(raw.size()),
-                                                        std::max<int64_t>(int64_t(bytes), kReadAheadBytes)}));
+        const int64_t available = std::max<int64_t>(0, int64_t {dataBytes} - position);
+        wanted = static_cast<size_t>(std::min<int64_t>(
+            {available, int64_t(raw.size()), std::max<int64_t>(int64_t(bytes), kReadAheadBytes)}));
     }
     size_t got = 0;
     while (got < wanted) {
@@ -423,9 +434,9 @@ size_t CWaveFile::Impl::LoadRaw(int64_t position, size_t bytes, bool readAhead, 
 
 size_t CWaveFile::Impl::ReadValues(size_t at, size_t count, bool readAhead)
 {
-    const int64_t available = std::max<int64_t>(0, int64_t{dataBytes} - pos);
-    const size_t bytes = static_cast<size_t>(
-        std::min<int64_t>(available, static_cast<int64_t>(count * bytesPerValue)));
+    const int64_t available = std::max<int64_t>(0, int64_t {dataBytes} - pos);
+    const size_t bytes
+        = static_cast<size_t>(std::min<int64_t>(available, static_cast<int64_t>(count * bytesPerValue)));
     size_t offset = 0;
     const size_t got = LoadRaw(pos, bytes - bytes % bytesPerValue, readAhead, offset);
     const size_t values = got / bytesPerValue;
@@ -438,7 +449,10 @@ CWaveFile::CWaveFile(int blockCapacity, int historyCapacity)
 {
 }
 
-CWaveFile::~CWaveFile() { Close(); }
+CWaveFile::~CWaveFile()
+{
+    Close();
+}
 
 int CWaveFile::OpenRead(const std::string& path, WaveOpenMode mode)
 {
@@ -465,7 +479,8 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
         d_->MoveTo(mode == WaveWriteMode::Append ? d_->dataBytes : 0);
     } else {
         d_->Reset();
-        if (wanted.channels < 1 || wanted.channels > 2 || wanted.bitsPerSample < 8 || wanted.bitsPerSample > 32)
+        if (wanted.channels < 1 || wanted.channels > 2 || wanted.bitsPerSample < 8
+            || wanted.bitsPerSample > 32)
             return WaveErrFormat;
         d_->format = wanted;
         d_->bytesPerValue = (wanted.bitsPerSample + 7) / 8;
@@ -489,7 +504,10 @@ void CWaveFile::Close()
     d.Reset();
 }
 
-bool CWaveFile::IsOpen() const { return d_->fd >= 0; }
+bool CWaveFile::IsOpen() const
+{
+    return d_->fd >= 0;
+}
 
 int64_t CWaveFile::Seek(int64_t offset, SeekOrigin origin)
 {
@@ -500,7 +518,7 @@ int64_t CWaveFile::Seek(int64_t offset, SeekOrigin origin)
     if (origin == SeekOrigin::Current)
         target = d.pos + offset;
     else if (origin == SeekOrigin::End)
-        target = int64_t{d.dataBytes} + offset;
+        target = int64_t {d.dataBytes} + offset;
     if (target < 0 || target > kMaxDataBytes)
         return -1;
     d.MoveTo(target);
@@ -519,7 +537,10 @@ void CWaveFile::AlignToBlock(uint32_t& start, uint32_t& end) const
     end = AlignToBlock(end);
 }
 
-int CWaveFile::BytesPerValue() const { return d_->bytesPerValue; }
+int CWaveFile::BytesPerValue() const
+{
+    return d_->bytesPerValue;
+}
 
 int CWaveFile::ReadSamples(int count)
 {
@@ -540,7 +561,8 @@ int CWaveFile::WriteSamples(int bytes)
     Impl& d = *d_;
     if (d.fd < 0 || !d.writable || d.writeFailed || bytes < 0 || !d.FlushIo())
         return -1;
-    const size_t values = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
+    const size_t values
+        = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
     if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxDataBytes)
         return -1;
     d.rawBytes = 0;
@@ -569,8 +591,8 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     }
     // The history may reach back at most to the start of the buffer, the look-ahead at most to its end.
     const size_t back = std::min<size_t>(std::max(0, lookBack), d.begin);
-    const size_t ahead =
-        std::min<size_t>(std::max(0, lookAhead), d.samples.size() - d.begin - static_cast<size_t>(d.blockCap));
+    const size_t ahead = std::min<size_t>(
+        std::max(0, lookAhead), d.samples.size() - d.begin - static_cast<size_t>(d.blockCap));
     std::memmove(&d.samples[d.begin - back], &d.samples[d.end - back], back * sizeof(int32_t));
 
     d.pos = cursor.position;
@@ -578,7 +600,7 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     const size_t got = d.ReadValues(d.begin, wanted, true);
     // Past the end of the data the look-ahead reads silence, never stale values.
     std::fill(d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + got),
-              d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + wanted), 0);
+        d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + wanted), 0);
     const uint32_t left = (cursor.end - cursor.position) / static_cast<uint32_t>(d.bytesPerValue);
     const size_t values = std::min({got, static_cast<size_t>(d.blockCap), static_cast<size_t>(left)});
     if (values == 0) {
@@ -594,9 +616,18 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     return put_.flags->cancel ? 1 : 0;
 }
 
-int32_t* CWaveFile::BlockBegin() { return d_->samples.data() + d_->begin; }
-int32_t* CWaveFile::BlockEnd() { return d_->samples.data() + d_->end; }
-bool CWaveFile::IsLastBlock() const { return d_->lastBlock; }
+int32_t* CWaveFile::BlockBegin()
+{
+    return d_->samples.data() + d_->begin;
+}
+int32_t* CWaveFile::BlockEnd()
+{
+    return d_->samples.data() + d_->end;
+}
+bool CWaveFile::IsLastBlock() const
+{
+    return d_->lastBlock;
+}
 
 // The way of a value that PutSample's inline path cannot take: clipping, play mode, a cancelled
 // run, a full or missing write buffer.
@@ -690,7 +721,7 @@ bool CWaveFile::FinishWrite(bool rewriteSizes)
         }
         ok = ::ftruncate(d.fd, fileEnd) == 0 && ok;
     } else {
-        struct stat st {};
+        struct stat st { };
         ok = ::fstat(d.fd, &st) == 0 && ok;
         fileEnd = st.st_size;
     }
@@ -712,11 +743,15 @@ void CWaveFile::SetFormat(const WaveFormat& format)
     d_->ResetRoom();
 }
 
-const WaveFormat& CWaveFile::Format() const { return d_->format; }
+const WaveFormat& CWaveFile::Format() const
+{
+    return d_->format;
+}
 uint32_t CWaveFile::DataBytes() const
 {
     const Impl& d = *d_;
-    return static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.ioStart + static_cast<int64_t>(d.IoUsed())));
+    return static_cast<uint32_t>(
+        std::max<int64_t>(d.dataBytes, d.ioStart + static_cast<int64_t>(d.IoUsed())));
 }
 
 void CWaveFile::SetOutput(WaveOutput output)
@@ -727,9 +762,18 @@ void CWaveFile::SetOutput(WaveOutput output)
     d.end = d.begin;
     d.ResetRoom();
 }
-void CWaveFile::SetPlaySink(PlaySink* sink) { d_->playSink = sink; }
-void CWaveFile::AttachRunFlags(RunFlags* flags) { put_.flags = flags ? flags : &d_->ownFlags; }
-RunFlags& CWaveFile::Flags() { return *put_.flags; }
+void CWaveFile::SetPlaySink(PlaySink* sink)
+{
+    d_->playSink = sink;
+}
+void CWaveFile::AttachRunFlags(RunFlags* flags)
+{
+    put_.flags = flags ? flags : &d_->ownFlags;
+}
+RunFlags& CWaveFile::Flags()
+{
+    return *put_.flags;
+}
 
 int CWaveFile::GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* prompter)
 {
@@ -746,7 +790,10 @@ int CWaveFile::GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* pr
     return WaveOk;
 }
 
-std::string CWaveFile::ErrorText(int code) { return TextOf(code); }
+std::string CWaveFile::ErrorText(int code)
+{
+    return TextOf(code);
+}
 
 int CWaveFile::ReportFileError(int code, Prompter& prompter)
 {
@@ -755,4 +802,4 @@ int CWaveFile::ReportFileError(int code, Prompter& prompter)
     return code;
 }
 
-}  // namespace faceton
+} // namespace faceton

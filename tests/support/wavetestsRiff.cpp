@@ -11,7 +11,10 @@ std::string U16(uint32_t value)
     return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
 }
 
-std::string U32(uint32_t value) { return U16(value & 0xFFFF) + U16(value >> 16); }
+std::string U32(uint32_t value)
+{
+    return U16(value & 0xFFFF) + U16(value >> 16);
+}
 
 std::string ChunkWithSize(const std::string& id, uint32_t sizeField, const std::string& payload)
 {
@@ -29,8 +32,8 @@ std::string Chunk(const std::string& id, const std::string& payload)
 std::string FmtPayload(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int extraBytes)
 {
     const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
-    return U16(tag) + U16(channels) + U32(rate) + U32(rate * blockAlign) + U16(blockAlign) + U16(bits) +
-           std::string(extraBytes, '\0');
+    return U16(tag) + U16(channels) + U32(rate) + U32(rate * blockAlign) + U16(blockAlign) + U16(bits)
+        + std::string(extraBytes, '\0');
 }
 
 std::string RiffWave(const std::vector<std::string>& chunks)
@@ -87,4 +90,4 @@ std::string ReadFileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

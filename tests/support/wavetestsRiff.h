@@ -35,4 +35,4 @@ int32_t StaircaseValue(int bits, int index);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -20,8 +20,8 @@ protected:
     CliResult Run(const std::string& arguments)
     {
         const std::string errFile = dir_.File("stderr.txt");
-        const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote(dir_.File("config")) + " " +
-                                    ShellQuote(FACETON_CLI_PATH) + " info " + arguments + " 2>" + ShellQuote(errFile);
+        const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote(dir_.File("config")) + " "
+            + ShellQuote(FACETON_CLI_PATH) + " info " + arguments + " 2>" + ShellQuote(errFile);
         CliResult r;
         r.out = RunCapture(command, &r.status);
         r.err = ReadFileBytes(errFile);
@@ -32,8 +32,8 @@ protected:
     std::string Sox(const std::string& options, double seconds, const std::string& name)
     {
         const std::string path = dir_.File(name);
-        const std::string command =
-            "sox -n " + options + " " + ShellQuote(path) + " synth " + std::to_string(seconds) + " sine 440";
+        const std::string command = "sox -n " + options + " " + ShellQuote(path) + " synth "
+            + std::to_string(seconds) + " sine 440";
         EXPECT_EQ(RunCommand(command + " 2>/dev/null"), 0) << command;
         return path;
     }
@@ -50,9 +50,9 @@ protected:
 
 std::string InfoLines(int channels, int rate, int bits, int blockAlign, uint32_t dataBytes, uint64_t lengthMs)
 {
-    return "channels=" + std::to_string(channels) + "\nrate=" + std::to_string(rate) +
-           "\nbits=" + std::to_string(bits) + "\nblock_align=" + std::to_string(blockAlign) +
-           "\ndata_bytes=" + std::to_string(dataBytes) + "\nlength_ms=" + std::to_string(lengthMs) + "\n";
+    return "channels=" + std::to_string(channels) + "\nrate=" + std::to_string(rate)
+        + "\nbits=" + std::to_string(bits) + "\nblock_align=" + std::to_string(blockAlign)
+        + "\ndata_bytes=" + std::to_string(dataBytes) + "\nlength_ms=" + std::to_string(lengthMs) + "\n";
 }
 
 TEST_F(InfoCommand, PrintsTheHeaderAndTheLength)
@@ -67,9 +67,10 @@ TEST_F(InfoCommand, PrintsTheHeaderAndTheLength)
         {Handmade(PcmWave(2, 44100, 16, ""), "empty.wav"), InfoLines(2, 44100, 16, 4, 0, 0)},
         {Handmade(PcmWave(1, 0, 16, "abcd"), "rate0.wav"), InfoLines(1, 0, 16, 2, 4, 0)},
         // A data size past the end counts what the file holds.
-        {Handmade(RiffWave({Chunk("fmt ", FmtPayload(1, 1, 1000, 16)), ChunkWithSize("data", 0xFFFFFFFF, "abcd")}),
-                  "lying.wav"),
-         InfoLines(1, 1000, 16, 2, 4, 2)},
+        {Handmade(
+             RiffWave({Chunk("fmt ", FmtPayload(1, 1, 1000, 16)), ChunkWithSize("data", 0xFFFFFFFF, "abcd")}),
+             "lying.wav"),
+            InfoLines(1, 1000, 16, 2, 4, 2)},
     };
     for (const auto& [file, expected] : cases) {
         SCOPED_TRACE(file);
@@ -119,5 +120,5 @@ TEST_F(InfoCommand, IsListedInTheHelp)
     EXPECT_NE(help.find("  info DATEI"), std::string::npos) << help;
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

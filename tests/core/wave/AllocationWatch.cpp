@@ -5,9 +5,9 @@
 #include <new>
 
 namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<size_t> gLargest{0};
-}  // namespace
+std::atomic<bool> gWatching {false};
+std::atomic<size_t> gLargest {0};
+} // namespace
 
 // Replaces the global allocator of this test program (array and nothrow forms end up here too).
 void* operator new(size_t size)
@@ -18,8 +18,14 @@ void* operator new(size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace faceton::test {
 
@@ -29,8 +35,14 @@ AllocationWatch::AllocationWatch()
     gWatching = true;
 }
 
-AllocationWatch::~AllocationWatch() { gWatching = false; }
+AllocationWatch::~AllocationWatch()
+{
+    gWatching = false;
+}
 
-size_t AllocationWatch::Largest() const { return gLargest; }
+size_t AllocationWatch::Largest() const
+{
+    return gLargest;
+}
 
-}  // namespace faceton::test
+} // namespace faceton::test

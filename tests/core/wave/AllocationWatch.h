@@ -16,4 +16,4 @@ public:
     size_t Largest() const;
 };
 
-}  // namespace faceton::test
+} // namespace faceton::test

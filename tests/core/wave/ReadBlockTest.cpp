@@ -23,7 +23,7 @@ protected:
 };
 
 struct Delivery {
-    std::vector<int32_t> values;  // all blocks, concatenated
+    std::vector<int32_t> values; // all blocks, concatenated
     std::vector<size_t> blockSizes;
     int lastBlockFlags = 0;
     bool lastFlagOnFinalBlock = false;
@@ -79,9 +79,12 @@ struct RangeCase {
     int lookAhead;
     std::vector<size_t> blocks;
 };
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReadBlockRange : public ReadBlockFile, public ::testing::WithParamInterface<RangeCase> {};
+class ReadBlockRange : public ReadBlockFile, public ::testing::WithParamInterface<RangeCase> { };
 
 TEST_P(ReadBlockRange, BlocksCoverTheRangeWithHistoryAndLookAhead)
 {
@@ -99,20 +102,18 @@ TEST_P(ReadBlockRange, BlocksCoverTheRangeWithHistoryAndLookAhead)
 
 constexpr int B = kBlockValues;
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, ReadBlockRange,
-    ::testing::Values(
-        RangeCase{"WholeFileNoContext", 0, kFileValues, 0, 0, {B, B, B, 1000}},
-        RangeCase{"WholeFileSmallContext", 0, kFileValues, 3, 5, {B, B, B, 1000}},
-        RangeCase{"WholeFileBlockOfContext", 0, kFileValues, B, B, {B, B, B, 1000}},
-        RangeCase{"HistoryLongerThanABlock", 0, kFileValues, 2 * B + 17, 1, {B, B, B, 1000}},
-        RangeCase{"ExactMultipleOfTheBlock", 100, 100 + 2 * B, 10, 10, {B, B}},
-        RangeCase{"MidFileStartHasNoHistory", 5000, 9001, 64, 64, {B - 95}},
-        RangeCase{"OneValue", 7, 8, 2, 2, {1}},
-        RangeCase{"EndsOneBeforeTheFileEnd", B, kFileValues - 1, 1, 4, {B, B, 999}},
-        RangeCase{"EndPastTheFileEnd", 2 * B, kFileValues + 5000, 8, 8, {B, 1000}},
-        RangeCase{"Empty", 300, 300, 4, 4, {}},
-        RangeCase{"StartPastTheFileEnd", kFileValues + 10, kFileValues + 20, 4, 4, {}}),
+INSTANTIATE_TEST_SUITE_P(Ranges, ReadBlockRange,
+    ::testing::Values(RangeCase {"WholeFileNoContext", 0, kFileValues, 0, 0, {B, B, B, 1000}},
+        RangeCase {"WholeFileSmallContext", 0, kFileValues, 3, 5, {B, B, B, 1000}},
+        RangeCase {"WholeFileBlockOfContext", 0, kFileValues, B, B, {B, B, B, 1000}},
+        RangeCase {"HistoryLongerThanABlock", 0, kFileValues, 2 * B + 17, 1, {B, B, B, 1000}},
+        RangeCase {"ExactMultipleOfTheBlock", 100, 100 + 2 * B, 10, 10, {B, B}},
+        RangeCase {"MidFileStartHasNoHistory", 5000, 9001, 64, 64, {B - 95}},
+        RangeCase {"OneValue", 7, 8, 2, 2, {1}},
+        RangeCase {"EndsOneBeforeTheFileEnd", B, kFileValues - 1, 1, 4, {B, B, 999}},
+        RangeCase {"EndPastTheFileEnd", 2 * B, kFileValues + 5000, 8, 8, {B, 1000}},
+        RangeCase {"Empty", 300, 300, 4, 4, {}},
+        RangeCase {"StartPastTheFileEnd", kFileValues + 10, kFileValues + 20, 4, 4, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadBlockFile, ContextDoesNotChangeTheValuesDelivered)
@@ -120,7 +121,7 @@ TEST_F(ReadBlockFile, ContextDoesNotChangeTheValuesDelivered)
     CWaveFile wave;
     ASSERT_EQ(wave.OpenRead(path_), WaveOk);
     const auto reference = ReadRange(wave, 1234, 11111, 0, 0).values;
-    for (auto [back, ahead] : {std::pair{1, 0}, {0, 1}, {100, 3}, {4096, 4096}, {7, 999}}) {
+    for (auto [back, ahead] : {std::pair {1, 0}, {0, 1}, {100, 3}, {4096, 4096}, {7, 999}}) {
         ASSERT_EQ(wave.OpenRead(path_), WaveOk);
         EXPECT_EQ(ReadRange(wave, 1234, 11111, back, ahead).values, reference) << back << "/" << ahead;
     }
@@ -140,7 +141,7 @@ TEST_F(ReadBlockFile, StereoBlocksCountValuesNotFrames)
         sizes.push_back(static_cast<size_t>(wave.BlockEnd() - wave.BlockBegin()));
         values.insert(values.end(), wave.BlockBegin(), wave.BlockEnd());
     }
-    EXPECT_EQ(sizes, (std::vector<size_t>{B, B, 10}));
+    EXPECT_EQ(sizes, (std::vector<size_t> {B, B, 10}));
     ASSERT_EQ(values.size(), 2u * B + 10);
     for (int i = 0; i < 2 * B + 10; ++i)
         ASSERT_EQ(values[i], StaircaseValue(16, i)) << i;
@@ -149,7 +150,11 @@ TEST_F(ReadBlockFile, StereoBlocksCountValuesNotFrames)
 // Counts the events it is asked to dispatch and presses Stop at the given one.
 class StopAfterPump : public HeadlessPump {
 public:
-    StopAfterPump(RunFlags& flags, int stopAt) : flags_(flags), stopAt_(stopAt) {}
+    StopAfterPump(RunFlags& flags, int stopAt)
+        : flags_(flags)
+        , stopAt_(stopAt)
+    {
+    }
     void DispatchPending() override
     {
         if (++calls == stopAt_)
@@ -257,7 +262,7 @@ TEST_F(ReadBlockFile, BlocksReadAfterAWriteShowTheNewValues)
 
     ASSERT_EQ(wave.ReadBlock(0, 0, cursor), 0);
     EXPECT_EQ(std::vector<int32_t>(wave.BlockBegin(), wave.BlockBegin() + 11),
-              (std::vector<int32_t>{-77, -77, -77, -77, -77, -77, -77, -77, -77, -77, B + 10}));
+        (std::vector<int32_t> {-77, -77, -77, -77, -77, -77, -77, -77, -77, -77, B + 10}));
 }
 
 // A run's copy loop: what ReadBlock delivers goes through PutSample unchanged.
@@ -314,5 +319,5 @@ TEST(WavePlayMode, FullBuffersGoToTheSink)
     EXPECT_EQ(result, 0);
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

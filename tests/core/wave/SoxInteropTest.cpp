@@ -13,7 +13,7 @@ namespace {
 constexpr int kFrames = 5000;
 
 struct Riff {
-    std::vector<std::pair<std::string, std::string>> chunks;  // id and payload, in file order
+    std::vector<std::pair<std::string, std::string>> chunks; // id and payload, in file order
 };
 
 // Splits a well-formed file into its chunks so that tests can rearrange them.
@@ -40,7 +40,10 @@ std::string Join(const Riff& riff)
 
 class SoxFiles : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(RunCommand("sox --version >/dev/null 2>&1"), 0) << "sox is not installed"; }
+    void SetUp() override
+    {
+        ASSERT_EQ(RunCommand("sox --version >/dev/null 2>&1"), 0) << "sox is not installed";
+    }
 
     // Makes a wave file with sox from a staircase of the given depth.
     std::string MakeWithSox(int bits, int channels, const std::string& outputOptions, const std::string& name)
@@ -49,9 +52,9 @@ protected:
         const std::string wav = dir_.File(name + ".wav");
         WriteFileBytes(raw, StaircaseBytes(bits, kFrames * channels));
         const std::string encoding = bits == 8 ? "unsigned" : "signed";
-        const std::string command = "sox -t raw -r 22050 -e " + encoding + " -b " + std::to_string(bits) + " -c " +
-                                    std::to_string(channels) + " " + ShellQuote(raw) + " " + outputOptions + " " +
-                                    ShellQuote(wav) + " 2>/dev/null";
+        const std::string command = "sox -t raw -r 22050 -e " + encoding + " -b " + std::to_string(bits)
+            + " -c " + std::to_string(channels) + " " + ShellQuote(raw) + " " + outputOptions + " "
+            + ShellQuote(wav) + " 2>/dev/null";
         EXPECT_EQ(RunCommand(command), 0) << command;
         return wav;
     }
@@ -79,12 +82,15 @@ struct SoxCase {
     const char* name;
     int bits;
     int channels;
-    const char* options;  // sox's output options
+    const char* options; // sox's output options
     int code;
 };
-void PrintTo(const SoxCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SoxWritten : public SoxFiles, public ::testing::WithParamInterface<SoxCase> {};
+class SoxWritten : public SoxFiles, public ::testing::WithParamInterface<SoxCase> { };
 
 TEST_P(SoxWritten, OpensWithItsValuesOrIsRefused)
 {
@@ -98,19 +104,18 @@ TEST_P(SoxWritten, OpensWithItsValuesOrIsRefused)
     ExpectStaircase(wav, c.bits, c.channels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, SoxWritten,
-    ::testing::Values(SoxCase{"Mono8", 8, 1, "-t wav", WaveOk}, SoxCase{"Stereo8", 8, 2, "-t wav", WaveOk},
-                      SoxCase{"Mono16", 16, 1, "-t wav", WaveOk}, SoxCase{"Stereo16", 16, 2, "-t wav", WaveOk},
-                      SoxCase{"Mono24Pcm", 24, 1, "-t wavpcm", WaveOk},
-                      SoxCase{"Stereo24Pcm", 24, 2, "-t wavpcm", WaveOk},
-                      // sox marks 24-bit and multichannel files as extensible
-                      SoxCase{"Stereo24Extensible", 24, 2, "-t wav", WaveErrFormat},
-                      SoxCase{"ThreeChannels", 16, 3, "-t wav", WaveErrFormat},
-                      SoxCase{"ThreeChannelsPcm", 16, 3, "-t wavpcm", WaveErrFormat},
-                      SoxCase{"Float", 16, 1, "-t wav -e floating-point -b 32", WaveErrFormat},
-                      SoxCase{"ImaAdpcm", 16, 1, "-t wav -e ima-adpcm", WaveErrFormat},
-                      SoxCase{"ALaw", 16, 1, "-t wav -e a-law", WaveErrFormat}),
+INSTANTIATE_TEST_SUITE_P(Formats, SoxWritten,
+    ::testing::Values(SoxCase {"Mono8", 8, 1, "-t wav", WaveOk}, SoxCase {"Stereo8", 8, 2, "-t wav", WaveOk},
+        SoxCase {"Mono16", 16, 1, "-t wav", WaveOk}, SoxCase {"Stereo16", 16, 2, "-t wav", WaveOk},
+        SoxCase {"Mono24Pcm", 24, 1, "-t wavpcm", WaveOk},
+        SoxCase {"Stereo24Pcm", 24, 2, "-t wavpcm", WaveOk},
+        // sox marks 24-bit and multichannel files as extensible
+        SoxCase {"Stereo24Extensible", 24, 2, "-t wav", WaveErrFormat},
+        SoxCase {"ThreeChannels", 16, 3, "-t wav", WaveErrFormat},
+        SoxCase {"ThreeChannelsPcm", 16, 3, "-t wavpcm", WaveErrFormat},
+        SoxCase {"Float", 16, 1, "-t wav -e floating-point -b 32", WaveErrFormat},
+        SoxCase {"ImaAdpcm", 16, 1, "-t wav -e ima-adpcm", WaveErrFormat},
+        SoxCase {"ALaw", 16, 1, "-t wav -e a-law", WaveErrFormat}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same sox file with its chunks rearranged or extended the way other programs write them.
@@ -119,7 +124,7 @@ TEST_F(SoxFiles, ExtraChunksAndLongerFormatChunksAreSkipped)
     const Riff plain = SplitChunks(ReadFileBytes(MakeWithSox(16, 2, "-t wav", "base")));
     ASSERT_EQ(plain.chunks.size(), 2u);
     ASSERT_EQ(plain.chunks[0].first, "fmt ");
-    const std::pair<std::string, std::string> list{"LIST", "INFOICMT" + U32(7) + "comment" + '\0'};
+    const std::pair<std::string, std::string> list {"LIST", "INFOICMT" + U32(7) + "comment" + '\0'};
 
     Riff before = plain;
     before.chunks.insert(before.chunks.begin() + 1, list);
@@ -130,8 +135,8 @@ TEST_F(SoxFiles, ExtraChunksAndLongerFormatChunksAreSkipped)
     Riff odd = plain;
     odd.chunks.insert(odd.chunks.begin(), {"junk", "odd"});
 
-    for (const auto& [name, riff] : {std::pair{"list before data", before}, {"list after data", after},
-                                     {"18-byte fmt", fmt18}, {"odd chunk first", odd}}) {
+    for (const auto& [name, riff] : {std::pair {"list before data", before}, {"list after data", after},
+             {"18-byte fmt", fmt18}, {"odd chunk first", odd}}) {
         SCOPED_TRACE(name);
         const std::string path = dir_.File("variant.wav");
         WriteFileBytes(path, Join(riff));
@@ -155,9 +160,12 @@ struct WrittenCase {
     int bits;
     int channels;
 };
-void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.bits << " bits, " << c.channels << " ch"; }
+void PrintTo(const WrittenCase& c, std::ostream* os)
+{
+    *os << c.bits << " bits, " << c.channels << " ch";
+}
 
-class WrittenForSox : public SoxFiles, public ::testing::WithParamInterface<WrittenCase> {};
+class WrittenForSox : public SoxFiles, public ::testing::WithParamInterface<WrittenCase> { };
 
 TEST_P(WrittenForSox, SoxReadsTheValuesWeWrote)
 {
@@ -179,12 +187,11 @@ TEST_P(WrittenForSox, SoxReadsTheValuesWeWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WrittenForSox,
-                         ::testing::Values(WrittenCase{8, 1}, WrittenCase{8, 2}, WrittenCase{16, 1},
-                                           WrittenCase{16, 2}, WrittenCase{24, 1}, WrittenCase{24, 2}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.bits) + "bit_" + std::to_string(info.param.channels) +
-                                    "ch";
-                         });
+    ::testing::Values(WrittenCase {8, 1}, WrittenCase {8, 2}, WrittenCase {16, 1}, WrittenCase {16, 2},
+        WrittenCase {24, 1}, WrittenCase {24, 2}),
+    [](const auto& info) {
+        return std::to_string(info.param.bits) + "bit_" + std::to_string(info.param.channels) + "ch";
+    });
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

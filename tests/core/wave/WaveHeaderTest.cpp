@@ -15,7 +15,7 @@ namespace {
 // No header field may size an allocation; the object's own buffers are made at construction.
 constexpr size_t kAllocationLimit = 1 << 20;
 
-const std::string kStereo16Data = StaircaseBytes(16, 20);  // 10 frames
+const std::string kStereo16Data = StaircaseBytes(16, 20); // 10 frames
 const std::string kFmt = Chunk("fmt ", FmtPayload(1, 2, 44100, 16));
 const std::string kData = Chunk("data", kStereo16Data);
 
@@ -28,15 +28,24 @@ struct HeaderCase {
     int values = 20;
     uint32_t dataBytes = 40;
 };
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-std::string Riff(std::vector<std::string> chunks) { return RiffWave(chunks); }
+std::string Riff(std::vector<std::string> chunks)
+{
+    return RiffWave(chunks);
+}
 
-std::string WithRiffSize(std::string file, uint32_t size) { return file.replace(4, 4, U32(size)); }
+std::string WithRiffSize(std::string file, uint32_t size)
+{
+    return file.replace(4, 4, U32(size));
+}
 
 std::vector<HeaderCase> HeaderCases()
 {
-    const std::string list = Chunk("LIST", "INFOICMT" + U32(5) + "hello");  // odd: padded
+    const std::string list = Chunk("LIST", "INFOICMT" + U32(5) + "hello"); // odd: padded
     const std::string oddJunk = Chunk("junk", "abc");
     return {
         {"Plain", Riff({kFmt, kData}), WaveOk},
@@ -64,9 +73,12 @@ std::vector<HeaderCase> HeaderCases()
         {"FortyBits", Riff({Chunk("fmt ", FmtPayload(1, 2, 44100, 40)), kData}), WaveErrDepth},
         {"NoDataChunk", Riff({kFmt, list}), WaveErrFormat},
         {"NoFmtChunk", Riff({list, kData}), WaveErrFormat},
-        {"FmtShorterThan16", Riff({Chunk("fmt ", FmtPayload(1, 2, 44100, 16).substr(0, 14)), kData}), WaveErrFormat},
+        {"FmtShorterThan16", Riff({Chunk("fmt ", FmtPayload(1, 2, 44100, 16).substr(0, 14)), kData}),
+            WaveErrFormat},
         {"NotRiff", "RIFX" + Riff({kFmt, kData}).substr(4), WaveErrFormat},
-        {"NotWave", "RIFF" + U32(static_cast<uint32_t>(4 + kFmt.size() + kData.size())) + "AVI " + kFmt + kData, WaveErrFormat},
+        {"NotWave",
+            "RIFF" + U32(static_cast<uint32_t>(4 + kFmt.size() + kData.size())) + "AVI " + kFmt + kData,
+            WaveErrFormat},
         {"ZeroLength", "", WaveErrFormat},
         {"OnlyRiffHeader", "RIFF" + U32(4) + "WAVE", WaveErrFormat},
         {"CutInsideRiffHeader", "RIFF" + U32(100) + "WA", WaveErrFormat},
@@ -74,12 +86,13 @@ std::vector<HeaderCase> HeaderCases()
         {"CutInsideDataHeader", Riff({kFmt, kData}).substr(0, 12 + kFmt.size() + 6), WaveErrFormat},
         {"HugeChunkBeforeFmt", Riff({ChunkWithSize("junk", 0xFFFFFFF0, "xx"), kFmt, kData}), WaveErrFormat},
         {"HugeChunkBeforeData", Riff({kFmt, ChunkWithSize("junk", 0x7FFFFFFF, "xx"), kData}), WaveErrFormat},
-        {"HugeFmt", Riff({ChunkWithSize("fmt ", 0xFFFFFFF0, FmtPayload(1, 2, 44100, 16)), kData}), WaveErrFormat},
+        {"HugeFmt", Riff({ChunkWithSize("fmt ", 0xFFFFFFF0, FmtPayload(1, 2, 44100, 16)), kData}),
+            WaveErrFormat},
         {"TextFile", "Dies ist keine Wavedatei.\n", WaveErrFormat},
     };
 }
 
-class WaveHeader : public ::testing::TestWithParam<HeaderCase> {};
+class WaveHeader : public ::testing::TestWithParam<HeaderCase> { };
 
 TEST_P(WaveHeader, OpensOrRefusesWithItsCode)
 {
@@ -116,7 +129,7 @@ TEST_P(WaveHeader, OpensOrRefusesWithItsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WaveHeader, ::testing::ValuesIn(HeaderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveHeaderFailures, FailedOpenLeavesTheObjectUsable)
 {
@@ -158,9 +171,12 @@ struct MessageCase {
     int code;
     const char* text;
 };
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.code; }
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.code;
+}
 
-class WaveErrorMessage : public ::testing::TestWithParam<MessageCase> {};
+class WaveErrorMessage : public ::testing::TestWithParam<MessageCase> { };
 
 TEST_P(WaveErrorMessage, ShowsTheTextInAWarningBox)
 {
@@ -175,25 +191,28 @@ TEST_P(WaveErrorMessage, ShowsTheTextInAWarningBox)
     EXPECT_EQ(prompter.messages[0].buttons, MsgButtons::Ok);
 }
 
-const char* const kOtherError =
-    "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei ist ein Fehler aufgetreten.";
+const char* const kOtherError = "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei "
+                                "ist ein Fehler aufgetreten.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, WaveErrorMessage,
-    ::testing::Values(
-        MessageCase{104, "Interner Fehler: Kontaktieren Sie den Trevanne Support. "},
-        MessageCase{107, "FEHLER: Beim Zugriff auf die Wavedatei ist ein Speicherfehler aufgetreten."},
-        MessageCase{108, "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm "
-                         "genutzt oder ist defekt."},
-        MessageCase{110, "FEHLER: Diese Wavedatei enthält ein nicht unterstütztes Format."},
-        MessageCase{112, "FEHLER: Dieser Dateityp wird nicht unterstützt."},
-        MessageCase{113, "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix "
-                         "unterstützt wird. Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben."},
-        MessageCase{115, "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug "
-                         "freier Festplattenplatz vorhanden ist. "},
-        MessageCase{1, kOtherError}, MessageCase{109, kOtherError}, MessageCase{-1, kOtherError}),
-    [](const auto& info) { return "Code" + std::to_string(info.param.code < 0 ? 0 : info.param.code) +
-                                  (info.param.code < 0 ? "Negative" : ""); });
+INSTANTIATE_TEST_SUITE_P(Codes, WaveErrorMessage,
+    ::testing::Values(MessageCase {104, "Interner Fehler: Kontaktieren Sie den Trevanne Support. "},
+        MessageCase {107, "FEHLER: Beim Zugriff auf die Wavedatei ist ein Speicherfehler aufgetreten."},
+        MessageCase {108,
+            "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm "
+            "genutzt oder ist defekt."},
+        MessageCase {110, "FEHLER: Diese Wavedatei enthält ein nicht unterstütztes Format."},
+        MessageCase {112, "FEHLER: Dieser Dateityp wird nicht unterstützt."},
+        MessageCase {113,
+            "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix "
+            "unterstützt wird. Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben."},
+        MessageCase {115,
+            "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug "
+            "freier Festplattenplatz vorhanden ist. "},
+        MessageCase {1, kOtherError}, MessageCase {109, kOtherError}, MessageCase {-1, kOtherError}),
+    [](const auto& info) {
+        return "Code" + std::to_string(info.param.code < 0 ? 0 : info.param.code)
+            + (info.param.code < 0 ? "Negative" : "");
+    });
 
 TEST(WaveErrorMessageNone, SuccessShowsNothing)
 {
@@ -227,10 +246,11 @@ TEST(WaveInfo, ReportsWhatKeepsAFileFromOpening)
     WaveInfo info;
     EXPECT_EQ(CWaveFile::GetWaveInfo(dir.File("missing.wav"), info, &prompter), WaveErrOpen);
     EXPECT_EQ(CWaveFile::GetWaveInfo(fourBit, info, &prompter), WaveErrDepth);
-    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{CWaveFile::ErrorText(108), CWaveFile::ErrorText(113)}));
+    EXPECT_EQ(
+        prompter.Texts(), (std::vector<std::string> {CWaveFile::ErrorText(108), CWaveFile::ErrorText(113)}));
     // Without a prompter the code still comes back.
     EXPECT_EQ(CWaveFile::GetWaveInfo(fourBit, info, nullptr), WaveErrDepth);
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

@@ -54,4 +54,4 @@ int32_t Quantized(int bits, int32_t value)
     }
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -19,4 +19,4 @@ int ReadWaveValues(const std::string& path, std::vector<int32_t>& values);
 // What a value becomes after being written at a depth and read back.
 int32_t Quantized(int bits, int32_t value);
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -29,7 +29,7 @@ std::vector<int32_t> Concat(std::vector<int32_t> a, const std::vector<int32_t>& 
 
 // Writes values into an already existing file in the given mode; false when a step fails.
 bool WriteInMode(const std::string& path, const WaveFormat& format, WaveWriteMode mode,
-                 const std::vector<int32_t>& values, bool rewriteSizes = false, WaveFormat* taken = nullptr)
+    const std::vector<int32_t>& values, bool rewriteSizes = false, WaveFormat* taken = nullptr)
 {
     CWaveFile wave;
     if (wave.OpenWrite(path, format, mode) != WaveOk || !wave.StartBufferedWrite())
@@ -91,7 +91,8 @@ TEST(WaveAppend, ContinuesAfterTheLastDataByteInTheFilesOwnDepth)
     std::vector<int32_t> read;
     ASSERT_EQ(ReadWaveValues(path, read), WaveOk);
     std::vector<int32_t> expected = Concat(first, second);
-    std::transform(expected.begin(), expected.end(), expected.begin(), [](int32_t v) { return Quantized(16, v); });
+    std::transform(
+        expected.begin(), expected.end(), expected.begin(), [](int32_t v) { return Quantized(16, v); });
     EXPECT_EQ(read, expected);
     ExpectConsistentSizes(path);
 }
@@ -122,8 +123,9 @@ TEST(WaveAppend, ToAFileWithAChunkAfterTheDataKeepsEveryValue)
     TempDir dir;
     const std::string path = dir.File("l.wav");
     const std::string data = StaircaseBytes(16, 30);
-    WriteFileBytes(path, RiffWave({Chunk("fmt ", FmtPayload(1, 1, 8000, 16)), Chunk("data", data),
-                                   Chunk("LIST", "INFOICMT" + U32(40) + std::string(40, 'x'))}));
+    WriteFileBytes(path,
+        RiffWave({Chunk("fmt ", FmtPayload(1, 1, 8000, 16)), Chunk("data", data),
+            Chunk("LIST", "INFOICMT" + U32(40) + std::string(40, 'x'))}));
     const auto added = Ramp(5, 256, 256);
     ASSERT_TRUE(WriteInMode(path, PcmFormat(1, 8000, 16), WaveWriteMode::Append, added));
 
@@ -139,9 +141,12 @@ struct MismatchCase {
     const char* name;
     WaveFormat requested;
 };
-void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MismatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class WaveAppendMismatch : public ::testing::TestWithParam<MismatchCase> {};
+class WaveAppendMismatch : public ::testing::TestWithParam<MismatchCase> { };
 
 TEST_P(WaveAppendMismatch, RefusesAndLeavesTheFileUntouched)
 {
@@ -158,10 +163,10 @@ TEST_P(WaveAppendMismatch, RefusesAndLeavesTheFileUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WaveAppendMismatch,
-                         ::testing::Values(MismatchCase{"OtherRate", PcmFormat(2, 48000, 16)},
-                                           MismatchCase{"OtherChannels", PcmFormat(1, 44100, 16)},
-                                           MismatchCase{"OtherRateAndDepth", PcmFormat(2, 22050, 8)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(MismatchCase {"OtherRate", PcmFormat(2, 48000, 16)},
+        MismatchCase {"OtherChannels", PcmFormat(1, 44100, 16)},
+        MismatchCase {"OtherRateAndDepth", PcmFormat(2, 22050, 8)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveAppendMismatch, FileThatIsNoWaveIsNotTouched)
 {
@@ -254,9 +259,12 @@ struct SilenceCase {
     uint32_t dataBytes;
     char byte;
 };
-void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SilenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class WaveSilence : public ::testing::TestWithParam<SilenceCase> {};
+class WaveSilence : public ::testing::TestWithParam<SilenceCase> { };
 
 TEST_P(WaveSilence, WritesWholeFramesOfTheSilenceByte)
 {
@@ -271,20 +279,20 @@ TEST_P(WaveSilence, WritesWholeFramesOfTheSilenceByte)
     EXPECT_FALSE(wave.IsOpen());
     const std::string bytes = ReadFileBytes(path);
     ASSERT_GE(bytes.size(), 44u + c.dataBytes);
-    EXPECT_EQ(bytes.substr(0, 44), PcmWave(c.format.channels, c.format.samplesPerSec, c.format.bitsPerSample,
-                                           std::string(c.dataBytes, c.byte))
-                                       .substr(0, 44));
+    EXPECT_EQ(bytes.substr(0, 44),
+        PcmWave(c.format.channels, c.format.samplesPerSec, c.format.bitsPerSample,
+            std::string(c.dataBytes, c.byte))
+            .substr(0, 44));
     EXPECT_EQ(bytes.substr(44, c.dataBytes), std::string(c.dataBytes, c.byte));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, WaveSilence,
-    ::testing::Values(SilenceCase{"ThreeSecondsStereo16", PcmFormat(2, 44100, 16), 3.0, 529200, '\0'},
-                      SilenceCase{"OneSecondMono8", PcmFormat(1, 8000, 8), 1.0, 8000, '\x80'},
-                      SilenceCase{"HalfSecondStereo8", PcmFormat(2, 11025, 8), 0.5, 11024, '\x80'},
-                      SilenceCase{"QuarterSecondMono24", PcmFormat(1, 48000, 24), 0.25, 36000, '\0'},
-                      SilenceCase{"OneSecondStereo20", PcmFormat(2, 22050, 20), 1.0, 132300, '\0'},
-                      SilenceCase{"Nothing", PcmFormat(2, 44100, 16), 0.0, 0, '\0'}),
+INSTANTIATE_TEST_SUITE_P(Formats, WaveSilence,
+    ::testing::Values(SilenceCase {"ThreeSecondsStereo16", PcmFormat(2, 44100, 16), 3.0, 529200, '\0'},
+        SilenceCase {"OneSecondMono8", PcmFormat(1, 8000, 8), 1.0, 8000, '\x80'},
+        SilenceCase {"HalfSecondStereo8", PcmFormat(2, 11025, 8), 0.5, 11024, '\x80'},
+        SilenceCase {"QuarterSecondMono24", PcmFormat(1, 48000, 24), 0.25, 36000, '\0'},
+        SilenceCase {"OneSecondStereo20", PcmFormat(2, 22050, 20), 1.0, 132300, '\0'},
+        SilenceCase {"Nothing", PcmFormat(2, 44100, 16), 0.0, 0, '\0'}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveWriteFailure, UncreatableFileGives115)
@@ -292,7 +300,7 @@ TEST(WaveWriteFailure, UncreatableFileGives115)
     TempDir dir;
     CWaveFile wave;
     EXPECT_EQ(wave.OpenWrite(dir.File("no/such/folder.wav"), PcmFormat(2, 44100, 16), WaveWriteMode::New),
-              WaveErrWrite);
+        WaveErrWrite);
     EXPECT_EQ(wave.OpenWrite(dir.Path().string(), PcmFormat(2, 44100, 16), WaveWriteMode::New), WaveErrWrite);
     EXPECT_FALSE(wave.IsOpen());
 }
@@ -315,7 +323,7 @@ public:
     }
 
 private:
-    rlimit previous_{};
+    rlimit previous_ {};
     void (*previousHandler_)(int);
 };
 
@@ -356,5 +364,5 @@ TEST(WaveWriteFailure, FullDiskDuringSilenceIsReported)
     EXPECT_FALSE(wave.PutSilence(1.0));
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test
