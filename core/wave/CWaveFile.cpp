@@ -153,21 +153,18 @@ const char* TextOf(int code)
     case 107:
         return "FEHLER: Beim Zugriff auf die Wavedatei ist ein Speicherfehler aufgetreten.";
     case 108:
-        return "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm genutzt "
-               "oder "
-               "ist defekt.";
+        return "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm "
+               "genutzt oder ist defekt.";
     case 110:
         return "FEHLER: Diese Wavedatei enthält ein nicht unterstütztes Format.";
     case 112:
         return "FEHLER: Dieser Dateityp wird nicht unterstützt.";
     case 113:
-        return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix unterstützt "
-               "wird. "
-               "Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
+        return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix "
+               "unterstützt wird. Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
     case 115:
-        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug "
-               "freier "
-               "Festplattenplatz vorhanden ist. ";
+        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß "
+               "genug freier Festplattenplatz vorhanden ist. ";
     default:
         return "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei ist ein Fehler "
                "aufgetreten.";
@@ -220,7 +217,8 @@ struct CWaveFile::Impl {
 
     // Write buffer of PutSample: the values before put.next are pending for data position
     // ioStart and are converted into io when written. ioSize is 0 until StartBufferedWrite, then
-    // the bytes of whole frames of about 8 KB.
+    // the bytes of whole frames of about 64 KB: fewer, larger writes keep long runs near the
+    // speed of a plain file copy.
     static constexpr size_t kIoBytes = 65536;
     std::vector<uint8_t> io;
     std::vector<int32_t> pending;
