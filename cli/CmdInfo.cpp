@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "cli/Commands.h"
+#include "cli/CmdInfo.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton::cli {

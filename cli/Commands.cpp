@@ -2,14 +2,16 @@
 
 #include <charconv>
 
-namespace faceton::cli {
+#include "cli/CmdInfo.h"
+#include "cli/CmdNoiseProfile.h"
 
-int CmdInfo(Services& services, const Args& args);
+namespace faceton::cli {
 
 const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
-        {"info", "info DATEI  zeigt Kanäle, Rate, Bits, Datengröße und Länge einer Wavedatei", CmdInfo},
+        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
+        {"info", kInfoUsage, CmdInfo},
     };
     return commands;
 }
