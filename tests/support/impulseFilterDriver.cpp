@@ -15,10 +15,10 @@ WaveFormat MakeFormat(int channels, uint32_t sampleRate, int bitsPerSample)
     return format;
 }
 
-}  // namespace
+} // namespace
 
 bool WriteWave(const std::string& path, const std::vector<int32_t>& values, int channels, uint32_t sampleRate,
-               int bitsPerSample)
+    int bitsPerSample)
 {
     CWaveFile wave;
     if (wave.OpenWrite(path, MakeFormat(channels, sampleRate, bitsPerSample), WaveWriteMode::New) != WaveOk)
@@ -46,7 +46,7 @@ std::vector<int32_t> ReadWave(const std::string& path, WaveFormat* format)
 }
 
 DriveResult DriveFilter(CAudioFilter& filter, const std::vector<int32_t>& input, int channels,
-                        uint32_t sampleRate, const TempDir& dir, const DriveOptions& options)
+    uint32_t sampleRate, const TempDir& dir, const DriveOptions& options)
 {
     DriveResult result;
     const std::string sourcePath = dir.File("drive-source.wav");
@@ -87,4 +87,4 @@ DriveResult DriveFilter(CAudioFilter& filter, const std::vector<int32_t>& input,
     return result;
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -25,21 +25,21 @@ struct DriveOptions {
 };
 
 struct DriveResult {
-    int prepared = 0;         // what Prepare returned
-    bool completed = false;   // every ProcessBlock went on
+    int prepared = 0; // what Prepare returned
+    bool completed = false; // every ProcessBlock went on
     int blocks = 0;
-    std::vector<int32_t> output;  // the destination's values, interleaved
+    std::vector<int32_t> output; // the destination's values, interleaved
 };
 
 // Runs filter (parameters, bypass and keep residue already set) over input (interleaved values
 // on the 24-bit scale) in files inside dir.
 DriveResult DriveFilter(CAudioFilter& filter, const std::vector<int32_t>& input, int channels,
-                        uint32_t sampleRate, const TempDir& dir, const DriveOptions& options = {});
+    uint32_t sampleRate, const TempDir& dir, const DriveOptions& options = {});
 
 // Writes values as a new PCM wave file; false when it cannot be written.
 bool WriteWave(const std::string& path, const std::vector<int32_t>& values, int channels, uint32_t sampleRate,
-               int bitsPerSample = 24);
+    int bitsPerSample = 24);
 // Reads all values of a wave file on the 24-bit scale; empty when it cannot be read.
 std::vector<int32_t> ReadWave(const std::string& path, WaveFormat* format = nullptr);
 
-}  // namespace faceton::test
+} // namespace faceton::test

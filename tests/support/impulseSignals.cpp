@@ -30,8 +30,8 @@ std::vector<int32_t> Sine(size_t count, double frequency, double amplitude, doub
 {
     std::vector<int32_t> out(count);
     for (size_t i = 0; i < count; ++i)
-        out[i] = static_cast<int32_t>(
-            amplitude * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate + phase));
+        out[i] = static_cast<int32_t>(amplitude
+            * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate + phase));
     return out;
 }
 
@@ -41,8 +41,8 @@ void AddInto(std::vector<int32_t>& a, std::span<const int32_t> b)
         a[i] += b[i];
 }
 
-double ToneAmplitude(std::span<const int32_t> values, size_t from, size_t count, double frequency,
-                     double sampleRate)
+double ToneAmplitude(
+    std::span<const int32_t> values, size_t from, size_t count, double frequency, double sampleRate)
 {
     const double w = 2 * std::numbers::pi * frequency / sampleRate;
     const double coeff = 2 * std::cos(w);
@@ -66,4 +66,4 @@ std::vector<int32_t> Noise(size_t count, int32_t amplitude, uint32_t seed)
     return out;
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -19,16 +19,16 @@ std::vector<int32_t> ChannelOf(std::span<const int32_t> values, int channels, in
 std::vector<int32_t> Interleave(std::span<const int32_t> left, std::span<const int32_t> right);
 
 // count samples of amplitude * sin(2 pi f t + phase), truncated toward zero.
-std::vector<int32_t> Sine(size_t count, double frequency, double amplitude, double sampleRate,
-                          double phase = 0);
+std::vector<int32_t> Sine(
+    size_t count, double frequency, double amplitude, double sampleRate, double phase = 0);
 // Adds b to a value by value (a is as long as b or longer).
 void AddInto(std::vector<int32_t>& a, std::span<const int32_t> b);
 
 // Amplitude of the frequency in values[from, from + count) by the Goertzel recurrence.
-double ToneAmplitude(std::span<const int32_t> values, size_t from, size_t count, double frequency,
-                     double sampleRate);
+double ToneAmplitude(
+    std::span<const int32_t> values, size_t from, size_t count, double frequency, double sampleRate);
 
 // Deterministic noise in [-amplitude, amplitude].
 std::vector<int32_t> Noise(size_t count, int32_t amplitude, uint32_t seed);
 
-}  // namespace faceton::test
+} // namespace faceton::test

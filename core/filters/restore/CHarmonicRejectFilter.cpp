@@ -11,7 +11,9 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamSpec kParams[] = {
-    {0, "freq", 10000, 200, 50000, 0},  {1, "atten", 50, 1, 100, 1}, {2, "harmonics", 3, 0, 500, 2},
+    {0, "freq", 10000, 200, 50000, 0},
+    {1, "atten", 50, 1, 100, 1},
+    {2, "harmonics", 3, 0, 500, 2},
     {3, "even", 0, 0, 1, 3},
     // Set by the dialog's "Keep Residue" box; presets do not hold it.
     {4, "residue", 0, 0, 1, -1},
@@ -33,16 +35,20 @@ int32_t ToSample(double v)
     return static_cast<int32_t>(v);
 }
 
-}  // namespace
+} // namespace
 
-CHarmonicRejectFilter::CHarmonicRejectFilter(const FilterEnvironment& env) : CAudioFilter(env)
+CHarmonicRejectFilter::CHarmonicRejectFilter(const FilterEnvironment& env)
+    : CAudioFilter(env)
 {
     typeId_ = 22;
     sectionBase_ = "HarmReject";
     displayName_ = "Harmonic Reject";
 }
 
-FilterParamTable CHarmonicRejectFilter::Params() { return kParams; }
+FilterParamTable CHarmonicRejectFilter::Params()
+{
+    return kParams;
+}
 
 HumBandPass CHarmonicRejectFilter::DesignBandPass(double f0, double rate)
 {
@@ -62,8 +68,8 @@ HumBandPass CHarmonicRejectFilter::DesignBandPass(double f0, double rate)
     return bp;
 }
 
-void CHarmonicRejectFilter::BuildBandGains(double f0, double g, int32_t highest, bool even, double rate,
-                                           std::span<double> gains)
+void CHarmonicRejectFilter::BuildBandGains(
+    double f0, double g, int32_t highest, bool even, double rate, std::span<double> gains)
 {
     std::fill(gains.begin(), gains.end(), 1.0);
     if (!(f0 > 0))
@@ -82,7 +88,10 @@ void CHarmonicRejectFilter::BuildBandGains(double f0, double g, int32_t highest,
     }
 }
 
-int32_t CHarmonicRejectFilter::GetLookBack() { return channels_ == 2 ? 8 * kHalf : 4 * kHalf; }
+int32_t CHarmonicRejectFilter::GetLookBack()
+{
+    return channels_ == 2 ? 8 * kHalf : 4 * kHalf;
+}
 
 int CHarmonicRejectFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 {
@@ -225,4 +234,4 @@ int CHarmonicRejectFilter::Finish(CWaveFile& source, CWaveFile& destination)
     return 1;
 }
 
-}  // namespace faceton
+} // namespace faceton

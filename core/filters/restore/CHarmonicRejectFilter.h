@@ -17,17 +17,17 @@ namespace faceton {
 
 // The band-pass that isolates the fundamental; see CHarmonicRejectFilter::DesignBandPass.
 struct HumBandPass {
-    double lower = 0;  // band edges in Hz
+    double lower = 0; // band edges in Hz
     double upper = 0;
     double q = 0;
     double alpha = 0, beta = 0, gamma = 0;
-    bool active = false;  // false: the fundamental is left alone (its band does not fit below rate / 2)
+    bool active = false; // false: the fundamental is left alone (its band does not fit below rate / 2)
 };
 
 class CHarmonicRejectFilter : public CAudioFilter {
 public:
-    static constexpr int kHalf = 2048;             // N: hop and output lag in frames
-    static constexpr int kFrame = 2 * kHalf;       // M: transform length
+    static constexpr int kHalf = 2048; // N: hop and output lag in frames
+    static constexpr int kFrame = 2 * kHalf; // M: transform length
 
     explicit CHarmonicRejectFilter(const FilterEnvironment& env = {});
 
@@ -39,8 +39,8 @@ public:
     // Gains of the spectral bands 0 ... N (gains.size() == N + 1) for the harmonics of f0 up to
     // number highest (odd from 3, or even from 2) below rate / 2, each lowered to g with its two
     // neighbouring bands lowered to (g + 1) / 2. The fundamental itself is not touched.
-    static void BuildBandGains(double f0, double g, int32_t highest, bool even, double rate,
-                               std::span<double> gains);
+    static void BuildBandGains(
+        double f0, double g, int32_t highest, bool even, double rate, std::span<double> gains);
 
     // 8N values of history for stereo, 4N for mono.
     int32_t GetLookBack() override;
@@ -52,11 +52,11 @@ public:
 
 private:
     struct Channel {
-        std::vector<double> frame;  // windowed input, transformed in place
-        std::vector<int32_t> raw;   // the same input unwindowed, for bypass and residue
-        std::vector<double> tail;   // second half of the previous frame, windowed again
-        double x0 = 0, x1 = 0, x2 = 0;  // band-pass input history
-        double y1 = 0, y2 = 0;          // band-pass output history
+        std::vector<double> frame; // windowed input, transformed in place
+        std::vector<int32_t> raw; // the same input unwindowed, for bypass and residue
+        std::vector<double> tail; // second half of the previous frame, windowed again
+        double x0 = 0, x1 = 0, x2 = 0; // band-pass input history
+        double y1 = 0, y2 = 0; // band-pass output history
     };
 
     void Derive();
@@ -78,4 +78,4 @@ private:
     RealFftWork fft_;
 };
 
-}  // namespace faceton
+} // namespace faceton

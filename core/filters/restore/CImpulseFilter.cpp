@@ -12,8 +12,11 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamSpec kParams[] = {
-    {0, "threshold", 8000, 1, 12000, 0}, {1, "size", 7, 2, 30, 1},     {4, "tracking", 1, 0, 100, 2},
-    {2, "type", 0, 0, 2, 3},             {5, "precision", 0, 0, 1, 4},
+    {0, "threshold", 8000, 1, 12000, 0},
+    {1, "size", 7, 2, 30, 1},
+    {4, "tracking", 1, 0, 100, 2},
+    {2, "type", 0, 0, 2, 3},
+    {5, "precision", 0, 0, 1, 4},
 };
 constexpr int kPresetValues = 5;
 
@@ -21,7 +24,6 @@ constexpr int32_t kThresholdCeiling = 8388352;
 // Blended stereo values keep a little distance from full scale.
 constexpr int32_t kBlendMax = 8388352;
 constexpr int32_t kBlendMin = -8388353;
-constexpr int kRingFrames = 512;
 constexpr int kMaxWindow = 32;
 constexpr int kButterworth = 0;
 
@@ -29,7 +31,7 @@ constexpr int kButterworth = 0;
 // (truncated) positions; position p of the target is origin[p * stride]. A later value at the same
 // position replaces an earlier one.
 void CubicGapBlend(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3,
-                   int32_t* origin, int stride)
+    int32_t* origin, int stride)
 {
     const double d = x2 - x1;
     if (d <= 0.5) {
@@ -51,7 +53,7 @@ void CubicGapBlend(double x0, double y0, double x1, double y1, double x2, double
     }
 }
 
-}  // namespace
+} // namespace
 
 double CImpulseFilter::Delay::Run(const Section& s, double in)
 {
@@ -63,21 +65,31 @@ double CImpulseFilter::Delay::Run(const Section& s, double in)
     return y;
 }
 
-CImpulseFilter::CImpulseFilter(const FilterEnvironment& env) : CAudioFilter(env)
+CImpulseFilter::CImpulseFilter(const FilterEnvironment& env)
+    : CAudioFilter(env)
 {
     typeId_ = 15;
     sectionBase_ = "Impulse";
     displayName_ = "Impulse";
 }
 
-FilterParamTable CImpulseFilter::Params() { return kParams; }
+FilterParamTable CImpulseFilter::Params()
+{
+    return kParams;
+}
 
-int32_t CImpulseFilter::GetLookAhead() { return kContext; }
-int32_t CImpulseFilter::GetLookBack() { return kContext; }
+int32_t CImpulseFilter::GetLookAhead()
+{
+    return kContext;
+}
+int32_t CImpulseFilter::GetLookBack()
+{
+    return kContext;
+}
 
 int CImpulseFilter::SavePreset(const std::string& name)
 {
-    FilterParams values{};
+    FilterParams values {};
     for (const FilterParamSpec& p : kParams)
         values[p.presetOrder] = params_[p.index];
     return WritePresetValues(name, values);
@@ -85,7 +97,7 @@ int CImpulseFilter::SavePreset(const std::string& name)
 
 int CImpulseFilter::LoadPreset(const std::string& name)
 {
-    FilterParams values{};
+    FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
     for (const FilterParamSpec& p : kParams)
@@ -100,17 +112,15 @@ int CImpulseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     channels_ = source.Format().channels == 2 ? 2 : 1;
     clicks_ = 0;
     for (Channel& s : channel_) {
-        s = Channel{};
+        s = Channel {};
         // Start outside a click.
         s.quietCount = params_[1];
     }
-    std::array<double, 2 * kSmoothHalf + 1> wrapped{};
+    std::array<double, 2 * kSmoothHalf + 1> wrapped {};
     SavitzkyGolayCoefficients(wrapped, kSmoothHalf, kSmoothHalf, 0, 4);
     for (int k = -kSmoothHalf; k <= kSmoothHalf; ++k)
         smooth_[k + kSmoothHalf] = wrapped[(wrapped.size() - k) % wrapped.size()];
-    ring_.assign(channels_ == 2 ? 2 * kRingFrames : 0, 0);
     ringRead_ = 0;
-    scratch_.assign(2 * kRingFrames, 0);
     paramsChanged_ = 1;
     return 1;
 }
@@ -124,7 +134,7 @@ void CImpulseFilter::Derive(double sampleRate)
     d.half = d.win / 2;
     d.quiet = p[1];
     d.mode = p[2] == 0 ? Mode::Median : p[2] == 2 ? Mode::HighQuality : Mode::Vinyl;
-    d.base = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p[0]} * 256, INT32_MIN, INT32_MAX));
+    d.base = static_cast<int32_t>(std::clamp<int64_t>(int64_t {p[0]} * 256, INT32_MIN, INT32_MAX));
     d.tracking = p[4] * 0.005;
     d.predict = p[5] != 0;
 
@@ -140,7 +150,7 @@ void CImpulseFilter::Derive(double sampleRate)
     Section& b = d.hq;
     DesignHighPass3(f2, rate, kButterworth, b.a0, b.a1, b.a2, b.a3, b.b1, b.b2, b.b3);
 
-    const double length = d.mode == Mode::Median ? 0.0005 * rate : (p[1] + 23) * 0.000015 * rate;
+    const double length = d.mode == Mode::Median ? 0.0005 * rate : (p[1] + 23.0) * 0.000015 * rate;
     d.decay = std::pow(0.38, 1 / length);
     d_ = d;
 }
@@ -209,7 +219,7 @@ bool CImpulseFilter::Step(int c, int32_t* p, CWaveFile& destination)
     const int32_t reset = d_.mode == Mode::Median ? d_.half + 1 : d_.half;
     s.guard = s.delay < s.guard ? s.delay : reset;
     const double t = d_.tracking * s.env;
-    s.threshold = t > d_.base ? static_cast<int32_t>(std::min(t, double{kThresholdCeiling})) : d_.base;
+    s.threshold = t > d_.base ? static_cast<int32_t>(std::min(t, double {kThresholdCeiling})) : d_.base;
 
     if (bypass_)
         return Bypass(s, c, p, destination);
@@ -277,8 +287,7 @@ int32_t CImpulseFilter::Smooth(const int32_t* p) const
     return static_cast<int32_t>(sum);
 }
 
-bool CImpulseFilter::RepairMono(const Channel& s, int32_t* p, int32_t e,
-                                CWaveFile& destination)
+bool CImpulseFilter::RepairMono(const Channel& s, int32_t* p, int32_t e, CWaveFile& destination)
 {
     const int32_t r = -s.guard;
     if (-e <= kSmoothHalf + s.guard) {
@@ -315,8 +324,8 @@ void CImpulseFilter::RepairStereo(Channel& s, int c, int32_t* p, int32_t e)
             RingPut(c, p[2 * a]);
         return;
     }
-    // A stretch is at most kLongClick plus the delay (at most 20) long, well inside the scratch.
-    const int32_t count = 3 - e;  // positions e-2 ... 0
+    // A stretch is at most kLongClick plus the delay (at most 20) long: inside the scratch.
+    const int32_t count = 3 - e; // positions e-2 ... 0
     int32_t* const origin = scratch_.data() + (count - 1);
     for (int32_t a = e - 2; a <= 0; ++a)
         origin[a] = p[2 * a];
@@ -376,4 +385,4 @@ int CImpulseFilter::Finish(CWaveFile& source, CWaveFile& destination)
     return 1;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamSpec.h"
@@ -17,9 +16,10 @@ namespace faceton {
 
 class CImpulseFilter : public CAudioFilter {
 public:
-    static constexpr int kContext = 1024;    // values of history and of look-ahead
-    static constexpr int kLongClick = 256;   // longest stretch held before it is repaired anyway
-    static constexpr int kSmoothHalf = 16;   // smoothing reaches this far to either side
+    static constexpr int kContext = 1024; // values of history and of look-ahead
+    static constexpr int kLongClick = 256; // longest stretch held before it is repaired anyway
+    static constexpr int kSmoothHalf = 16; // smoothing reaches this far to either side
+    static constexpr int kRingFrames = 512; // stereo output held until both channels have it
 
     explicit CImpulseFilter(const FilterEnvironment& env = {});
 
@@ -51,24 +51,24 @@ private:
     struct Derived {
         Mode mode = Mode::Median;
         int win = 7, half = 3;
-        int32_t quiet = 7;      // Q
-        int32_t base = 0;       // fixed threshold on the 24-bit scale
+        int32_t quiet = 7; // Q
+        int32_t base = 0; // fixed threshold on the 24-bit scale
         double tracking = 0;
         double decay = 0;
         double hqGain = 1;
-        bool predict = false;   // "Genau": long clicks are filled by prediction
+        bool predict = false; // "Genau": long clicks are filled by prediction
         Section detect, hq;
     };
     struct Channel {
         Delay detect, hq;
         double env = 0;
-        int32_t deviation = 0;  // C
+        int32_t deviation = 0; // C
         int32_t threshold = 0;
-        int32_t delay = 0;      // D: output lags the input by this many samples
+        int32_t delay = 0; // D: output lags the input by this many samples
         int32_t clickStart = 0; // E: < 0 while a click is held, pointing at the last sample written
-        int32_t guard = 0;      // G
+        int32_t guard = 0; // G
         int32_t quietCount = 0; // I
-        int64_t written = 0;    // values handed to the stereo ring
+        int64_t written = 0; // values handed to the stereo ring
     };
 
     void Derive(double sampleRate);
@@ -90,12 +90,12 @@ private:
     Derived d_;
     std::array<Channel, 2> channel_;
     int64_t clicks_ = 0;
-    std::array<double, 2 * kSmoothHalf + 1> smooth_{};  // coefficient of offset k at k + 16
+    std::array<double, 2 * kSmoothHalf + 1> smooth_ {}; // coefficient of offset k at k + 16
     // Stereo output ring of whole frames: channel c of frame f at 2 * (f % frames) + c.
-    std::vector<int32_t> ring_;
+    std::array<int32_t, 2 * kRingFrames> ring_ {};
     int64_t ringRead_ = 0;
-    std::vector<int32_t> scratch_;  // one channel's stretch for the stereo cubic blend
+    std::array<int32_t, 2 * kLongClick> scratch_ {}; // one channel's stretch for the stereo cubic blend
     GapFillWork gapWork_;
 };
 
-}  // namespace faceton
+} // namespace faceton

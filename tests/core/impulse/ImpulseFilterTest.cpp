@@ -21,12 +21,15 @@ constexpr int32_t kFull = 8388607;
 struct Settings {
     int32_t threshold = 8000;
     int32_t size = 7;
-    int32_t type = 0;  // 0 "78er", 1 "Vinyl LP", 2 "HQ Modus"
+    int32_t type = 0; // 0 "78er", 1 "Vinyl LP", 2 "HQ Modus"
     int32_t tracking = 1;
-    int32_t precision = 0;  // 0 "Schnell", 1 "Genau"
+    int32_t precision = 0; // 0 "Schnell", 1 "Genau"
 };
 
-FilterParams ParamsOf(const Settings& s) { return {s.threshold, s.size, s.type, 0, s.tracking, s.precision}; }
+FilterParams ParamsOf(const Settings& s)
+{
+    return {s.threshold, s.size, s.type, 0, s.tracking, s.precision};
+}
 
 struct Outcome {
     std::vector<int32_t> output;
@@ -37,7 +40,7 @@ struct Outcome {
 class ImpulseFilterTest : public ::testing::Test {
 protected:
     Outcome Run(const std::vector<int32_t>& input, int channels, const Settings& settings,
-                const DriveOptions& options = {}, int32_t bypass = 0, uint32_t rate = kRate)
+        const DriveOptions& options = {}, int32_t bypass = 0, uint32_t rate = kRate)
     {
         RunStatus status;
         CImpulseFilter filter({nullptr, nullptr, &status});
@@ -74,7 +77,7 @@ struct CleanCase {
     int32_t precision;
 };
 
-class CleanMaterialTest : public ImpulseFilterTest, public ::testing::WithParamInterface<CleanCase> {};
+class CleanMaterialTest : public ImpulseFilterTest, public ::testing::WithParamInterface<CleanCase> { };
 
 TEST_P(CleanMaterialTest, PassesUnchangedAtFullLength)
 {
@@ -83,7 +86,8 @@ TEST_P(CleanMaterialTest, PassesUnchangedAtFullLength)
     std::vector<int32_t> mono(frames, 0);
     if (std::string(c.signal) == "sine")
         mono = test::Sine(frames, 330, 2000000, kRate);
-    const std::vector<int32_t> input = c.channels == 1 ? mono : test::Interleave(mono, test::Sine(frames, 97, 1000000, kRate));
+    const std::vector<int32_t> input
+        = c.channels == 1 ? mono : test::Interleave(mono, test::Sine(frames, 97, 1000000, kRate));
     Settings s;
     s.type = c.type;
     s.precision = c.precision;
@@ -94,12 +98,11 @@ TEST_P(CleanMaterialTest, PassesUnchangedAtFullLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CleanMaterialTest,
-                         ::testing::Values(CleanCase{"silence", 1, 0, 0}, CleanCase{"silence", 1, 1, 1},
-                                           CleanCase{"silence", 1, 2, 0}, CleanCase{"silence", 2, 0, 1},
-                                           CleanCase{"silence", 2, 1, 0}, CleanCase{"silence", 2, 2, 1},
-                                           CleanCase{"sine", 1, 0, 0}, CleanCase{"sine", 1, 1, 1},
-                                           CleanCase{"sine", 1, 2, 1}, CleanCase{"sine", 2, 0, 0},
-                                           CleanCase{"sine", 2, 1, 1}, CleanCase{"sine", 2, 2, 0}));
+    ::testing::Values(CleanCase {"silence", 1, 0, 0}, CleanCase {"silence", 1, 1, 1},
+        CleanCase {"silence", 1, 2, 0}, CleanCase {"silence", 2, 0, 1}, CleanCase {"silence", 2, 1, 0},
+        CleanCase {"silence", 2, 2, 1}, CleanCase {"sine", 1, 0, 0}, CleanCase {"sine", 1, 1, 1},
+        CleanCase {"sine", 1, 2, 1}, CleanCase {"sine", 2, 0, 0}, CleanCase {"sine", 2, 1, 1},
+        CleanCase {"sine", 2, 2, 0}));
 
 // --- a single spike ---------------------------------------------------------------------------
 
@@ -109,7 +112,7 @@ struct SpikeCase {
     int32_t precision;
 };
 
-class SpikeTest : public ImpulseFilterTest, public ::testing::WithParamInterface<SpikeCase> {};
+class SpikeTest : public ImpulseFilterTest, public ::testing::WithParamInterface<SpikeCase> { };
 
 TEST_P(SpikeTest, IsOneClickAndRepaired)
 {
@@ -117,7 +120,8 @@ TEST_P(SpikeTest, IsOneClickAndRepaired)
     const size_t frames = 6000, at = 3001;
     std::vector<int32_t> left(frames, 0);
     left[at] = kFull;
-    const std::vector<int32_t> input = c.channels == 1 ? left : test::Interleave(left, std::vector<int32_t>(frames, 0));
+    const std::vector<int32_t> input
+        = c.channels == 1 ? left : test::Interleave(left, std::vector<int32_t>(frames, 0));
     Settings s;
     s.type = c.type;
     s.precision = c.precision;
@@ -142,19 +146,18 @@ TEST_P(SpikeTest, IsOneClickAndRepaired)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SpikeTest,
-                         ::testing::Values(SpikeCase{1, 0, 0}, SpikeCase{1, 0, 1}, SpikeCase{1, 1, 0},
-                                           SpikeCase{1, 2, 1}, SpikeCase{2, 0, 0}, SpikeCase{2, 0, 1},
-                                           SpikeCase{2, 1, 1}, SpikeCase{2, 2, 0}));
+    ::testing::Values(SpikeCase {1, 0, 0}, SpikeCase {1, 0, 1}, SpikeCase {1, 1, 0}, SpikeCase {1, 2, 1},
+        SpikeCase {2, 0, 0}, SpikeCase {2, 0, 1}, SpikeCase {2, 1, 1}, SpikeCase {2, 2, 0}));
 
 // --- threshold and tracking ---------------------------------------------------------------------
 
 struct ThresholdCase {
-    int32_t height;    // of the spike, relative to the fixed threshold P1 * 256
+    int32_t height; // of the spike, relative to the fixed threshold P1 * 256
     int32_t tracking;
     int64_t clicks;
 };
 
-class ThresholdTest : public ImpulseFilterTest, public ::testing::WithParamInterface<ThresholdCase> {};
+class ThresholdTest : public ImpulseFilterTest, public ::testing::WithParamInterface<ThresholdCase> { };
 
 // A burst of high-frequency tone raises the envelope; a spike follows right after it. Only the
 // tracking lifts the threshold above P1 * 256 (never above 8388352), and a spike counts when it
@@ -173,8 +176,8 @@ TEST_P(ThresholdTest, FixedUnlessTracking)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ThresholdTest,
-                         ::testing::Values(ThresholdCase{1, 0, 1}, ThresholdCase{0, 0, 0},
-                                           ThresholdCase{1, 100, 0}, ThresholdCase{kFull, 100, 1}));
+    ::testing::Values(ThresholdCase {1, 0, 1}, ThresholdCase {0, 0, 0}, ThresholdCase {1, 100, 0},
+        ThresholdCase {kFull, 100, 1}));
 
 TEST_F(ImpulseFilterTest, LongLoudStretchIsCutIntoRepairsOfAtMost256Samples)
 {
@@ -216,11 +219,11 @@ TEST_F(ImpulseFilterTest, BypassGivesTheInputBack)
 
 struct PairingCase {
     int32_t precision;
-    bool toggleBypass;  // bypass on and off again while the left channel holds a click
-    bool changeSize;  // a larger Size makes both channels hold a stretch once (the quiet count grows)
+    bool toggleBypass; // bypass on and off again while the left channel holds a click
+    bool changeSize; // a larger Size makes both channels hold a stretch once (the quiet count grows)
 };
 
-class StereoPairingTest : public ImpulseFilterTest, public ::testing::WithParamInterface<PairingCase> {};
+class StereoPairingTest : public ImpulseFilterTest, public ::testing::WithParamInterface<PairingCase> { };
 
 // The left channel holds clicks back (a long one across block ends, one pending at the very end);
 // the right channel is a clean ramp. Every value of the ramp must come out at its own frame.
@@ -267,9 +270,8 @@ TEST_P(StereoPairingTest, ChannelsStayPairedAndComplete)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, StereoPairingTest,
-                         ::testing::Values(PairingCase{0, false, false}, PairingCase{1, false, false},
-                                           PairingCase{0, true, false}, PairingCase{1, true, true},
-                                           PairingCase{0, false, true}));
+    ::testing::Values(PairingCase {0, false, false}, PairingCase {1, false, false},
+        PairingCase {0, true, false}, PairingCase {1, true, true}, PairingCase {0, false, true}));
 
 // --- blocks -----------------------------------------------------------------------------------------
 
@@ -278,7 +280,7 @@ struct BlockCase {
     Settings settings;
 };
 
-class BlockSplitTest : public ImpulseFilterTest, public ::testing::WithParamInterface<BlockCase> {};
+class BlockSplitTest : public ImpulseFilterTest, public ::testing::WithParamInterface<BlockCase> { };
 
 TEST_P(BlockSplitTest, OutputDoesNotDependOnBlockSize)
 {
@@ -288,7 +290,8 @@ TEST_P(BlockSplitTest, OutputDoesNotDependOnBlockSize)
     // One stretch long enough for the long repairs.
     for (size_t i = 7000; i < 7040; ++i)
         left[i] = i % 2 ? 4000000 : -4000000;
-    const std::vector<int32_t> input = c.channels == 1 ? left : test::Interleave(left, ClickyMono(frames, 22));
+    const std::vector<int32_t> input
+        = c.channels == 1 ? left : test::Interleave(left, ClickyMono(frames, 22));
 
     const Outcome reference = Run(input, c.channels, c.settings);
     ASSERT_EQ(reference.output.size(), input.size());
@@ -313,9 +316,8 @@ Settings Make(int32_t type, int32_t precision)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BlockSplitTest,
-                         ::testing::Values(BlockCase{1, Make(0, 0)}, BlockCase{1, Make(1, 1)},
-                                           BlockCase{1, Make(2, 0)}, BlockCase{2, Make(0, 1)},
-                                           BlockCase{2, Make(1, 0)}, BlockCase{2, Make(2, 1)}));
+    ::testing::Values(BlockCase {1, Make(0, 0)}, BlockCase {1, Make(1, 1)}, BlockCase {1, Make(2, 0)},
+        BlockCase {2, Make(0, 1)}, BlockCase {2, Make(1, 0)}, BlockCase {2, Make(2, 1)}));
 
 // --- status, failure, presets ---------------------------------------------------------------------
 
@@ -346,7 +348,7 @@ TEST_F(ImpulseFilterTest, StopsWhenTheDestinationRefuses)
         ASSERT_TRUE(test::WriteWave(path, std::vector<int32_t>(8192, 1000), channels, kRate));
         CWaveFile source;
         ASSERT_EQ(source.OpenRead(path), WaveOk);
-        CWaveFile destination;  // never opened: every PutSample fails
+        CWaveFile destination; // never opened: every PutSample fails
         destination.SetFormat(source.Format());
         CImpulseFilter filter;
         filter.SetParams(ParamsOf({}));
@@ -369,14 +371,14 @@ TEST_F(ImpulseFilterTest, PresetsHoldTheDialogOrder)
     ASSERT_TRUE(presets.WriteString("ImpulseSet", "Other", "100,3,50,1,0,9,9,9,9,9,9"));
     ASSERT_EQ(filter.LoadPreset("Other"), 0);
     const FilterParams p = filter.GetParams();
-    EXPECT_EQ(p[0], 100);  // threshold
-    EXPECT_EQ(p[1], 3);    // size
-    EXPECT_EQ(p[4], 50);   // tracking
-    EXPECT_EQ(p[2], 1);    // record type
-    EXPECT_EQ(p[5], 0);    // precision
-    EXPECT_EQ(p[3], 0);    // unused, cleared
+    EXPECT_EQ(p[0], 100); // threshold
+    EXPECT_EQ(p[1], 3); // size
+    EXPECT_EQ(p[4], 50); // tracking
+    EXPECT_EQ(p[2], 1); // record type
+    EXPECT_EQ(p[5], 0); // precision
+    EXPECT_EQ(p[3], 0); // unused, cleared
     EXPECT_EQ(filter.LoadPreset("Missing"), 1);
 }
 
-}  // namespace
-}  // namespace faceton
+} // namespace
+} // namespace faceton

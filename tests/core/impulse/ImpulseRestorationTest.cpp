@@ -48,8 +48,8 @@ double SquaredError(const std::vector<int32_t>& a, const std::vector<int32_t>& b
 
 struct RestorationCase {
     const char* name;
-    FilterParams params;  // P1 threshold, P2 size, P3 type, P4, P5 tracking, P6 precision
-    double maxErrorRatio;  // RMS error at the clicks after / before
+    FilterParams params; // P1 threshold, P2 size, P3 type, P4, P5 tracking, P6 precision
+    double maxErrorRatio; // RMS error at the clicks after / before
 };
 
 class ImpulseRestorationTest : public ::testing::TestWithParam<RestorationCase> {
@@ -101,15 +101,14 @@ TEST_P(ImpulseRestorationTest, FindsAndRepairsInjectedClicks)
     EXPECT_LT(ratio, GetParam().maxErrorRatio);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, ImpulseRestorationTest,
-    ::testing::Values(RestorationCase{"HqFast", {2000, 7, 2, 0, 0, 0}, 0.25},
-                      RestorationCase{"HqPrecise", {2000, 7, 2, 0, 0, 1}, 0.25},
-                      RestorationCase{"VinylPrecise", {4000, 7, 1, 0, 0, 1}, 0.45},
-                      // Short clicks are smoothed rather than replaced: a fraction remains.
-                      RestorationCase{"Record78Fast", {8000, 7, 0, 0, 1, 0}, 0.55},
-                      RestorationCase{"Record78Precise", {8000, 7, 0, 0, 1, 1}, 0.55}),
+INSTANTIATE_TEST_SUITE_P(Settings, ImpulseRestorationTest,
+    ::testing::Values(RestorationCase {"HqFast", {2000, 7, 2, 0, 0, 0}, 0.25},
+        RestorationCase {"HqPrecise", {2000, 7, 2, 0, 0, 1}, 0.25},
+        RestorationCase {"VinylPrecise", {4000, 7, 1, 0, 0, 1}, 0.45},
+        // Short clicks are smoothed rather than replaced: a fraction remains.
+        RestorationCase {"Record78Fast", {8000, 7, 0, 0, 1, 0}, 0.55},
+        RestorationCase {"Record78Precise", {8000, 7, 0, 0, 1, 1}, 0.55}),
     [](const ::testing::TestParamInfo<RestorationCase>& info) { return info.param.name; });
 
-}  // namespace
-}  // namespace faceton
+} // namespace
+} // namespace faceton
