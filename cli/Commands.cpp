@@ -2,13 +2,14 @@
 
 #include <charconv>
 
+#include "cli/CmdNoiseProfile.h"
+
 namespace faceton::cli {
-
-
 
 const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
+        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
     };
     return commands;
 }

@@ -6,6 +6,7 @@
 #include "cli/CliPrompter.h"
 #include "cli/Commands.h"
 #include "core/platform/AppSettings.h"
+#include "core/platform/SettingsKeys.h"
 
 namespace faceton::cli {
 
@@ -50,7 +51,7 @@ static int Main(int argc, char** argv)
     HeadlessPump pump;
     SystemClock clock;
     CSettingsStore settings(CSettingsStore::DefaultFile());
-    CPrivateProfile presets(CSettingsStore::DefaultFolder() / "KavixmoPresets.INI");
+    CPrivateProfile presets(CSettingsStore::DefaultFolder() / settings::kPresetsFileName);
     Services services{prompter, pump, clock, settings, presets, ReadAppSettings(settings, ProgramFolder())};
     return command->run(services, Args(rest.begin() + 1, rest.end()));
 }

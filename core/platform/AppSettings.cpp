@@ -1,9 +1,10 @@
 #include "core/platform/AppSettings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "core/platform/SettingsStore.h"
 
@@ -11,50 +12,73 @@ namespace faceton {
 
 namespace {
 
-uint32_t AssembleColour(const CSettingsStore& s, const char* r, const char* g, const char* b, int dr, int dg,
-                        int db)
+uint32_t ReadColour(const CSettingsStore& store, const ColourSetting& colour)
 {
-    const auto channel = [&](const char* key, int def) {
-        return static_cast<uint32_t>(s.GetProfileInt("KAVIX", key, def)) & 0xFF;
-    };
-    return channel(r, dr) | channel(g, dg) << 8 | channel(b, db) << 16;
+    return MakeColour(static_cast<uint32_t>(store.GetProfileInt(colour.red)),
+        static_cast<uint32_t>(store.GetProfileInt(colour.green)),
+        static_cast<uint32_t>(store.GetProfileInt(colour.blue)));
 }
 
-// Unsigned with automatic base: 0x hexadecimal, leading 0 octal, else decimal.
-uint32_t ParseFlags(const std::string& text)
-{
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 0));
-}
+} // namespace
 
-}  // namespace
+uint32_t ParseWarningFlags(const std::string& text)
+{
+    // strtoul of a 64-bit unsigned long would cut a large number to its low bits instead of
+    // saturating, so the magnitude is parsed wide and limited here.
+    const char* p = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!std::isalnum(static_cast<unsigned char>(*p)))
+        return 0;
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(p, nullptr, 0);
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFull)
+        return 0xFFFFFFFFu;
+    const auto value = static_cast<uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
 
 AppSettings ReadAppSettings(const CSettingsStore& s, const std::string& programFolder)
 {
+    using namespace settings;
     AppSettings a;
-    a.tempPath = s.GetProfileString("kavixpaths", "TempPath", programFolder);
-    a.preRollBuffs = std::min(s.GetProfileInt("KAVIX", "PreRollBuffs", 7), 51);
-    a.cleanDisp = s.GetProfileInt("KAVIX", "CleanDisp", 1);
-    a.loopPreview = s.GetProfileInt("KAVIX", "LoopPreview", 1);
-    a.autoSaveDefault = s.GetProfileInt("KAVIX", "AutoSaveDefault", 0);
-    a.dontUsePeakFile = s.GetProfileInt("KAVIX", "DontUsePeakFile", 0);
-    a.devIn = s.GetProfileInt("KAVIX", "DevIn", 0);
-    a.devOut = s.GetProfileInt("KAVIX", "DevOut", 0);
-    a.dispLimit = int64_t{s.GetProfileInt("KAVIX", "DispLimit", 3)} * 1'000'000;
-    a.nudge = s.GetProfileInt("KAVIX", "Nudge", 100);
-    a.reactionTime = s.GetProfileInt("KAVIX", "ReactionTime", 100);
-    a.bkColor = AssembleColour(s, "BkColorR", "BkColorG", "BkColorB", 255, 255, 192);
-    a.fgColor = AssembleColour(s, "FgColorR", "FgColorG", "FgColorB", 255, 255, 0);
-    a.warningFlags = ParseFlags(s.GetProfileString("KAVIX", "WarningFlags", "0xFFFFFFFF"));
+    a.tempPath = s.GetProfileString(kTempPath.section, kTempPath.key, programFolder);
+    // Fewer than one buffer could never play; more than the engine holds are taken as its limit.
+    a.preRollBuffs = std::clamp(s.GetProfileInt(kPreRollBuffs), 1, kPreRollBuffsLimit);
+    a.cleanDisp = s.GetProfileInt(kCleanDisp);
+    a.loopPreview = s.GetProfileInt(kLoopPreview);
+    a.autoSaveDefault = s.GetProfileInt(kAutoSaveDefault);
+    a.dontUsePeakFile = s.GetProfileInt(kDontUsePeakFile);
+    a.devIn = s.GetProfileInt(kDevIn);
+    a.devOut = s.GetProfileInt(kDevOut);
+    a.dispLimit = int64_t {s.GetProfileInt(kDispLimit)} * kDispLimitUnit;
+    a.nudge = s.GetProfileInt(kNudge);
+    a.reactionTime = s.GetProfileInt(kReactionTime);
+    a.bkColor = ReadColour(s, kBkColor);
+    a.fgColor = ReadColour(s, kFgColor);
+    a.warningFlags = ParseWarningFlags(s.GetProfileString(kWarningFlags));
     return a;
+}
+
+std::string LastFolder(const CSettingsStore& store)
+{
+    const std::string last = store.GetProfileString(settings::kLastPath);
+    const auto slash = last.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? "/" : last.substr(0, slash);
 }
 
 void GoToLastFolder(const CSettingsStore& store)
 {
-    const std::filesystem::path last = store.GetProfileString("KAVIX", "LastPath", "");
-    if (last.empty())
+    const std::string folder = LastFolder(store);
+    if (folder.empty())
         return;
     std::error_code ec;
-    std::filesystem::current_path(last.parent_path(), ec);
+    std::filesystem::current_path(folder, ec);
 }
 
 std::string ProgramFolder()
@@ -66,4 +90,4 @@ std::string ProgramFolder()
     return exe.parent_path().string();
 }
 
-}  // namespace faceton
+} // namespace faceton

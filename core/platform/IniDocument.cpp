@@ -1,8 +1,10 @@
 #include "core/platform/IniDocument.h"
 
+#include <atomic>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace faceton {
@@ -13,17 +15,16 @@ constexpr size_t npos = std::string::npos;
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
+    const auto first = s.find_first_not_of(" \t");
+    if (first == npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 bool IsHeader(std::string_view line, std::string_view* name = nullptr)
 {
     line = Trim(line);
-    if (line.size() < 2 || line.front() != '[')
+    if (line.empty() || line.front() != '[')
         return false;
     const auto close = line.find(']');
     if (close == npos)
@@ -33,22 +34,98 @@ bool IsHeader(std::string_view line, std::string_view* name = nullptr)
     return true;
 }
 
-// Splits "key=value"; false for lines without "=" (blank lines, comments).
+// Splits "key=value"; false for lines without "=" (blank lines) and for comments.
 bool SplitEntry(std::string_view line, std::string_view& key, std::string_view& value)
 {
-    if (!line.empty() && line.front() == ';')
+    const auto trimmed = Trim(line);
+    if (!trimmed.empty() && trimmed.front() == ';')
         return false;
     const auto eq = line.find('=');
     if (eq == npos)
         return false;
     key = Trim(line.substr(0, eq));
-    value = line.substr(eq + 1);
-    while (!value.empty() && value.back() == '\r')
-        value.remove_suffix(1);
+    value = Trim(line.substr(eq + 1));
     return true;
 }
 
-}  // namespace
+bool IsBlank(std::string_view line)
+{
+    return Trim(line).empty();
+}
+
+// Closes the descriptor on every path out.
+class Fd {
+public:
+    explicit Fd(int fd)
+        : fd_(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    // Closes now, so that a failing close is seen.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The whole file, or nothing on a read error. A missing file reads as empty.
+std::optional<std::string> ReadAll(const std::filesystem::path& file)
+{
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n == 0)
+            return text;
+        if (n < 0 && errno != EINTR)
+            return std::nullopt;
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates a new file beside the target under a name no other writer uses; -1 on failure.
+int CreateSibling(const std::filesystem::path& file, std::string& name)
+{
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = file.string() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -60,15 +137,36 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-IniDocument IniDocument::Load(const std::filesystem::path& file)
+bool IniDocument::IsValidName(std::string_view name)
 {
+    const auto trimmed = Trim(name);
+    return !trimmed.empty() && trimmed.front() != ';' && name.find_first_of("=[]\r\n") == npos;
+}
+
+bool IniDocument::IsValidValue(std::string_view value)
+{
+    if (!value.empty() && value.back() == '\n')
+        value.remove_suffix(1);
+    return value.find_first_of("\r\n") == npos;
+}
+
+std::optional<IniDocument> IniDocument::Load(const std::filesystem::path& file)
+{
+    auto text = ReadAll(file);
+    if (!text)
+        return std::nullopt;
+    std::string_view rest = *text;
+    // An editor may have put a byte-order mark in front of the first section.
+    if (rest.starts_with("\xEF\xBB\xBF"))
+        rest.remove_prefix(3);
     IniDocument doc;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        auto line = rest.substr(0, end);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        doc.lines_.push_back(std::move(line));
+            line.remove_suffix(1);
+        doc.lines_.emplace_back(line);
+        rest.remove_prefix(end == npos ? rest.size() : end + 1);
     }
     return doc;
 }
@@ -78,30 +176,27 @@ bool IniDocument::Save(const std::filesystem::path& file) const
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
-    std::string pattern = file.string() + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    std::string tempName;
+    Fd fd(CreateSibling(file, tempName));
+    if (fd.Get() < 0)
         return false;
     std::string text;
     for (const auto& line : lines_)
-        text += line + "\n";
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = std::rename(pattern.c_str(), file.c_str()) == 0;
+        text.append(line).push_back('\n');
+    struct stat existing { };
+    bool ok = ::stat(file.c_str(), &existing) != 0 || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd.Get(), text);
+    ok = ok && ::fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
+    ok = ok && ::rename(tempName.c_str(), file.c_str()) == 0;
     if (!ok)
-        std::remove(pattern.c_str());
+        ::unlink(tempName.c_str());
     return ok;
 }
 
 size_t IniDocument::FindSection(std::string_view section) const
 {
+    section = Trim(section);
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
         if (IsHeader(lines_[i], &name) && EqualNoCase(name, section))
@@ -120,6 +215,7 @@ size_t IniDocument::SectionEnd(size_t header) const
 
 size_t IniDocument::FindKey(size_t header, std::string_view key) const
 {
+    key = Trim(key);
     const size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         std::string_view k, v;
@@ -127,6 +223,17 @@ size_t IniDocument::FindKey(size_t header, std::string_view key) const
             return i;
     }
     return npos;
+}
+
+size_t IniDocument::NewEntryLine(size_t header) const
+{
+    const size_t end = SectionEnd(header);
+    size_t line = end;
+    while (line > header + 1 && IsBlank(lines_[line - 1]))
+        --line;
+    if (line > header + 1 && line < end)
+        ++line;
+    return line;
 }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const
@@ -142,34 +249,36 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
     return std::string(v);
 }
 
-void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value)
+bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value)
 {
+    if (!IsValidName(section) || !IsValidName(key) || !IsValidValue(value))
+        return false;
     const bool trailingBreak = !value.empty() && value.back() == '\n';
     if (trailingBreak)
         value.remove_suffix(1);
-    std::string entry = std::string(key) + "=" + std::string(value);
 
     size_t header = FindSection(section);
     if (header == npos) {
         std::string headerLine = "[";
-        headerLine.append(section).append("]");
+        headerLine.append(Trim(section)).append("]");
         lines_.push_back(std::move(headerLine));
         header = lines_.size() - 1;
     }
     size_t line = FindKey(header, key);
     if (line != npos) {
-        lines_[line] = entry;
+        // The key keeps the spelling it was first written with.
+        std::string_view oldKey, oldValue;
+        SplitEntry(lines_[line], oldKey, oldValue);
+        lines_[line] = std::string(oldKey) + "=" + std::string(value);
     } else {
-        // New keys go after the section's last entry, before any blank lines that separate it
-        // from the next section.
-        line = SectionEnd(header);
-        while (line > header + 1 && Trim(lines_[line - 1]).empty())
-            --line;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(line), entry);
+        line = NewEntryLine(header);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(line),
+            std::string(Trim(key)) + "=" + std::string(value));
     }
-    const bool hasBlankAfter = line + 1 < lines_.size() && lines_[line + 1].empty();
-    if (trailingBreak && !hasBlankAfter)
+    const bool blankAfter = line + 1 < lines_.size() && IsBlank(lines_[line + 1]);
+    if (trailingBreak && !blankAfter)
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(line + 1), std::string());
+    return true;
 }
 
 bool IniDocument::Remove(std::string_view section, std::string_view key)
@@ -177,11 +286,12 @@ bool IniDocument::Remove(std::string_view section, std::string_view key)
     const size_t header = FindSection(section);
     if (header == npos)
         return false;
-    const size_t line = FindKey(header, key);
-    if (line == npos)
-        return false;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
-    return true;
+    bool removed = false;
+    for (size_t line = FindKey(header, key); line != npos; line = FindKey(header, key)) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
+        removed = true;
+    }
+    return removed;
 }
 
 std::vector<std::string> IniDocument::Keys(std::string_view section) const
@@ -193,10 +303,15 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const
     const size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         std::string_view k, v;
-        if (SplitEntry(lines_[i], k, v))
+        if (!SplitEntry(lines_[i], k, v) || k.empty())
+            continue;
+        bool seen = false;
+        for (const auto& known : keys)
+            seen = seen || EqualNoCase(known, k);
+        if (!seen)
             keys.emplace_back(k);
     }
     return keys;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -7,35 +7,53 @@
 
 namespace faceton {
 
-CSettingsStore::CSettingsStore(std::filesystem::path file) : file_(std::move(file)) {}
+namespace {
+
+std::optional<std::string> ReadValue(
+    const std::filesystem::path& file, std::string_view section, std::string_view key)
+{
+    const auto doc = IniDocument::Load(file);
+    return doc ? doc->Get(section, key) : std::nullopt;
+}
+
+} // namespace
+
+CSettingsStore::CSettingsStore(std::filesystem::path file)
+    : file_(std::move(file))
+{
+}
 
 std::filesystem::path CSettingsStore::DefaultFolder()
 {
     if (const char* dir = std::getenv("FACETON_CONFIG_DIR"); dir && *dir)
         return dir;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    // A relative XDG_CONFIG_HOME is invalid and is ignored, as every other program does.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return std::filesystem::path(xdg) / "Trevanne";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home ? home : ".") / ".config" / "Trevanne";
 }
 
-std::filesystem::path CSettingsStore::DefaultFile() { return DefaultFolder() / "Sonavel.ini"; }
-
-int32_t CSettingsStore::GetProfileInt(std::string_view section, std::string_view key, int32_t defaultValue) const
+std::filesystem::path CSettingsStore::DefaultFile()
 {
-    const auto text = IniDocument::Load(file_).Get(section, key);
+    return DefaultFolder() / "Sonavel.ini";
+}
+
+int32_t CSettingsStore::GetProfileInt(
+    std::string_view section, std::string_view key, int32_t defaultValue) const
+{
+    const auto text = ReadValue(file_, section, key);
     if (!text)
         return defaultValue;
     int32_t value = 0;
-    const auto* end = text->data() + text->size();
-    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+    const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
     return ec == std::errc() ? value : defaultValue;
 }
 
-std::string CSettingsStore::GetProfileString(std::string_view section, std::string_view key,
-                                             std::string_view defaultValue) const
+std::string CSettingsStore::GetProfileString(
+    std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const auto text = IniDocument::Load(file_).Get(section, key);
+    const auto text = ReadValue(file_, section, key);
     return text ? *text : std::string(defaultValue);
 }
 
@@ -44,14 +62,34 @@ bool CSettingsStore::WriteProfileInt(std::string_view section, std::string_view 
     return WriteProfileString(section, key, std::to_string(value));
 }
 
-bool CSettingsStore::WriteProfileString(std::string_view section, std::string_view key, std::string_view value)
+bool CSettingsStore::WriteProfileString(
+    std::string_view section, std::string_view key, std::string_view value)
 {
-    // A line break would end the entry early and turn the rest into lines of their own.
+    // Unlike a preset, a setting reads back exactly as written, so not even a final line feed.
     if (value.find_first_of("\r\n") != std::string_view::npos)
         return false;
     auto doc = IniDocument::Load(file_);
-    doc.Set(section, key, value);
-    return doc.Save(file_);
+    return doc && doc->Set(section, key, value) && doc->Save(file_);
 }
 
-}  // namespace faceton
+int32_t CSettingsStore::GetProfileInt(const IntSetting& setting) const
+{
+    return GetProfileInt(setting.section, setting.key, setting.defaultValue);
+}
+
+std::string CSettingsStore::GetProfileString(const StringSetting& setting) const
+{
+    return GetProfileString(setting.section, setting.key, setting.defaultValue);
+}
+
+bool CSettingsStore::WriteProfileInt(const IntSetting& setting, int32_t value)
+{
+    return WriteProfileInt(setting.section, setting.key, value);
+}
+
+bool CSettingsStore::WriteProfileString(const StringSetting& setting, std::string_view value)
+{
+    return WriteProfileString(setting.section, setting.key, value);
+}
+
+} // namespace faceton

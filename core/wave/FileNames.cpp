@@ -1,0 +1,90 @@
+#include "core/wave/FileNames.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "core/platform/Prompter.h"
+
+namespace faceton {
+
+namespace {
+
+constexpr size_t kMaxBaseName = 249;
+// Longer digit runs stay part of the base name: counting on from them could overflow.
+constexpr size_t kMaxNumberDigits = 18;
+
+bool NameTaken(const std::string& path)
+{
+    // A dangling symbolic link counts as taken: a file created there would land at its target.
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::string WithSlash(const std::string& folder)
+{
+    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+}
+
+// Cuts text to at most size bytes without splitting a UTF-8 character.
+void CutUtf8(std::string& text, size_t size)
+{
+    if (text.size() <= size)
+        return;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    text.resize(size);
+}
+
+// Removes the trailing decimal digits of base and returns their value (0 when there are none).
+int64_t TakeTrailingNumber(std::string& base)
+{
+    const size_t start = base.find_last_not_of("0123456789") + 1; // npos + 1 == 0: all digits
+    if (start == base.size() || base.size() - start > kMaxNumberDigits)
+        return 0;
+    int64_t number = 0;
+    std::from_chars(base.data() + start, base.data() + base.size(), number);
+    base.resize(start);
+    return number;
+}
+
+} // namespace
+
+std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter)
+{
+    const std::string folder = WithSlash(tempPath);
+    for (int n = 1; n <= kNameCandidates; ++n) {
+        std::string candidate = folder + "kxtmp" + std::to_string(n) + ".wav";
+        if (!NameTaken(candidate))
+            return candidate;
+    }
+    if (prompter)
+        prompter->ShowMessage("Cannot generate a new temporary filename.", "File Error", MsgIcon::None);
+    return {};
+}
+
+std::string MakeNumberedName(const std::string& path, int minimum)
+{
+    const size_t nameStart = path.rfind('/') + 1; // npos + 1 == 0: no folder
+    const std::string folder = path.substr(0, nameStart);
+    const std::string name = path.substr(nameStart);
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string base = name.substr(0, dot);
+    CutUtf8(base, kMaxBaseName);
+
+    int64_t number = std::max<int64_t>(TakeTrailingNumber(base), std::max(minimum, 1));
+    for (int tries = 0; tries < kNameCandidates; ++tries, ++number) {
+        std::string candidate = folder + base + std::to_string(number) + extension;
+        if (!NameTaken(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+std::string InTempDirectory(const std::string& tempPath, const std::string& name)
+{
+    return WithSlash(tempPath) + name;
+}
+
+} // namespace faceton

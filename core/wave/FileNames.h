@@ -1,0 +1,31 @@
+#pragma once
+// Names of temporary wave files and of numbered copies beside a file. The routines only choose a
+// name; they create no file.
+
+#include <cstdint>
+#include <string>
+
+namespace faceton {
+
+class Prompter;
+
+// Candidates tried before a routine gives up.
+constexpr int kNameCandidates = 999;
+
+// "<tempPath>/kxtmp<n>.wav" for the lowest n in 1..999 whose file does not exist ("/" added when
+// tempPath does not end in one). When all exist, shows "Cannot generate a new temporary
+// filename." (caption "File Error", when a prompter is given) and returns an empty string, so
+// that no caller overwrites an existing file.
+std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter);
+
+// The first free name beside path whose base name ends in a number: the base name is cut to 249
+// bytes (never inside a UTF-8 character), its trailing digits are taken as the start number and
+// removed, the start is raised to minimum (at least 1), and up to 999 numbers from there are
+// tried. "take7.wav" gives "take7.wav" when free, else "take8.wav" and so on. Returns an empty
+// string when every candidate exists.
+std::string MakeNumberedName(const std::string& path, int minimum);
+
+// tempPath, a "/" when it does not end in one, and name.
+std::string InTempDirectory(const std::string& tempPath, const std::string& name);
+
+} // namespace faceton

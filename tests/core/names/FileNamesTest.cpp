@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/wave/FileNames.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+#include "support/settingsFiles.h"
+
+namespace faceton {
+namespace {
+
+using test::ScriptedPrompter;
+using test::TempDir;
+using test::WriteText;
+
+class FileNamesTest : public ::testing::Test {
+protected:
+    void Touch(const std::string& name) { WriteText(dir.Path() / name, "x"); }
+    std::string Path(const std::string& name) const { return dir.File(name); }
+
+    TempDir dir;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(FileNamesTest, TempNameIsTheFirstFreeNumber)
+{
+    EXPECT_EQ(MakeTempWaveName(dir.Path().string(), &prompter), Path("kxtmp1.wav"));
+    Touch("kxtmp1.wav");
+    Touch("kxtmp2.wav");
+    Touch("kxtmp4.wav");
+    EXPECT_EQ(MakeTempWaveName(dir.Path().string(), &prompter), Path("kxtmp3.wav"));
+    // Only a name is chosen: nothing is created.
+    EXPECT_FALSE(std::filesystem::exists(Path("kxtmp3.wav")));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(FileNamesTest, TempPathWithAndWithoutFinalSlashGiveTheSameNames)
+{
+    Touch("kxtmp1.wav");
+    const std::string plain = dir.Path().string();
+    EXPECT_EQ(MakeTempWaveName(plain, nullptr), Path("kxtmp2.wav"));
+    EXPECT_EQ(MakeTempWaveName(plain + "/", nullptr), Path("kxtmp2.wav"));
+    EXPECT_EQ(InTempDirectory(plain, "song.wav"), Path("song.wav"));
+    EXPECT_EQ(InTempDirectory(plain + "/", "song.wav"), Path("song.wav"));
+}
+
+TEST_F(FileNamesTest, LinkToNowhereCountsAsTaken)
+{
+    // A file created at a dangling link would be written wherever the link points.
+    std::filesystem::create_symlink(dir.Path() / "elsewhere.wav", dir.Path() / "kxtmp1.wav");
+    EXPECT_EQ(MakeTempWaveName(dir.Path().string(), nullptr), Path("kxtmp2.wav"));
+    std::filesystem::create_symlink(dir.Path() / "gone.wav", dir.Path() / "song1.wav");
+    EXPECT_EQ(MakeNumberedName(Path("song.wav"), 1), Path("song2.wav"));
+}
+
+TEST_F(FileNamesTest, NoFreeNameGivesNothingInsteadOfAnExistingFile)
+{
+    for (int n = 1; n <= 999; ++n) {
+        Touch("kxtmp" + std::to_string(n) + ".wav");
+        Touch("song" + std::to_string(n) + ".wav");
+    }
+    EXPECT_EQ(MakeTempWaveName(dir.Path().string(), &prompter), "");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Cannot generate a new temporary filename.");
+    EXPECT_EQ(prompter.messages[0].caption, "File Error");
+    EXPECT_EQ(prompter.messages[0].buttons, MsgButtons::Ok);
+
+    EXPECT_EQ(MakeNumberedName(Path("song.wav"), 1), "");
+    // The numbered name shows nothing itself; its callers decide.
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    // kxtmp0 was never a candidate, and freeing one of the range is enough.
+    std::filesystem::remove(Path("kxtmp999.wav"));
+    EXPECT_EQ(MakeTempWaveName(dir.Path().string(), &prompter), Path("kxtmp999.wav"));
+}
+
+TEST_F(FileNamesTest, NumberedNameCountsOnFromTheBaseNamesDigits)
+{
+    for (const char* taken : {"take7.wav", "take8.wav", "mix3.wav", "20240101120000.wav", "live1.flac"})
+        Touch(taken);
+    const struct {
+        const char* path;
+        int minimum;
+        const char* expected;
+    } cases[] = {
+        {"song.wav", 1, "song1.wav"},
+        {"song.wav", 0, "song1.wav"},
+        {"song.wav", 5, "song5.wav"},
+        {"take7.wav", 1, "take9.wav"},
+        {"take6.wav", 1, "take6.wav"},
+        {"take007.wav", 1, "take9.wav"},
+        {"mix3.wav", 10, "mix10.wav"},
+        {"mix1.wav", 3, "mix4.wav"},
+        {"live.flac", 1, "live2.flac"},
+        {"noextension", 1, "noextension1"},
+        {"archive.tar.gz", 1, "archive.tar1.gz"},
+        {"20240101120000.wav", 1, "20240101120001.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeNumberedName(Path(c.path), c.minimum), Path(c.expected)) << c.path << " " << c.minimum;
+}
+
+TEST_F(FileNamesTest, NumberedNameKeepsTheFolder)
+{
+    const auto folder = dir.Path() / "a.b";
+    std::filesystem::create_directory(folder);
+    // The dot of the folder is no extension.
+    EXPECT_EQ(MakeNumberedName((folder / "song").string(), 1), (folder / "song1").string());
+    EXPECT_EQ(MakeNumberedName("song.wav", 1), "song1.wav");
+}
+
+TEST_F(FileNamesTest, LongBaseNameIsCut)
+{
+    const std::string base300(300, 'b');
+    EXPECT_EQ(MakeNumberedName("/x/" + base300 + ".wav", 1), "/x/" + std::string(249, 'b') + "1.wav");
+    // Digits beyond the cut do not count; those within it do.
+    const std::string digitsCut = std::string(245, 'b') + "0004" + "77";
+    EXPECT_EQ(MakeNumberedName("/x/" + digitsCut + ".wav", 1), "/x/" + std::string(245, 'b') + "4.wav");
+    // A character of several bytes is not split.
+    const std::string umlauts = std::string(248, 'b') + "\xC3\xBC" + "rest";
+    EXPECT_EQ(MakeNumberedName("/x/" + umlauts + ".wav", 1), "/x/" + std::string(248, 'b') + "1.wav");
+}
+
+} // namespace
+} // namespace faceton
