@@ -43,7 +43,7 @@ protected:
         const DriveOptions& options = {}, int32_t bypass = 0, uint32_t rate = kRate)
     {
         RunStatus status;
-        CImpulseFilter filter({nullptr, nullptr, &status});
+        CImpulseFilter filter({.status = &status});
         filter.SetParams(ParamsOf(settings));
         filter.SetBypass(bypass);
         const test::DriveResult result = test::DriveFilter(filter, input, channels, rate, dir_, options);
@@ -71,7 +71,7 @@ std::vector<int32_t> ClickyMono(size_t count, uint32_t seed)
 // --- material without clicks ---------------------------------------------------------------
 
 struct CleanCase {
-    const char* signal;
+    bool sine; // else silence
     int channels;
     int32_t type;
     int32_t precision;
@@ -84,7 +84,7 @@ TEST_P(CleanMaterialTest, PassesUnchangedAtFullLength)
     const CleanCase& c = GetParam();
     const size_t frames = 10007;
     std::vector<int32_t> mono(frames, 0);
-    if (std::string(c.signal) == "sine")
+    if (c.sine)
         mono = test::Sine(frames, 330, 2000000, kRate);
     const std::vector<int32_t> input
         = c.channels == 1 ? mono : test::Interleave(mono, test::Sine(frames, 97, 1000000, kRate));
@@ -98,11 +98,10 @@ TEST_P(CleanMaterialTest, PassesUnchangedAtFullLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CleanMaterialTest,
-    ::testing::Values(CleanCase {"silence", 1, 0, 0}, CleanCase {"silence", 1, 1, 1},
-        CleanCase {"silence", 1, 2, 0}, CleanCase {"silence", 2, 0, 1}, CleanCase {"silence", 2, 1, 0},
-        CleanCase {"silence", 2, 2, 1}, CleanCase {"sine", 1, 0, 0}, CleanCase {"sine", 1, 1, 1},
-        CleanCase {"sine", 1, 2, 1}, CleanCase {"sine", 2, 0, 0}, CleanCase {"sine", 2, 1, 1},
-        CleanCase {"sine", 2, 2, 0}));
+    ::testing::Values(CleanCase {false, 1, 0, 0}, CleanCase {false, 1, 1, 1}, CleanCase {false, 1, 2, 0},
+        CleanCase {false, 2, 0, 1}, CleanCase {false, 2, 1, 0}, CleanCase {false, 2, 2, 1},
+        CleanCase {true, 1, 0, 0}, CleanCase {true, 1, 1, 1}, CleanCase {true, 1, 2, 1},
+        CleanCase {true, 2, 0, 0}, CleanCase {true, 2, 1, 1}, CleanCase {true, 2, 2, 0}));
 
 // --- a single spike ---------------------------------------------------------------------------
 
@@ -306,7 +305,7 @@ TEST_P(BlockSplitTest, OutputDoesNotDependOnBlockSize)
     }
 }
 
-Settings Make(int32_t type, int32_t precision)
+Settings BlockSettings(int32_t type, int32_t precision)
 {
     Settings s;
     s.type = type;
@@ -316,8 +315,9 @@ Settings Make(int32_t type, int32_t precision)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BlockSplitTest,
-    ::testing::Values(BlockCase {1, Make(0, 0)}, BlockCase {1, Make(1, 1)}, BlockCase {1, Make(2, 0)},
-        BlockCase {2, Make(0, 1)}, BlockCase {2, Make(1, 0)}, BlockCase {2, Make(2, 1)}));
+    ::testing::Values(BlockCase {1, BlockSettings(0, 0)}, BlockCase {1, BlockSettings(1, 1)},
+        BlockCase {1, BlockSettings(2, 0)}, BlockCase {2, BlockSettings(0, 1)},
+        BlockCase {2, BlockSettings(1, 0)}, BlockCase {2, BlockSettings(2, 1)}));
 
 // --- status, failure, presets ---------------------------------------------------------------------
 
@@ -327,7 +327,7 @@ TEST_F(ImpulseFilterTest, ReportsClicksWhileRunning)
     input[1000] = kFull;
     input[25000] = kFull;
     RunStatus status;
-    CImpulseFilter filter({nullptr, nullptr, &status});
+    CImpulseFilter filter({.status = &status});
     filter.SetParams(ParamsOf({}));
     std::vector<int64_t> seen;
     DriveOptions options;
@@ -363,7 +363,7 @@ TEST_F(ImpulseFilterTest, StopsWhenTheDestinationRefuses)
 TEST_F(ImpulseFilterTest, PresetsHoldTheDialogOrder)
 {
     CPrivateProfile presets(dir_.Path() / "presets.ini");
-    CImpulseFilter filter({&presets, nullptr, nullptr});
+    CImpulseFilter filter({.presets = &presets});
     filter.SetParams({4000, 9, 2, 5, 33, 1, 7, 7, 7, 7, 7});
     ASSERT_EQ(filter.SavePreset("Mine"), 1);
     EXPECT_EQ(presets.ReadString("ImpulseSet", "Mine"), "4000,9,33,2,1,0,0,0,0,0,0");

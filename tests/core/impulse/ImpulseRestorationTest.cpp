@@ -57,7 +57,7 @@ protected:
     int64_t CountClicks(const std::vector<int32_t>& input, std::vector<int32_t>* output)
     {
         RunStatus status;
-        CImpulseFilter filter({nullptr, nullptr, &status});
+        CImpulseFilter filter({.status = &status});
         filter.SetParams(GetParam().params);
         test::DriveResult result = test::DriveFilter(filter, input, 1, rate_, dir_);
         EXPECT_EQ(result.output.size(), input.size());
