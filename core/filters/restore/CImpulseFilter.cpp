@@ -127,6 +127,7 @@ int CImpulseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 
 void CImpulseFilter::Derive(double sampleRate)
 {
+    // A damaged header may claim a rate of 0, which would turn every coefficient into NaN.
     const double rate = std::max(1.0, sampleRate);
     const FilterParams& p = params_;
     Derived d;
