@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/CmdInfo.h"
 #include "cli/CmdNoiseProfile.h"
 
 namespace faceton::cli {
@@ -10,6 +11,7 @@ const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
         {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
+        {"info", kInfoUsage, CmdInfo},
     };
     return commands;
 }
