@@ -3,13 +3,21 @@
 #include <array>
 #include <new>
 
+#include "core/filters/CMarkSilenceFilter.h"
 #include "core/filters/FilterMessages.h"
 #include "core/filters/RunState.h"
+#include "core/filters/eq/CBandPassFilter.h"
 #include "core/filters/eq/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
+#include "core/filters/eq/CHighPassFilter.h"
+#include "core/filters/eq/CLowPassFilter.h"
+#include "core/filters/eq/CNotchFilter.h"
 #include "core/filters/eq/CReverbFilter.h"
 #include "core/filters/eq/CSpeedFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDynamicNoiseFilter.h"
+#include "core/filters/restore/CHarmonicRejectFilter.h"
+#include "core/filters/restore/CImpulseFilter.h"
 #include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/platform/Prompter.h"
 
@@ -36,23 +44,22 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
     return filter;
 }
 
-// A row without a class answers "not available" until its filter lands.
 const std::array<FilterType, 14> kFilterTypes = {{
     {0, "convert", "FileConversions", &CFileConversionFilter::Params, MakeFileConversion},
     {8, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params, Make<CContinuousNoiseFilter>},
-    {9, nullptr, "None", &CNoiseSampleCapture::Params,
-        Make<CNoiseSampleCapture>}, // the continuous noise dialog's capture
-    {11, "bandpass", "BandPassSet", nullptr, nullptr},
-    {12, "highpass", "HiPassSet", nullptr, nullptr},
-    {13, "notch", "NotchSet", nullptr, nullptr},
-    {15, "impulse", "Impulse", nullptr, nullptr},
-    {18, "dynamic", "AnalogNoiseFilter", nullptr, nullptr},
-    {19, "lowpass", "LowPassSet", nullptr, nullptr},
+    // The noise-sample capture runs only from the continuous noise dialog.
+    {9, nullptr, "None", &CNoiseSampleCapture::Params, Make<CNoiseSampleCapture>},
+    {11, "bandpass", "BandPassSet", &CBandPassFilter::Params, Make<CBandPassFilter>},
+    {12, "highpass", "HiPassSet", &CHighPassFilter::Params, Make<CHighPassFilter>},
+    {13, "notch", "NotchSet", &CNotchFilter::Params, Make<CNotchFilter>},
+    {15, "impulse", "Impulse", &CImpulseFilter::Params, Make<CImpulseFilter>},
+    {18, "dynamic", "AnalogNoiseFilter", &CDynamicNoiseFilter::Params, Make<CDynamicNoiseFilter>},
+    {19, "lowpass", "LowPassSet", &CLowPassFilter::Params, Make<CLowPassFilter>},
     {20, "eq", "Eq", &CGraphicEqFilter::Params, Make<CGraphicEqFilter>},
     {21, "speed", "Pitch", &CSpeedFilter::Params, MakeSpeed},
-    {22, "harmonic", "HarmReject", nullptr, nullptr},
+    {22, "harmonic", "HarmReject", &CHarmonicRejectFilter::Params, Make<CHarmonicRejectFilter>},
     {23, "reverb", "ReverbSet", &CReverbFilter::Params, Make<CReverbFilter>},
-    {27, "mark-silence", "None", nullptr, nullptr},
+    {27, "mark-silence", "None", &CMarkSilenceFilter::Params, Make<CMarkSilenceFilter>},
 }};
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -237,6 +238,33 @@ TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
         return sum;
     };
     EXPECT_LT(energy(written->data), energy(Bytes16(noise)) / 2);
+}
+
+TEST_F(CliFilter, JsonCarriesTheClicksAndMarkersTheFiltersReport)
+{
+    // A tone with a spike every 5000 frames, and a tone with 1.5 s of digital silence inside.
+    std::vector<int16_t> clicks;
+    for (int i = 0; i < 44100; ++i) {
+        const auto v = static_cast<int16_t>(i % 5000 == 100 ? 30000 : 3000 * std::sin(i * 0.0627));
+        clicks.insert(clicks.end(), {v, v});
+    }
+    std::vector<int16_t> gap(4 * 44100);
+    for (size_t i = 0; i < gap.size(); ++i)
+        gap[i] = i > 66150 && i < 132300 ? 0 : static_cast<int16_t>(8000 * std::sin(i * 0.0627));
+    const std::string clicky = Wave("clicks.wav", 2, Bytes16(clicks));
+    const std::string quiet = Wave("gap.wav", 1, Bytes16(gap));
+
+    const Outcome impulse = Cli("filter impulse " + clicky + " -o " + dir.File("out.wav") + " --json");
+    const Outcome silence = Cli("filter mark-silence " + quiet + " --set length=10 --json");
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(impulse.out, m, std::regex(R"("clicks": (\d+))"))) << impulse.out;
+    EXPECT_GT(std::stol(m[1]), 0);
+    ASSERT_TRUE(std::regex_search(silence.out, m, std::regex(R"("markers": \[(\d+)\])"))) << silence.out;
+    EXPECT_GT(std::stol(m[1]), 66150 * 2);
+    EXPECT_LT(std::stol(m[1]), 132300 * 2);
+    EXPECT_EQ(silence.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("gap1.wav")));
 }
 
 } // namespace faceton::test
