@@ -1,6 +1,6 @@
 #pragma once
-// Wave files for tests, written and parsed byte by byte without the program's own reader, so
-// that a fault in the reader cannot hide a fault in what was written.
+// Reads a wave file back without the program's own reader, and only when it is consistent, so
+// that a fault in the reader cannot hide a fault in what a run wrote.
 
 #include <cstdint>
 #include <optional>
@@ -18,17 +18,8 @@ struct WaveBytes {
     uint16_t BlockAlign() const { return static_cast<uint16_t>(channels * ((bitsPerSample + 7) / 8)); }
 };
 
-// Writes RIFF/WAVE with a 16-byte "fmt " chunk and the "data" chunk.
-void WriteWaveFile(const std::string& path, const WaveBytes& wave);
 // Parses a file; nothing unless it is a consistent RIFF WAVE PCM file (RIFF size = file size - 8,
-// data chunk inside the file).
+// block align and bytes per second matching the format, data chunk inside the file).
 std::optional<WaveBytes> ReadWaveFile(const std::string& path);
-
-// 16-bit samples whose value is their index (wrapping at 16 bits), channels interleaved; any
-// shifted or lost byte shows.
-std::vector<uint8_t> Staircase16(size_t values, int first = 0);
-// 16-bit little-endian bytes of values.
-std::vector<uint8_t> Bytes16(const std::vector<int16_t>& values);
-std::vector<uint8_t> FileBytes(const std::string& path);
 
 } // namespace faceton::test

@@ -7,21 +7,17 @@
 
 #include "support/TempDir.h"
 #include "support/frameworkWaveBytes.h"
+#include "support/storageWaves.h"
 
 namespace faceton::test {
 
 namespace {
 
+const WaveSpec k16 {};
 const char* const kNames[] = {"impulse", "continuous", "harmonic", "dynamic", "lowpass", "highpass",
     "bandpass", "notch", "eq", "reverb", "speed", "mark-silence", "convert"};
 // Filters whose bypass writes the input unchanged, bit for bit.
 const char* const kBypassExact[] = {"lowpass", "highpass", "bandpass", "dynamic", "eq"};
-
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t begin, size_t end)
-{
-    return {
-        data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
-}
 
 struct Outcome {
     int status = -1;
@@ -38,17 +34,14 @@ protected:
         o.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH
                 + " " + arguments + " 2>" + ShellQuote(errFile),
             &o.status);
-        const auto err = FileBytes(errFile);
+        const auto err = ReadBytes(errFile);
         o.err.assign(err.begin(), err.end());
         return o;
     }
 
     std::string Wave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data)
     {
-        WaveBytes w;
-        w.channels = channels;
-        w.data = data;
-        WriteWaveFile(dir.File(name), w);
+        WriteWave(dir.File(name), WaveSpec {channels, 16, 44100}, data);
         return dir.File(name);
     }
 
@@ -93,7 +86,7 @@ TEST_F(CliFilter, HelpListsEveryFilter)
 
 TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
 {
-    const std::string source = Wave("song.wav", 2, Staircase16(100));
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 100));
     for (const std::string& args : std::vector<std::string> {"", "lowpass", "nosuch " + source,
              "lowpass " + source + " --range 5:", "lowpass " + source + " --range 9000:100",
              "lowpass " + source + " --frobnicate", "lowpass " + source + " --mode abc",
@@ -108,7 +101,7 @@ TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
 
 TEST_F(CliFilter, FiltersNotBuiltYetAnswerNotAvailable)
 {
-    const std::string source = Wave("song.wav", 2, Staircase16(100));
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 100));
     for (const auto& name : Unavailable()) {
         const Outcome o = Cli("filter " + name + " " + source);
         EXPECT_EQ(o.status, 6) << name;
@@ -120,7 +113,7 @@ TEST_F(CliFilter, FiltersNotBuiltYetAnswerNotAvailable)
 TEST_F(CliFilter, WritesBesideTheSourceUnderTheNextNumberedName)
 {
     REQUIRE_BYPASS_FILTER(name);
-    const auto data = Staircase16(10000);
+    const auto data = Staircase(k16, 10000);
     const std::string source = Wave("song.wav", 2, data);
 
     const Outcome o = Cli("filter " + name + " " + source + " --bypass");
@@ -135,7 +128,7 @@ TEST_F(CliFilter, WritesBesideTheSourceUnderTheNextNumberedName)
 TEST_F(CliFilter, JsonReportsTheRun)
 {
     REQUIRE_BYPASS_FILTER(name);
-    const std::string source = Wave("song.wav", 2, Staircase16(10000));
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 10000));
 
     const Outcome o = Cli("filter " + name + " " + source + " -o " + dir.File("out.wav")
         + " --bypass --range 4000:12000 --json");
@@ -144,16 +137,16 @@ TEST_F(CliFilter, JsonReportsTheRun)
     for (const char* field : {"\"result\": 0", "\"clip\": false", "\"clicks\": 0",
              "\"source_data_bytes\": 20000", "\"dest_data_bytes\": 8000", "\"type\": "})
         EXPECT_NE(o.out.find(field), std::string::npos) << field << " in " << o.out;
-    EXPECT_EQ(ReadWaveFile(dir.File("out.wav"))->data, Slice(Staircase16(10000), 4000, 12000));
+    EXPECT_EQ(ReadWaveFile(dir.File("out.wav"))->data, Slice(Staircase(k16, 10000), 4000, 12000));
 }
 
 TEST_F(CliFilter, ExitCodeIsTheResultOfTheRun)
 {
     REQUIRE_BYPASS_FILTER(name);
-    const std::string source = Wave("song.wav", 2, Staircase16(1000));
-    const std::string mono = Wave("mono.wav", 1, Staircase16(1000));
-    const std::string other = Wave("other.wav", 2, Staircase16(10, 7000));
-    const auto otherBefore = FileBytes(other);
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 1000));
+    const std::string mono = Wave("mono.wav", 1, Staircase(k16, 1000));
+    const std::string other = Wave("other.wav", 2, Staircase(k16, 10, 7000));
+    const auto otherBefore = ReadBytes(other);
     struct Case {
         std::string args;
         int status;
@@ -165,29 +158,29 @@ TEST_F(CliFilter, ExitCodeIsTheResultOfTheRun)
         const Outcome o = Cli("filter " + name + " " + c.args);
         EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
     }
-    EXPECT_EQ(FileBytes(other), otherBefore); // the overwrite question was answered No
+    EXPECT_EQ(ReadBytes(other), otherBefore); // the overwrite question was answered No
 }
 
 TEST_F(CliFilter, SyncWritesTheRangeInPlace)
 {
     REQUIRE_BYPASS_FILTER(name);
-    const auto data = Staircase16(4000);
+    const auto data = Staircase(k16, 4000);
     const std::string source = Wave("song.wav", 2, data);
-    const std::string dest = Wave("dest.wav", 2, Staircase16(4000, 20000));
-    auto expected = FileBytes(dest);
+    const std::string dest = Wave("dest.wav", 2, Staircase(k16, 4000, 20000));
+    auto expected = ReadBytes(dest);
     std::copy(data.begin() + 2000, data.begin() + 6000, expected.begin() + 44 + 2000);
 
     const Outcome o
         = Cli("filter " + name + " " + source + " -o " + dest + " --sync --bypass --range 2000:6000");
 
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(FileBytes(dest), expected);
+    EXPECT_EQ(ReadBytes(dest), expected);
 }
 
 TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
 {
     REQUIRE_BYPASS_FILTER(name);
-    const std::string source = Wave("song.wav", 2, Staircase16(1000));
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 1000));
     std::smatch first;
     const std::string help = Cli("filter --help").out;
     const std::string section = help.substr(help.find("  " + name + "\n"));
@@ -214,13 +207,13 @@ TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
 TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
 {
     // A second of steady noise: its own profile must lower it.
-    std::vector<int16_t> noise(2 * 44100);
+    std::vector<int32_t> noise(2 * 44100);
     uint32_t seed = 7;
     for (auto& v : noise) {
         seed = seed * 1664525u + 1013904223u;
-        v = static_cast<int16_t>(static_cast<int32_t>(seed >> 22) - 512);
+        v = static_cast<int32_t>(seed >> 22) - 512;
     }
-    const std::string source = Wave("noise.wav", 2, Bytes16(noise));
+    const std::string source = Wave("noise.wav", 2, ValueBytes(k16, noise));
     ASSERT_EQ(Cli("noise-profile " + source + " --save hiss").status, 0);
 
     const Outcome o = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("clean.wav"));
@@ -237,22 +230,22 @@ TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
         }
         return sum;
     };
-    EXPECT_LT(energy(written->data), energy(Bytes16(noise)) / 2);
+    EXPECT_LT(energy(written->data), energy(ValueBytes(k16, noise)) / 2);
 }
 
 TEST_F(CliFilter, JsonCarriesTheClicksAndMarkersTheFiltersReport)
 {
     // A tone with a spike every 5000 frames, and a tone with 1.5 s of digital silence inside.
-    std::vector<int16_t> clicks;
+    std::vector<int32_t> clicks;
     for (int i = 0; i < 44100; ++i) {
         const auto v = static_cast<int16_t>(i % 5000 == 100 ? 30000 : 3000 * std::sin(i * 0.0627));
         clicks.insert(clicks.end(), {v, v});
     }
-    std::vector<int16_t> gap(4 * 44100);
+    std::vector<int32_t> gap(4 * 44100);
     for (size_t i = 0; i < gap.size(); ++i)
         gap[i] = i > 66150 && i < 132300 ? 0 : static_cast<int16_t>(8000 * std::sin(i * 0.0627));
-    const std::string clicky = Wave("clicks.wav", 2, Bytes16(clicks));
-    const std::string quiet = Wave("gap.wav", 1, Bytes16(gap));
+    const std::string clicky = Wave("clicks.wav", 2, ValueBytes(k16, clicks));
+    const std::string quiet = Wave("gap.wav", 1, ValueBytes(k16, gap));
 
     const Outcome impulse = Cli("filter impulse " + clicky + " -o " + dir.File("out.wav") + " --json");
     const Outcome silence = Cli("filter mark-silence " + quiet + " --set length=10 --json");

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 
 #include "RunFixture.h"
 #include "core/filters/CRunStatus.h"
@@ -13,13 +11,6 @@ namespace faceton::test {
 namespace {
 
 constexpr const char* kCaption = "Faceton";
-
-// The source's 16-bit values as the filter sees them and writes them back.
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t begin, size_t end)
-{
-    return {
-        data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
-}
 
 class RecordingRequester : public FilterRequester {
 public:
@@ -159,7 +150,7 @@ TEST_P(RunFailure, EndsWithItsResultAndMessage)
     const FailureCase& c = GetParam();
     doc.source = MakeWave("source.wav", 2, Staircase16(3 * 4096));
     c.setup(*this);
-    const auto sourceBefore = FileBytes(doc.source);
+    const auto sourceBefore = ReadBytes(doc.source);
 
     EXPECT_EQ(Run(19, false, c.channelMode), c.result);
 
@@ -174,7 +165,7 @@ TEST_P(RunFailure, EndsWithItsResultAndMessage)
     // A failed run leaves the envelope and the views alone.
     EXPECT_EQ(std::count(doc.calls.begin(), doc.calls.end(), "UpdateAllViews"), 0);
     if (std::filesystem::exists(doc.source)) {
-        EXPECT_EQ(FileBytes(doc.source), sourceBefore);
+        EXPECT_EQ(ReadBytes(doc.source), sourceBefore);
     }
 }
 
@@ -270,17 +261,11 @@ TEST_F(RunFixture, AFullDiskEndsTheRunWithAValidPartialFile)
     const auto data = Staircase16(200000);
     doc.source = MakeWave("source.wav", 2, data);
     doc.destination = dir.File("dest.wav");
-    rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &small);
-
-    const int result = Run();
-
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int result = 0;
+    {
+        FileSizeLimit full(100000);
+        result = Run();
+    }
     EXPECT_EQ(result, 8);
     EXPECT_EQ(prompter.Texts(), std::vector<std::string> {kCannotWrite});
     const auto written = ReadWaveFile(doc.destination);
@@ -298,7 +283,7 @@ TEST_F(RunFixture, AsksBeforeOverwritingAnExistingDestination)
     const auto data = Staircase16(1000);
     doc.source = MakeWave("source.wav", 2, data);
     doc.destination = MakeWave("dest.wav", 2, Staircase16(50, 9000));
-    const auto before = FileBytes(doc.destination);
+    const auto before = ReadBytes(doc.destination);
 
     prompter.answers = {MsgAnswer::No};
     Run();
@@ -309,7 +294,7 @@ TEST_F(RunFixture, AsksBeforeOverwritingAnExistingDestination)
     EXPECT_EQ(asked.caption, "File exists");
     EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
     EXPECT_EQ(asked.icon, MsgIcon::Question);
-    EXPECT_EQ(FileBytes(doc.destination), before);
+    EXPECT_EQ(ReadBytes(doc.destination), before);
     EXPECT_TRUE(script.calls.empty());
 
     prompter.answers = {MsgAnswer::Yes};
@@ -475,19 +460,19 @@ TEST_F(SyncRun, ADestinationTooShortToAskEndsSilentlyUnchanged)
 {
     MakeDestination(1); // 2 bytes
     doc.selectionStart = 1000;
-    const auto before = FileBytes(doc.destination);
+    const auto before = ReadBytes(doc.destination);
 
     Run();
 
     EXPECT_TRUE(prompter.messages.empty()) << Messages();
-    EXPECT_EQ(FileBytes(doc.destination), before);
+    EXPECT_EQ(ReadBytes(doc.destination), before);
     EXPECT_TRUE(script.calls.empty());
 }
 
 TEST_F(SyncRun, AShortDestinationAsksWhetherToAppend)
 {
     MakeDestination(100); // 200 bytes
-    const auto before = FileBytes(doc.destination);
+    const auto before = ReadBytes(doc.destination);
     const auto old = ReadWaveFile(doc.destination)->data;
     doc.selectionStart = 1000;
     doc.selectionEnd = 3000;
@@ -499,7 +484,7 @@ TEST_F(SyncRun, AShortDestinationAsksWhetherToAppend)
         "Die Zieldatei ist nicht lang genug, um dieses Filter im Sync Modus zu betreiben. Wollen Sie den "
         "gefilterten Bereich an das Ende der Datei anhängen?");
     EXPECT_EQ(prompter.messages[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(FileBytes(doc.destination), before);
+    EXPECT_EQ(ReadBytes(doc.destination), before);
 
     prompter.answers = {MsgAnswer::Yes};
     doc.calls.clear();
@@ -516,13 +501,13 @@ TEST_F(SyncRun, AShortDestinationAsksWhetherToAppend)
 TEST_F(SyncRun, ARangeInsideOverwritesExactlyThoseBytes)
 {
     MakeDestination(4000);
-    const auto before = FileBytes(doc.destination);
+    const auto before = ReadBytes(doc.destination);
     doc.selectionStart = 1000;
     doc.selectionEnd = 3000;
 
     EXPECT_EQ(Run(), 1);
 
-    const auto after = FileBytes(doc.destination);
+    const auto after = ReadBytes(doc.destination);
     ASSERT_EQ(after.size(), before.size());
     auto expected = before;
     std::copy(source.begin() + 1000, source.begin() + 3000, expected.begin() + 44 + 1000);
@@ -639,11 +624,11 @@ INSTANTIATE_TEST_SUITE_P(Run, Cancel,
 
 TEST_F(RunFixture, ClipFlagIsSetByLoudOutputAndClearedByTheNextRun)
 {
-    doc.source = MakeWave("source.wav", 2, Bytes16({30000, -30000, 100, 200}));
+    doc.source = MakeWave("source.wav", 2, ValueBytes(k16, {30000, -30000, 100, 200}));
     params[0] = 1000;
     Run();
     EXPECT_TRUE(state.flags.clip);
-    EXPECT_EQ(ReadWaveFile(doc.destination)->data, Bytes16({32767, -32768, 1000, 2000}));
+    EXPECT_EQ(ReadWaveFile(doc.destination)->data, ValueBytes(k16, {32767, -32768, 1000, 2000}));
 
     params[0] = 0;
     prompter.answers = {MsgAnswer::Yes};

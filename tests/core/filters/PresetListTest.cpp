@@ -6,7 +6,7 @@
 #include "core/platform/PrivateProfile.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/frameworkWaveBytes.h"
+#include "support/storageWaves.h"
 
 namespace faceton::test {
 
@@ -18,7 +18,7 @@ protected:
     void WriteFile(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     std::string FileText() const
     {
-        const auto bytes = FileBytes(file);
+        const auto bytes = ReadBytes(file);
         return {bytes.begin(), bytes.end()};
     }
     // Loads the named entry into eleven targets; returns LoadSelected's answer.

@@ -133,10 +133,7 @@ RunFixture::RunFixture()
 std::string RunFixture::MakeWave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data)
 {
     const std::string path = dir.File(name);
-    WaveBytes wave;
-    wave.channels = channels;
-    wave.data = data;
-    WriteWaveFile(path, wave);
+    WriteWave(path, WaveSpec {channels, 16, 44100}, data);
     return path;
 }
 

@@ -16,8 +16,16 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/frameworkWaveBytes.h"
+#include "support/storageWaves.h"
 
 namespace faceton::test {
+
+// 16-bit samples: a staircase of values first, first + 1, ... whatever the channels.
+inline const WaveSpec k16 {};
+inline std::vector<uint8_t> Staircase16(size_t values, int first = 0)
+{
+    return Staircase(k16, values, first);
+}
 
 // What the test filter does and what it saw.
 struct FilterScript {
