@@ -1,0 +1,375 @@
+#include "core/wave/PeakFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/platform/Prompter.h"
+#include "core/wave/WaveDataFile.h"
+
+namespace faceton {
+
+const std::array<uint8_t, kPeakSignatureBytes> kPeakSignature = {
+    0x42, 0x1F, 0x07, 0xF6, 0x0A, 0x32, 0xD3, 0x11, 0xB0, 0x64, 0x82, 0xD9, 0x1B, 0xE8, 0xD7, 0x4D};
+
+namespace {
+
+// Older layouts share the identifier's last bytes; its first three fields tell them apart.
+constexpr size_t kSignatureCompared = 8;
+// Wave bytes read per portion: whole entries, about this many bytes.
+constexpr size_t kPortionTarget = 256 * 1024;
+// Entries collected before they are written.
+constexpr size_t kOutputValues = 4096;
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    ~FileHandle() { Reset(-1); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool WriteAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd, data, bytes, offset);
+        if (n <= 0)
+            return false;
+        data += n;
+        bytes -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool ReadAt(int fd, uint8_t* data, size_t bytes, int64_t offset)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, data, bytes, offset);
+        if (n <= 0)
+            return false;
+        data += n;
+        bytes -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::vector<uint8_t> HeaderBytes(const PeakMarkerTable& markers)
+{
+    std::vector<uint8_t> header(kPeakBodyOffset);
+    std::copy(kPeakSignature.begin(), kPeakSignature.end(), header.begin());
+    uint8_t* at = header.data() + kPeakSignatureBytes;
+    for (const PeakMarker& marker : markers.entries) {
+        Put32(at, marker.position);
+        std::memcpy(at + 4, marker.label.data(), kMarkerLabelBytes);
+        at += kMarkerEntryBytes;
+    }
+    Put32(at, static_cast<uint32_t>(markers.count));
+    return header;
+}
+
+// Magnitude of one value on the 24-bit scale, read as the wave reader reads it.
+template <int Bytes>
+int32_t Magnitude(const uint8_t* p)
+{
+    int32_t v;
+    if constexpr (Bytes == 1)
+        v = (static_cast<int32_t>(p[0]) - 128) * 65536;
+    else if constexpr (Bytes == 2)
+        v = static_cast<int16_t>(p[0] | p[1] << 8) * 256;
+    else if constexpr (Bytes == 3)
+        v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                 static_cast<uint32_t>(p[2]) << 24) >>
+            8;
+    else
+        v = static_cast<int32_t>(Get32(p)) >> 8;
+    return v < 0 ? -v : v;
+}
+
+// Raises maxima[channel] by the magnitudes of values interleaved values. Eight independent lanes
+// (a multiple of both channel counts) keep the loop free of per-value channel bookkeeping.
+template <int Bytes>
+void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
+{
+    int32_t lanes[8] = {};
+    int i = 0;
+    for (; i + 8 <= values; i += 8)
+        for (int j = 0; j < 8; ++j)
+            lanes[j] = std::max(lanes[j], Magnitude<Bytes>(p + (i + j) * Bytes));
+    for (int j = 0; j < 8; ++j)
+        maxima[j % channels] = std::max(maxima[j % channels], lanes[j]);
+    for (; i < values; ++i)
+        maxima[i % channels] = std::max(maxima[i % channels], Magnitude<Bytes>(p + i * Bytes));
+}
+
+using AddMagnitudesFn = void (*)(const uint8_t*, int, int, int32_t*);
+
+AddMagnitudesFn AddMagnitudesFor(int bytesPerValue)
+{
+    switch (bytesPerValue) {
+    case 1:
+        return AddMagnitudes<1>;
+    case 2:
+        return AddMagnitudes<2>;
+    case 3:
+        return AddMagnitudes<3>;
+    default:
+        return AddMagnitudes<4>;
+    }
+}
+
+// Collects entries and writes them to the body in runs.
+class EntryWriter {
+public:
+    EntryWriter(int fd, uint64_t firstEntry, int channels, std::vector<uint8_t>& buffer)
+        : fd_(fd), offset_(kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2), buffer_(buffer)
+    {
+    }
+
+    bool Add(int32_t magnitude)
+    {
+        // The magnitude of a full-scale negative value, 32 768, keeps its bit pattern 8000 hex.
+        const auto value = static_cast<uint16_t>(magnitude >> 8);
+        buffer_[used_++] = static_cast<uint8_t>(value);
+        buffer_[used_++] = static_cast<uint8_t>(value >> 8);
+        return used_ < buffer_.size() || Flush();
+    }
+
+    bool Flush()
+    {
+        const bool ok = WriteAt(fd_, buffer_.data(), used_, offset_);
+        offset_ += static_cast<int64_t>(used_);
+        used_ = 0;
+        return ok;
+    }
+
+    int64_t End() const { return offset_ + static_cast<int64_t>(used_); }
+
+private:
+    int fd_;
+    int64_t offset_;
+    std::vector<uint8_t>& buffer_;
+    size_t used_ = 0;
+};
+
+// Opens the peak file for a rebuild from the entry of start on. A file that is missing, not
+// writable, of another layout or too short to hold the entries before start is made anew, and
+// then the rebuild covers the whole file (start becomes 0).
+int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& start)
+{
+    int fd = ::open(peakPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        uint8_t signature[kSignatureCompared];
+        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset &&
+            ReadAt(fd, signature, sizeof signature, 0) &&
+            std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
+            return fd;
+        ::close(fd);
+    }
+    start = 0;
+    return ::open(peakPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+std::string PeakMarker::LabelText() const
+{
+    return std::string(label.data(), std::find(label.begin(), label.end() - 1, '\0'));
+}
+
+void PeakMarker::SetLabel(const std::string& text)
+{
+    label.fill('\0');
+    std::copy_n(text.begin(), std::min<size_t>(text.size(), kMarkerLabelBytes - 1), label.begin());
+}
+
+std::string PeakFileName(const std::string& wavePath)
+{
+    const size_t nameStart = wavePath.find_last_of('/') + 1;  // npos + 1 == 0
+    const size_t dot = wavePath.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        return wavePath + ".pkf";
+    return wavePath.substr(0, dot) + ".pkf";
+}
+
+bool RemoveWaveWithPeak(const std::string& wavePath)
+{
+    std::error_code error;
+    std::filesystem::remove(PeakFileName(wavePath), error);
+    std::filesystem::remove(wavePath, error);
+    return !std::filesystem::exists(wavePath, error);
+}
+
+int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
+                    uint32_t start, uint32_t end, int32_t* peakValue)
+{
+    WaveDataFile wave;
+    if (const int code = wave.Open(wavePath, false); code != WaveOk)
+        return code;
+    const int channels = wave.Format().channels;
+    const int bytesPerValue = (wave.Format().bitsPerSample + 7) / 8;
+    const uint32_t frameBytes = wave.Format().blockAlign;
+    const uint32_t groupBytes = frameBytes * kPeakDecimation;
+    const uint32_t size = wave.DataBytes();
+
+    // Entries are whole groups: the range grows to the groups it touches, plus one on each side.
+    if (end == 0 || end > size)
+        end = size;
+    start -= start % groupBytes;
+    start = start >= groupBytes ? start - groupBytes : 0;
+    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{end} + groupBytes, size));
+
+    const size_t groupsPerPortion = std::max<size_t>(1, kPortionTarget / groupBytes);
+    std::vector<uint8_t> portion;
+    std::vector<uint8_t> output;
+    try {
+        portion.resize(groupsPerPortion * groupBytes);
+        output.resize(kOutputValues * 2);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+
+    const uint64_t firstEntry = start / groupBytes;
+    FileHandle peak(OpenForRebuild(peakPath, kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start));
+    if (peak.Get() < 0)
+        return -1;
+    const std::vector<uint8_t> header = HeaderBytes(markers);
+    if (!WriteAt(peak.Get(), header.data(), header.size(), 0))
+        return -1;
+
+    const AddMagnitudesFn addMagnitudes = AddMagnitudesFor(bytesPerValue);
+    // Every entry but the file's first also covers the frame before its group.
+    int32_t seed[2] = {};
+    if (start > 0) {
+        if (!wave.Read(start - frameBytes, portion.data(), frameBytes))
+            return -1;
+        addMagnitudes(portion.data(), channels, channels, seed);
+    }
+
+    EntryWriter writer(peak.Get(), start / groupBytes, channels, output);
+    const int groupValues = kPeakDecimation * channels;
+    int32_t largest = 0;
+    for (uint64_t group = 0, groups = (last - start) / groupBytes; group < groups;) {
+        const uint64_t count = std::min<uint64_t>(groupsPerPortion, groups - group);
+        if (!wave.Read(start + group * groupBytes, portion.data(), count * groupBytes))
+            return -1;
+        for (uint64_t g = 0; g < count; ++g) {
+            const uint8_t* values = portion.data() + g * groupBytes;
+            int32_t maxima[2] = {seed[0], seed[1]};
+            addMagnitudes(values, groupValues, channels, maxima);
+            seed[0] = seed[1] = 0;
+            addMagnitudes(values + groupBytes - frameBytes, channels, channels, seed);
+            for (int c = 0; c < channels; ++c) {
+                largest = std::max(largest, maxima[c]);
+                if (!writer.Add(maxima[c]))
+                    return -1;
+            }
+        }
+        group += count;
+    }
+    if (!writer.Flush())
+        return -1;
+    // After a cut the old entries past the new end must not stay behind.
+    if (last == size && ::ftruncate(peak.Get(), writer.End()) != 0)
+        return -1;
+    if (peakValue)
+        *peakValue = largest;
+    return 0;
+}
+
+bool WritePeakHeader(const std::string& peakPath, const PeakMarkerTable& markers)
+{
+    FileHandle peak(::open(peakPath.c_str(), O_WRONLY | O_CLOEXEC));
+    if (peak.Get() < 0)
+        return false;
+    const std::vector<uint8_t> header = HeaderBytes(markers);
+    return WriteAt(peak.Get(), header.data(), header.size(), 0);
+}
+
+PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable& markers, Prompter* prompter)
+{
+    Close();
+    fd_ = ::open(peakPath.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<uint8_t> header(kPeakBodyOffset);
+    if (fd_ < 0 || !ReadAt(fd_, header.data(), header.size(), 0)) {
+        Close();
+        return PeakOpenResult::CannotOpen;
+    }
+    if (!std::equal(header.begin(), header.begin() + kSignatureCompared, kPeakSignature.begin())) {
+        Close();
+        if (prompter)
+            prompter->ShowMessage("Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine neue Hüllkurve mit dem "
+                                  "Befehl \"Hüllkurve erzeugen\" im Ansicht Menü.",
+                                  "", MsgIcon::Warning);
+        return PeakOpenResult::OldSignature;
+    }
+    const uint8_t* at = header.data() + kPeakSignatureBytes;
+    for (PeakMarker& marker : markers.entries) {
+        marker.position = Get32(at);
+        std::memcpy(marker.label.data(), at + 4, kMarkerLabelBytes);
+        at += kMarkerEntryBytes;
+    }
+    const auto count = static_cast<int32_t>(Get32(at));
+    markers.count = count >= 0 && count <= kMaxMarkers ? count : 0;
+    return PeakOpenResult::Ok;
+}
+
+void PeakFileReader::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, size_t count)
+{
+    if (fd_ < 0 || channels < 1)
+        return -1;
+    const size_t entryBytes = static_cast<size_t>(channels) * 2;
+    std::vector<uint8_t> bytes(count * entryBytes);
+    size_t got = 0;
+    const int64_t offset = kPeakBodyOffset + static_cast<int64_t>(first * entryBytes);
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, offset + static_cast<int64_t>(got));
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    const size_t values = got / entryBytes * channels;
+    for (size_t i = 0; i < values; ++i)
+        out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return static_cast<int64_t>(got / entryBytes);
+}
+
+}  // namespace faceton

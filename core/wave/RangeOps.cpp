@@ -1,0 +1,366 @@
+#include "core/wave/RangeOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "core/platform/Prompter.h"
+#include "core/wave/CWaveFile.h"
+#include "core/wave/DiskSpace.h"
+#include "core/wave/FileNames.h"
+#include "core/wave/PeakFile.h"
+#include "core/wave/RangeMessages.h"
+#include "core/wave/WaveDataFile.h"
+
+namespace faceton {
+
+namespace {
+
+// Byte moves go in portions far larger than a sample block: per-call overhead, not memory,
+// dominates moving gigabytes, and the portion stays the same whatever the file size.
+constexpr size_t kMovePortion = 256 * 1024;
+// Slack InsertWave wants on the disk beyond the bytes it writes.
+constexpr int64_t kInsertSpareBytes = 100;
+
+bool Allocate(std::vector<uint8_t>& buffer, size_t bytes)
+{
+    try {
+        buffer.resize(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+enum class MoveResult { Done, ReadFailed, WriteFailed };
+
+// Moves bytes between data positions of two files, or within one: back to front when the target
+// overlaps the source from behind, so that no byte is overwritten before it is read.
+MoveResult MoveBytes(const WaveDataFile& from, uint64_t fromPosition, WaveDataFile& to, uint64_t toPosition,
+                     uint64_t bytes, std::vector<uint8_t>& buffer)
+{
+    const bool backwards =
+        to.SameFileAs(from) && toPosition > fromPosition && toPosition < fromPosition + bytes;
+    for (uint64_t done = 0; done < bytes;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes - done));
+        const uint64_t offset = backwards ? bytes - done - n : done;
+        if (!from.Read(fromPosition + offset, buffer.data(), n))
+            return MoveResult::ReadFailed;
+        if (!to.Write(toPosition + offset, buffer.data(), n))
+            return MoveResult::WriteFailed;
+        done += n;
+    }
+    return MoveResult::Done;
+}
+
+// Opens the target of a copy, creating it with the format when there is none. False when it
+// cannot be written or has other channels or another rate.
+bool OpenCopyTarget(WaveDataFile& target, const std::string& path, const WaveFormat& format)
+{
+    if (!FileExists(path))
+        return target.Create(path, format) == WaveOk;
+    return target.Open(path, true) == WaveOk && target.Format().channels == format.channels &&
+           target.Format().samplesPerSec == format.samplesPerSec;
+}
+
+// A copy resolved to whole frames: where it reads, where it writes, and how many frames.
+struct CopyPlan {
+    uint32_t sourceStart = 0;
+    uint32_t targetStart = 0;
+    uint32_t frames = 0;
+};
+
+bool PlanCopy(const WaveDataFile& source, const WaveDataFile& target, const std::string& targetPath,
+              uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, CopyPlan& plan,
+              Prompter& prompter)
+{
+    const uint32_t sourceFrame = source.Format().blockAlign;
+    const uint32_t targetFrame = target.Format().blockAlign;
+    // Nothing past the end of the data can be read: a longer range copies what there is.
+    if (sourceEnd == 0 || sourceEnd > source.DataBytes())
+        sourceEnd = source.DataBytes();
+    sourceStart = source.AlignToBlock(sourceStart);
+    sourceEnd = source.AlignToBlock(sourceEnd);
+    targetStart = target.AlignToBlock(targetStart);
+    if (sourceStart > sourceEnd || targetStart > target.DataBytes()) {
+        ReportSeekMismatch(prompter);
+        return false;
+    }
+    const uint64_t sourceFrames = (sourceEnd - sourceStart) / sourceFrame;
+    uint64_t targetFrames = sourceFrames;
+    if (targetEnd != 0) {
+        targetEnd = target.AlignToBlock(targetEnd);
+        targetFrames = targetEnd >= targetStart ? (targetEnd - targetStart) / targetFrame : 0;
+    }
+    plan.frames = static_cast<uint32_t>(std::min(sourceFrames, targetFrames));
+    plan.sourceStart = sourceStart;
+    plan.targetStart = targetStart;
+    if (targetStart + uint64_t{plan.frames} * targetFrame > kMaxWaveDataBytes) {
+        ReportCannotWrite(prompter, targetPath);
+        return false;
+    }
+    return true;
+}
+
+int CopyBytes(const WaveDataFile& source, WaveDataFile& target, const std::string& targetPath,
+              const CopyPlan& plan, std::vector<uint8_t>& buffer, Prompter& prompter)
+{
+    const uint64_t bytes = uint64_t{plan.frames} * source.Format().blockAlign;
+    switch (MoveBytes(source, plan.sourceStart, target, plan.targetStart, bytes, buffer)) {
+    case MoveResult::ReadFailed:
+        return ReportCannotRead(prompter);
+    case MoveResult::WriteFailed:
+        return ReportCannotWrite(prompter, targetPath);
+    case MoveResult::Done:
+        break;
+    }
+    const uint64_t end = plan.targetStart + bytes;
+    if (end > target.DataBytes() && !target.SetDataBytes(static_cast<uint32_t>(end)))
+        return ReportCannotWrite(prompter, targetPath);
+    return 1;
+}
+
+// A copy between depths goes through the sample scale, so that each side keeps its own.
+int CopyConverted(const std::string& sourcePath, const std::string& targetPath, const CopyPlan& plan,
+                  Prompter& prompter)
+{
+    CWaveFile source;
+    CWaveFile target;
+    const int code = source.OpenRead(sourcePath);
+    if (code != WaveOk)
+        return ReportOpenError(prompter, code);
+    if (target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false) != WaveOk)
+        return ReportCannotWrite(prompter, targetPath);
+    const uint32_t oldEnd = target.DataBytes();
+    if (source.Seek(plan.sourceStart, SeekOrigin::Start) < 0 || target.Seek(plan.targetStart, SeekOrigin::Start) < 0)
+        return ReportSeekMismatch(prompter);
+    const int channels = source.Format().channels;
+    for (uint64_t left = uint64_t{plan.frames} * channels; left > 0;) {
+        const int values = static_cast<int>(std::min<uint64_t>(left, kBlockValues));
+        if (source.ReadSamples(values) != values * source.BytesPerValue())
+            return ReportCannotRead(prompter);
+        std::copy(source.BlockBegin(), source.BlockEnd(), target.BlockBegin());
+        const int bytes = values * target.BytesPerValue();
+        if (target.WriteSamples(bytes) != bytes)
+            return ReportCannotWrite(prompter, targetPath);
+        left -= static_cast<uint64_t>(values);
+    }
+    if (!target.FinishWrite(target.DataBytes() > oldEnd))
+        return ReportCannotWrite(prompter, targetPath);
+    return 1;
+}
+
+// Puts the parked tail of a failed insert back at position and restores the old data size.
+bool PutTailBack(const std::string& targetPath, uint32_t position, const std::string& tailPath,
+                 uint32_t oldDataBytes)
+{
+    std::vector<uint8_t> buffer;
+    WaveDataFile target;
+    WaveDataFile tail;
+    return Allocate(buffer, kMovePortion) && target.Open(targetPath, true) == WaveOk &&
+           tail.Open(tailPath, false) == WaveOk && position + uint64_t{tail.DataBytes()} == oldDataBytes &&
+           MoveBytes(tail, 0, target, position, tail.DataBytes(), buffer) == MoveResult::Done &&
+           target.SetDataBytes(oldDataBytes);
+}
+
+int32_t Clip(int64_t value, RunFlags* flags)
+{
+    if (value > kSampleMax || value < kSampleMin) {
+        if (flags)
+            flags->clip = true;
+        return value > kSampleMax ? kSampleMax : kSampleMin;
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+                  uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
+{
+    std::vector<uint8_t> buffer;
+    if (!Allocate(buffer, kMovePortion))
+        return ReportNoMemory(prompter);
+    WaveDataFile source;
+    if (const int code = source.Open(sourcePath, false); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    WaveDataFile target;
+    if (!OpenCopyTarget(target, targetPath, source.Format()))
+        return ReportCannotWrite(prompter, targetPath);
+    CopyPlan plan;
+    if (!PlanCopy(source, target, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, plan, prompter))
+        return 0;
+    if (target.Format().bitsPerSample == source.Format().bitsPerSample)
+        return CopyBytes(source, target, targetPath, plan, buffer, prompter);
+    source.Close();
+    target.Close();
+    return CopyConverted(sourcePath, targetPath, plan, prompter);
+}
+
+int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter)
+{
+    if (end < start)
+        return 0;
+    WaveDataFile file;
+    if (const int code = file.Open(path, true); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    const uint32_t size = file.DataBytes();
+    start = file.AlignToBlock(start);
+    end = file.AlignToBlock(end);
+    if (end > size)
+        return ReportCutTooLong(prompter);
+    std::vector<uint8_t> buffer;
+    if (!Allocate(buffer, kMovePortion))
+        return ReportNoCutBuffer(prompter);
+    const uint32_t removed = end - start;
+    if (removed == 0)
+        return 1;
+    if (MoveBytes(file, end, file, start, size - end, buffer) != MoveResult::Done)
+        return ReportCannotRead(prompter);
+    if (!file.SetDataBytes(size - removed))
+        return ReportCannotRead(prompter);
+    return 1;
+}
+
+int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
+               const std::string& tempPath, Prompter& prompter)
+{
+    WaveInfo target;
+    WaveInfo inserted;
+    if (CWaveFile::GetWaveInfo(targetPath, target, &prompter) != WaveOk ||
+        CWaveFile::GetWaveInfo(insertedPath, inserted, &prompter) != WaveOk)
+        return 0;
+    if (position > target.dataBytes)
+        return 0;
+    // Checked before anything is written: a mismatch found half-way would leave the file cut open.
+    if (inserted.channels != target.channels || inserted.samplesPerSec != target.samplesPerSec)
+        return ReportFormatsDiffer(prompter);
+    position -= position % static_cast<uint32_t>(target.blockAlign);
+    if (WaveDataFile writable; writable.Open(targetPath, true) != WaveOk)
+        return ReportCannotWrite(prompter, targetPath);
+    const uint64_t insertedBytes = uint64_t{inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
+    if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)
+        return ReportCannotWrite(prompter, targetPath);
+
+    const std::string tail = MakeTempWaveName(tempPath, &prompter);
+    if (tail.empty())
+        return 0;
+    const int64_t needed = static_cast<int64_t>(insertedBytes + target.dataBytes - position) + kInsertSpareBytes;
+    if (GetFreeDiskSpace(targetPath) < needed && !AskLowDiskSpace(prompter))
+        return 0;
+    if (!CopyWaveRange(targetPath, tail, position, 0, 0, 0, prompter)) {
+        RemoveWaveWithPeak(tail);
+        return 0;
+    }
+    if (CopyWaveRange(insertedPath, targetPath, 0, 0, position, 0, prompter) &&
+        CopyWaveRange(tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
+        RemoveWaveWithPeak(tail);
+        return 1;
+    }
+    if (PutTailBack(targetPath, position, tail, target.dataBytes))
+        RemoveWaveWithPeak(tail);
+    else
+        prompter.ShowMessage(
+            FormatPercent1("Die Daten ab der Einfügeposition sind in der Datei %1 gesichert.", tail), "",
+            MsgIcon::Warning);
+    return 0;
+}
+
+int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+                 uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
+                 Prompter& prompter, RunFlags* flags)
+{
+    CWaveFile source;
+    CWaveFile target;
+    if (const int code = source.OpenRead(sourcePath); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    if (const int code = target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false);
+        code != WaveOk)
+        return code == WaveErrFormat ? ReportFormatsDiffer(prompter) : ReportCannotWrite(prompter, targetPath);
+    const uint32_t oldEnd = target.DataBytes();
+    const int sourceBytes = source.BytesPerValue();
+    const int targetBytes = target.BytesPerValue();
+
+    if (sourceEnd == 0 || sourceEnd > source.DataBytes())
+        sourceEnd = source.DataBytes();
+    source.AlignToBlock(sourceStart, sourceEnd);
+    targetStart = target.AlignToBlock(targetStart);
+    if (sourceStart > sourceEnd || targetStart > oldEnd)
+        return ReportCannotSeek(prompter);
+    uint64_t values = (sourceEnd - sourceStart) / static_cast<uint32_t>(sourceBytes);
+    if (targetEnd != 0) {
+        targetEnd = target.AlignToBlock(targetEnd);
+        values = std::min<uint64_t>(values, targetEnd > targetStart ? (targetEnd - targetStart) / targetBytes : 0);
+    }
+    if (targetStart + values * targetBytes > kMaxWaveDataBytes)
+        return ReportCannotWrite(prompter, targetPath);
+    if (source.Seek(sourceStart, SeekOrigin::Start) < 0 || target.Seek(targetStart, SeekOrigin::Start) < 0)
+        return ReportCannotSeek(prompter);
+
+    while (values > 0) {
+        const int count = static_cast<int>(std::min<uint64_t>(values, kBlockValues));
+        const int targetRead = target.ReadSamples(count);
+        if (source.ReadSamples(count) != count * sourceBytes || targetRead < 0)
+            return ReportSourceUnreadable(prompter);
+        const int32_t* s = source.BlockBegin();
+        int32_t* t = target.BlockBegin();
+        const int present = targetRead / targetBytes;
+        // Past the end of the target's data the source is mixed into silence.
+        std::fill(t + present, t + count, 0);
+        for (int i = 0; i < count; ++i)
+            t[i] = Clip((int64_t{s[i]} * sourceLevel + int64_t{t[i]} * targetLevel) / 100, flags);
+        if (target.Seek(-targetRead, SeekOrigin::Current) < 0 ||
+            target.WriteSamples(count * targetBytes) != count * targetBytes)
+            return ReportCannotWrite(prompter, targetPath);
+        values -= static_cast<uint64_t>(count);
+    }
+    if (!target.FinishWrite(target.DataBytes() > oldEnd))
+        return ReportCannotWrite(prompter, targetPath);
+    return 1;
+}
+
+int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
+                   ScaleMode mode, Prompter& prompter, RunFlags* flags)
+{
+    if (end < start)
+        return 0;
+    CWaveFile file;
+    if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    file.AlignToBlock(start, end);
+    if (end > file.DataBytes())
+        return ReportRangeTooLong(prompter);
+    if (file.Seek(start, SeekOrigin::Start) < 0)
+        return ReportCannotSeek(prompter);
+
+    const int bytesPerValue = file.BytesPerValue();
+    const int channels = file.Format().channels;
+    const double span = end - start;
+    for (uint32_t at = start; at < end;) {
+        const int count = static_cast<int>(std::min<uint32_t>((end - at) / bytesPerValue, kBlockValues));
+        const int bytes = count * bytesPerValue;
+        if (file.ReadSamples(count) != bytes)
+            return ReportCannotRead(prompter);
+        int32_t* v = file.BlockBegin();
+        for (int i = 0; i < count; ++i) {
+            // The gain steps per frame: both channels of a frame get the same one.
+            const uint32_t frameOffset = at - start + static_cast<uint32_t>(i / channels * channels * bytesPerValue);
+            const double gain = mode == ScaleMode::Silence ? 0.0 : gain1 + (gain2 - gain1) * frameOffset / span;
+            v[i] = Clip(std::llround(v[i] * gain), flags);
+        }
+        if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
+            return ReportCannotWrite(prompter, path);
+        at += static_cast<uint32_t>(bytes);
+    }
+    return 1;
+}
+
+}  // namespace faceton

@@ -1,0 +1,51 @@
+#pragma once
+// Editing of wave files on disk: copy, cut, insert, mix and scale byte ranges of the "data"
+// chunk without ever holding a whole file in memory.
+//
+// Positions are byte offsets into the "data" chunk, lowered to whole frames; an end of 0 means
+// the end of the data. Every routine returns 1 for success and 0 for failure, and reports its
+// own failures through the prompter, so callers only decide whether to go on. The in-place
+// routines treat the data as the last chunk of the file.
+
+#include <cstdint>
+#include <string>
+
+namespace faceton {
+
+class Prompter;
+struct RunFlags;
+
+// Copies [sourceStart, sourceEnd) of the source into the target from targetStart, the smaller
+// of the two range lengths (targetEnd 0: the source length). A missing target is created with
+// the source's format; an existing one must have the same channels and rate. The target's data
+// grow when the copy runs past their end. Between files of different depths the values are
+// converted, and lengths compare in frames.
+int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+                  uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter);
+
+// Removes [start, end) from the file in place; the file then ends with its data.
+int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter);
+
+// Inserts the whole data of insertedPath into the target at position (lowered to a frame). The
+// tail after the position is parked in a temporary file in tempPath meanwhile; when the insert
+// fails after the target has been touched, the tail is put back, or, when even that fails, the
+// temporary file is kept and named in a message.
+int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
+               const std::string& tempPath, Prompter& prompter);
+
+// Mixes the source range into the target range in place: each target value t becomes
+// clip((s * sourceLevel + t * targetLevel) / 100) over the shorter of the two ranges (counted in
+// values). Target values past the end of its data count as 0, and the data grow. Clipping sets
+// flags->clip when flags are given.
+int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+                 uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
+                 Prompter& prompter, RunFlags* flags = nullptr);
+
+enum class ScaleMode { Silence = 0, Ramp = 1 };
+
+// Multiplies [start, end) in place: by 0 (Silence), or by a gain running linearly from gain1 at
+// start to gain2 at end (Ramp), rounding to the nearest value and clipping.
+int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
+                   ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr);
+
+}  // namespace faceton

@@ -1,0 +1,59 @@
+#pragma once
+// Shared set-up of the storage tests: a temporary folder, a scripted prompter and wave files
+// with staircase data.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+#include "support/storageWaves.h"
+
+namespace faceton::test {
+
+inline const WaveSpec kStereo16{2, 16, 44100};
+inline const WaveSpec kMono16{1, 16, 44100};
+inline const WaveSpec kMono8{1, 8, 22050};
+inline const WaveSpec kStereo24{2, 24, 48000};
+
+inline const std::string kCannotWrite =
+    "FEHLER beim Schreiben in die Datei %1\nDie Festplatte ist möglicherweise voll oder die Dateirechte sind nicht "
+    "korrekt.";
+
+class StorageTest : public ::testing::Test {
+protected:
+    // Writes a wave file named name into the test folder and returns its path.
+    std::string MakeWave(const std::string& name, const WaveSpec& spec, const std::vector<uint8_t>& data,
+                         const std::vector<uint8_t>& trailing = {})
+    {
+        const std::string path = dir.File(name);
+        WriteWave(path, spec, data, trailing);
+        return path;
+    }
+
+    // Files in a folder (the temporary folder of the routines by default).
+    std::vector<std::string> FilesIn(const std::string& folder = {}) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? temp : folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string CannotWrite(const std::string& path) const
+    {
+        return kCannotWrite.substr(0, kCannotWrite.find("%1")) + path + kCannotWrite.substr(kCannotWrite.find("%1") + 2);
+    }
+
+    TempDir dir;
+    std::string temp = [this] {
+        std::filesystem::create_directory(dir.Path() / "tmp");
+        return (dir.Path() / "tmp").string();
+    }();
+    ScriptedPrompter prompter;
+};
+
+}  // namespace faceton::test
