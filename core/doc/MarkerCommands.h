@@ -1,0 +1,24 @@
+#pragma once
+// The marker commands of a document window that do more than one panel operation: setting a
+// marker at the play position, deleting the markers under a right-click and visiting markers.
+
+#include <cstdint>
+#include <optional>
+
+namespace faceton {
+
+class CKavixDoc;
+
+// "Marker &setzen": while playing at the play position less the reaction time, otherwise at the
+// cursor position (or the selection start when the cursor is at 0).
+void AddMarkerAtPlayPosition(CKavixDoc& document, std::optional<uint32_t> playPosition);
+// Context menu "Marker löschen": deletes every drawn marker less than 5 pixels from x. Returns
+// how many went.
+int DeleteMarkersNear(CKavixDoc& document, int x);
+// "Zum &nächsten Marker" / "Zum &vorherigen Marker": selects the next or previous marker (going
+// round at the ends) and centres the visible range on it.
+void VisitMarker(CKavixDoc& document, bool forward);
+// "&Quantisieren für CD Audio ": moves every marker down to a whole CD block.
+void QuantiseMarkers(CKavixDoc& document);
+
+}  // namespace faceton
