@@ -1,6 +1,7 @@
 #include "core/wave/PeakFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -114,8 +115,9 @@ int32_t Magnitude(const uint8_t* p)
     return v < 0 ? -v : v;
 }
 
-// Raises maxima[channel] by the magnitudes of values interleaved values. Eight independent lanes
-// (a multiple of both channel counts) keep the loop free of per-value channel bookkeeping.
+// Raises maxima[channel] by the magnitudes of values interleaved values (1 or 2 channels, so the
+// channel of value i is i & (channels - 1)). Eight independent lanes, a multiple of both channel
+// counts, keep the loop free of per-value channel bookkeeping.
 template <int Bytes>
 void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
 {
@@ -125,24 +127,68 @@ void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
         for (int j = 0; j < 8; ++j)
             lanes[j] = std::max(lanes[j], Magnitude<Bytes>(p + (i + j) * Bytes));
     for (int j = 0; j < 8; ++j)
-        maxima[j % channels] = std::max(maxima[j % channels], lanes[j]);
+        maxima[j & (channels - 1)] = std::max(maxima[j & (channels - 1)], lanes[j]);
     for (; i < values; ++i)
-        maxima[i % channels] = std::max(maxima[i % channels], Magnitude<Bytes>(p + i * Bytes));
+        maxima[i & (channels - 1)] = std::max(maxima[i & (channels - 1)], Magnitude<Bytes>(p + i * Bytes));
 }
 
-using AddMagnitudesFn = void (*)(const uint8_t*, int, int, int32_t*);
+// 16-bit data, the common case, stay in 16 bits: the largest and the smallest value per lane give
+// the magnitude without widening every value.
+template <>
+void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxima)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        for (int i = 0; i < values; ++i)
+            maxima[i & (channels - 1)] = std::max(maxima[i & (channels - 1)], Magnitude<2>(p + 2 * i));
+        return;
+    }
+    // Vector lanes spelled out: left to itself the compiler keeps the lanes in memory.
+    using Lanes = int16_t __attribute__((vector_size(16)));
+    Lanes high = {};
+    Lanes low = {};
+    int i = 0;
+    for (; i + 8 <= values; i += 8) {
+        Lanes v;
+        std::memcpy(&v, p + 2 * i, sizeof v);
+        high = high > v ? high : v;
+        low = low < v ? low : v;
+    }
+    for (int j = 0; j < 8; ++j)
+        maxima[j & (channels - 1)] = std::max({maxima[j & (channels - 1)], high[j] * 256, -low[j] * 256});
+    for (; i < values; ++i)
+        maxima[i & (channels - 1)] = std::max(maxima[i & (channels - 1)], Magnitude<2>(p + 2 * i));
+}
 
-AddMagnitudesFn AddMagnitudesFor(int bytesPerValue)
+// Per-channel maxima of groups of whole entries in a row, entry by entry into maxima. seed holds
+// the magnitudes of the frame before the first group and returns those of the last group's last
+// frame, so that each entry takes in the frame before it.
+template <int Bytes>
+void GroupMaxima(const uint8_t* data, size_t groups, int channels, int32_t* seed, int32_t* maxima)
+{
+    const int groupValues = kPeakDecimation * channels;
+    const size_t groupBytes = static_cast<size_t>(groupValues) * Bytes;
+    for (size_t g = 0; g < groups; ++g, maxima += channels) {
+        const uint8_t* values = data + g * groupBytes;
+        std::copy(seed, seed + channels, maxima);
+        AddMagnitudes<Bytes>(values, groupValues, channels, maxima);
+        for (int c = 0; c < channels; ++c)
+            seed[c] = Magnitude<Bytes>(values + groupBytes - static_cast<size_t>(channels - c) * Bytes);
+    }
+}
+
+using GroupMaximaFn = void (*)(const uint8_t*, size_t, int, int32_t*, int32_t*);
+
+GroupMaximaFn GroupMaximaFor(int bytesPerValue)
 {
     switch (bytesPerValue) {
     case 1:
-        return AddMagnitudes<1>;
+        return GroupMaxima<1>;
     case 2:
-        return AddMagnitudes<2>;
+        return GroupMaxima<2>;
     case 3:
-        return AddMagnitudes<3>;
+        return GroupMaxima<3>;
     default:
-        return AddMagnitudes<4>;
+        return GroupMaxima<4>;
     }
 }
 
@@ -250,9 +296,11 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
 
     const size_t groupsPerPortion = std::max<size_t>(1, kPortionTarget / groupBytes);
     std::vector<uint8_t> portion;
+    std::vector<int32_t> maxima;
     std::vector<uint8_t> output;
     try {
         portion.resize(groupsPerPortion * groupBytes);
+        maxima.resize(groupsPerPortion * channels);
         output.resize(kOutputValues * 2);
     } catch (const std::bad_alloc&) {
         return -1;
@@ -266,33 +314,27 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     if (!WriteAt(peak.Get(), header.data(), header.size(), 0))
         return -1;
 
-    const AddMagnitudesFn addMagnitudes = AddMagnitudesFor(bytesPerValue);
-    // Every entry but the file's first also covers the frame before its group.
+    const GroupMaximaFn groupMaxima = GroupMaximaFor(bytesPerValue);
+    // Every entry but the file's first also covers the frame before its group: the first entry
+    // rebuilt takes in the frame before start, as a rebuild of the whole file would.
     int32_t seed[2] = {};
     if (start > 0) {
-        if (!wave.Read(start - frameBytes, portion.data(), frameBytes))
+        if (!wave.Read(start - frameBytes * kPeakDecimation, portion.data(), groupBytes))
             return -1;
-        addMagnitudes(portion.data(), channels, channels, seed);
+        groupMaxima(portion.data(), 1, channels, seed, maxima.data());
     }
 
     EntryWriter writer(peak.Get(), start / groupBytes, channels, output);
-    const int groupValues = kPeakDecimation * channels;
     int32_t largest = 0;
     for (uint64_t group = 0, groups = (last - start) / groupBytes; group < groups;) {
-        const uint64_t count = std::min<uint64_t>(groupsPerPortion, groups - group);
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(groupsPerPortion, groups - group));
         if (!wave.Read(start + group * groupBytes, portion.data(), count * groupBytes))
             return -1;
-        for (uint64_t g = 0; g < count; ++g) {
-            const uint8_t* values = portion.data() + g * groupBytes;
-            int32_t maxima[2] = {seed[0], seed[1]};
-            addMagnitudes(values, groupValues, channels, maxima);
-            seed[0] = seed[1] = 0;
-            addMagnitudes(values + groupBytes - frameBytes, channels, channels, seed);
-            for (int c = 0; c < channels; ++c) {
-                largest = std::max(largest, maxima[c]);
-                if (!writer.Add(maxima[c]))
-                    return -1;
-            }
+        groupMaxima(portion.data(), count, channels, seed, maxima.data());
+        for (size_t i = 0; i < count * channels; ++i) {
+            largest = std::max(largest, maxima[i]);
+            if (!writer.Add(maxima[i]))
+                return -1;
         }
         group += count;
     }
