@@ -33,25 +33,36 @@ bool ParsePresetValue(const std::string& text, FilterParams& values)
     return true;
 }
 
-int CAudioFilter::ReadPreset(const std::string& name, FilterParams& values)
+bool ReadPresetValue(const CPrivateProfile& presets, const std::string& section, const std::string& name,
+                     FilterParams& values)
 {
-    if (name.empty() || !env_.presets)
-        return 1;
-    const auto text = env_.presets->ReadString(PresetSection(), name);
-    if (!text || !ParsePresetValue(*text, values))
-        return 1;
-    return 0;
+    if (name.empty())
+        return false;
+    const auto text = presets.ReadString(section, name);
+    return text && ParsePresetValue(*text, values);
 }
 
-int CAudioFilter::WritePresetValues(const std::string& name, const FilterParams& v)
+std::string FormatPresetValue(const FilterParams& v, PresetForm form)
+{
+    const char* pattern = form == PresetForm::Dialog        ? "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n"
+                          : form == PresetForm::AutoDefault ? "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d, %d"
+                                                            : "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d";
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
+    return text;
+}
+
+int CAudioFilter::ReadPreset(const std::string& name, FilterParams& values)
+{
+    return env_.presets && ReadPresetValue(*env_.presets, PresetSection(), name, values) ? 0 : 1;
+}
+
+int CAudioFilter::WritePresetValues(const std::string& name, const FilterParams& values)
 {
     if (name.empty() || !env_.presets)
         return 0;
-    char text[256];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", v[0], v[1], v[2], v[3], v[4], v[5],
-                  v[6], v[7], v[8], v[9], v[10]);
     // Failure to write is not reported: the caller only learns whether a name was given.
-    env_.presets->WriteString(PresetSection(), name, text);
+    env_.presets->WriteString(PresetSection(), name, FormatPresetValue(values, PresetForm::FilterObject));
     return 1;
 }
 

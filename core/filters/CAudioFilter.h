@@ -89,5 +89,16 @@ protected:
 // Parses a preset value: eleven comma-separated integers, missing ones 0. A value of 10
 // characters or fewer is no preset (returns false).
 bool ParsePresetValue(const std::string& text, FilterParams& values);
+// Reads and parses the value of name in section; false when it is missing or no preset.
+bool ReadPresetValue(const CPrivateProfile& presets, const std::string& section, const std::string& name,
+                     FilterParams& values);
+
+// The three writers of preset values; all read back alike.
+enum class PresetForm {
+    Dialog,        // "%d,...,%d\n": saved from a dialog, leaves an empty line after the entry
+    AutoDefault,   // "%d,...,%d, %d": "Default" saved when a dialog closes
+    FilterObject,  // "%d,...,%d": SavePreset of a filter object
+};
+std::string FormatPresetValue(const FilterParams& values, PresetForm form);
 
 }  // namespace faceton

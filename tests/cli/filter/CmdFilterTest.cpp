@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "support/TempDir.h"
+#include "support/frameworkWaveBytes.h"
+
+namespace faceton::test {
+
+namespace {
+
+const char* const kNames[] = {"impulse", "continuous", "harmonic", "dynamic", "lowpass",      "highpass", "bandpass",
+                              "notch",   "eq",         "reverb",   "speed",   "mark-silence", "convert"};
+// Filters whose bypass writes the input unchanged, bit for bit.
+const char* const kBypassExact[] = {"lowpass", "highpass", "bandpass", "dynamic", "eq"};
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t begin, size_t end)
+{
+    return {data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliFilter : public ::testing::Test {
+protected:
+    Outcome Cli(const std::string& arguments)
+    {
+        Outcome o;
+        const std::string errFile = dir.File("stderr.txt");
+        o.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH + " " +
+                               arguments + " 2>" + ShellQuote(errFile),
+                           &o.status);
+        const auto err = FileBytes(errFile);
+        o.err.assign(err.begin(), err.end());
+        return o;
+    }
+
+    std::string Wave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data)
+    {
+        WaveBytes w;
+        w.channels = channels;
+        w.data = data;
+        WriteWaveFile(dir.File(name), w);
+        return dir.File(name);
+    }
+
+    // Names the help lists as not available yet.
+    std::vector<std::string> Unavailable()
+    {
+        std::vector<std::string> names;
+        const std::string help = Cli("filter --help").out;
+        for (const char* name : kNames)
+            if (help.find(std::string("  ") + name + "  (not available)") != std::string::npos)
+                names.push_back(name);
+        return names;
+    }
+
+    // The first filter with an exact bypass that this build offers; empty when none.
+    std::string BypassFilter()
+    {
+        const auto missing = Unavailable();
+        for (const char* name : kBypassExact)
+            if (std::find(missing.begin(), missing.end(), name) == missing.end())
+                return name;
+        return {};
+    }
+
+    TempDir dir;
+};
+
+#define REQUIRE_BYPASS_FILTER(name)                                                      \
+    const std::string name = BypassFilter();                                             \
+    if (name.empty())                                                                    \
+        GTEST_SKIP() << "no filter with an exact bypass is available in this build yet";
+
+}  // namespace
+
+TEST_F(CliFilter, HelpListsEveryFilter)
+{
+    const Outcome o = Cli("filter --help");
+    EXPECT_EQ(o.status, 0);
+    for (const char* name : kNames)
+        EXPECT_NE(o.out.find(std::string("  ") + name), std::string::npos) << name;
+}
+
+TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
+{
+    const std::string source = Wave("song.wav", 2, Staircase16(100));
+    for (const std::string& args : std::vector<std::string>{"", "lowpass", "nosuch " + source, "lowpass " + source + " --range 5:",
+                                   "lowpass " + source + " --range 9000:100", "lowpass " + source + " --frobnicate",
+                                   "lowpass " + source + " --mode abc", "lowpass " + source + " --gains 1,2",
+                                   "lowpass " + source + " --gains 1,1,1,1,1,1,1,1,1,1,1", "lowpass " + source + " -o",
+                                   "lowpass " + source + " extra"}) {
+        const Outcome o = Cli("filter " + args);
+        EXPECT_EQ(o.status, 2) << args;
+        EXPECT_FALSE(o.err.empty()) << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("song1.wav")));
+}
+
+TEST_F(CliFilter, FiltersNotBuiltYetAnswerNotAvailable)
+{
+    const std::string source = Wave("song.wav", 2, Staircase16(100));
+    for (const auto& name : Unavailable()) {
+        const Outcome o = Cli("filter " + name + " " + source);
+        EXPECT_EQ(o.status, 6) << name;
+        EXPECT_NE(o.err.find("not available"), std::string::npos) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("song1.wav"))) << name;
+    }
+}
+
+TEST_F(CliFilter, WritesBesideTheSourceUnderTheNextNumberedName)
+{
+    REQUIRE_BYPASS_FILTER(name);
+    const auto data = Staircase16(10000);
+    const std::string source = Wave("song.wav", 2, data);
+
+    const Outcome o = Cli("filter " + name + " " + source + " --bypass");
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, dir.File("song1.wav") + "\n");
+    const auto written = ReadWaveFile(dir.File("song1.wav"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->data, data);
+}
+
+TEST_F(CliFilter, JsonReportsTheRun)
+{
+    REQUIRE_BYPASS_FILTER(name);
+    const std::string source = Wave("song.wav", 2, Staircase16(10000));
+
+    const Outcome o =
+        Cli("filter " + name + " " + source + " -o " + dir.File("out.wav") + " --bypass --range 4000:12000 --json");
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    for (const char* field : {"\"result\": 0", "\"clip\": false", "\"clicks\": 0", "\"source_data_bytes\": 20000",
+                              "\"dest_data_bytes\": 8000", "\"type\": "})
+        EXPECT_NE(o.out.find(field), std::string::npos) << field << " in " << o.out;
+    EXPECT_EQ(ReadWaveFile(dir.File("out.wav"))->data, Slice(Staircase16(10000), 4000, 12000));
+}
+
+TEST_F(CliFilter, ExitCodeIsTheResultOfTheRun)
+{
+    REQUIRE_BYPASS_FILTER(name);
+    const std::string source = Wave("song.wav", 2, Staircase16(1000));
+    const std::string mono = Wave("mono.wav", 1, Staircase16(1000));
+    const std::string other = Wave("other.wav", 2, Staircase16(10, 7000));
+    const auto otherBefore = FileBytes(other);
+    struct Case {
+        std::string args;
+        int status;
+    };
+    for (const Case& c : {Case{dir.File("missing.wav"), 9}, Case{source + " -o " + source, 10},
+                          Case{source + " --sync -o " + mono, 10}, Case{mono + " --mode 3", 5},
+                          Case{source + " --mode 1", 4}, Case{source + " --range 900000:0", 2},
+                          Case{"--no " + source + " -o " + other, 0}}) {
+        const Outcome o = Cli("filter " + name + " " + c.args);
+        EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
+    }
+    EXPECT_EQ(FileBytes(other), otherBefore);  // the overwrite question was answered No
+}
+
+TEST_F(CliFilter, SyncWritesTheRangeInPlace)
+{
+    REQUIRE_BYPASS_FILTER(name);
+    const auto data = Staircase16(4000);
+    const std::string source = Wave("song.wav", 2, data);
+    const std::string dest = Wave("dest.wav", 2, Staircase16(4000, 20000));
+    auto expected = FileBytes(dest);
+    std::copy(data.begin() + 2000, data.begin() + 6000, expected.begin() + 44 + 2000);
+
+    const Outcome o = Cli("filter " + name + " " + source + " -o " + dest + " --sync --bypass --range 2000:6000");
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(FileBytes(dest), expected);
+}
+
+TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
+{
+    REQUIRE_BYPASS_FILTER(name);
+    const std::string source = Wave("song.wav", 2, Staircase16(1000));
+    std::smatch first;
+    const std::string help = Cli("filter --help").out;
+    const std::string section = help.substr(help.find("  " + name + "\n"));
+    ASSERT_TRUE(std::regex_search(section, first, std::regex(R"(\n      (\S+) \(P(\d+)\) = (-?\d+)  \[(-?\d+) \.\. (-?\d+)\])")));
+    const std::string param = first[1];
+    const std::string number = first[2];
+    const long max = std::stol(first[5]);
+
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --set " + param + "=" + first[3].str() + " -o " +
+                  dir.File("a.wav")).status, 0);
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --set P" + number + "=" + first[3].str() + " -o " +
+                  dir.File("b.wav")).status, 0);
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --set " + param + "=" + std::to_string(max + 1)).status, 2);
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --set nosuch=1").status, 2);
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --preset Missing").status, 1);
+}
+
+}  // namespace faceton::test
