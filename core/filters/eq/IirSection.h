@@ -1,0 +1,81 @@
+#pragma once
+// The building blocks the recursive filters share: a direct-form-II section of first to third
+// order, the conversion of a filtered value back to a sample, and the loop that writes a block.
+
+#include <cstdint>
+
+#include "core/wave/CWaveFile.h"
+
+namespace faceton {
+
+enum class IirKind { LowPass, HighPass };
+
+// Coefficients of w0 = x - b1*w1 - b2*w2 - b3*w3, y = a0*w0 + a1*w1 + a2*w2 + a3*w3; terms above
+// the order are zero.
+struct IirCoefficients {
+    int order = 1;  // 1 ... 3
+    double a[4] = {};
+    double b[4] = {};  // b[0] unused (1)
+};
+
+// Delay values of one channel.
+struct IirDelay {
+    double w1 = 0.0;
+    double w2 = 0.0;
+    double w3 = 0.0;
+};
+
+// The order a slope choice selects: 0 first, 1 second, anything else third.
+inline int OrderOfSlope(int32_t slope) { return slope == 0 ? 1 : slope == 1 ? 2 : 3; }
+
+// Butterworth section of the given order at cut-off fc (Hz) for sample rate fs (Hz).
+IirCoefficients DesignSection(IirKind kind, int order, double fc, double fs);
+
+// One value through a section of order N (1 ... 3).
+template<int N>
+inline double RunSection(const IirCoefficients& c, IirDelay& d, double x)
+{
+    double w0 = x - c.b[1] * d.w1;
+    if constexpr (N >= 2)
+        w0 -= c.b[2] * d.w2;
+    if constexpr (N >= 3)
+        w0 -= c.b[3] * d.w3;
+    double y = c.a[0] * w0 + c.a[1] * d.w1;
+    if constexpr (N >= 2)
+        y += c.a[2] * d.w2;
+    if constexpr (N >= 3)
+        y += c.a[3] * d.w3;
+    d.w3 = d.w2;
+    d.w2 = d.w1;
+    d.w1 = w0;
+    return y;
+}
+
+// A filtered value as a sample: truncated toward zero. Values beyond the 32-bit range saturate
+// (PutSample then clips them and flags it); a value that is no number at all becomes 0.
+inline int32_t TruncateSample(double v)
+{
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return static_cast<int32_t>(v);
+    return v > 0.0 ? INT32_MAX : v < 0.0 ? INT32_MIN : 0;
+}
+
+// Feeds every value of the source block to filter(channel, value) in order (channel 0 = left)
+// and writes the result, or the input itself under bypass, to the destination. The filter runs
+// under bypass too, so its state follows the signal. Returns 0 as soon as PutSample refuses.
+template<class Filter>
+inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t bypass, Filter&& filter)
+{
+    const int stereo = source.Format().channels == 2 ? 1 : 0;
+    const int32_t* const end = source.BlockEnd();
+    int channel = 0;
+    for (const int32_t* p = source.BlockBegin(); p < end; ++p) {
+        const double y = filter(channel, p);
+        if (destination.PutSample(bypass ? *p : TruncateSample(y)) == 0)
+            return 0;
+        channel ^= stereo;
+    }
+    return 1;
+}
+
+}  // namespace faceton
