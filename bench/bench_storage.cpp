@@ -24,7 +24,7 @@ using namespace faceton;
 constexpr uint32_t kDataBytes = 1u << 30;
 constexpr uint32_t kMiddle = kDataBytes / 2;
 constexpr uint32_t kClipBytes = 1u << 20;
-constexpr size_t kCopyBuffer = 128 * 1024;  // what cp uses
+constexpr size_t kCopyBuffer = 128 * 1024; // what cp uses
 
 class SilentPrompter : public Prompter {
 public:
@@ -47,7 +47,10 @@ const std::string& Folder()
     return folder;
 }
 
-std::string InFolder(const char* name) { return Folder() + "/" + name; }
+std::string InFolder(const char* name)
+{
+    return Folder() + "/" + name;
+}
 
 // A 16-bit stereo staircase of dataBytes, written once per process.
 void WriteWave(const std::string& path, uint32_t dataBytes)
@@ -123,8 +126,7 @@ void BM_PlainRead(benchmark::State& state)
     std::vector<char> buffer(kCopyBuffer);
     for (auto _ : state) {
         const int in = ::open(wave.c_str(), O_RDONLY);
-        while (::read(in, buffer.data(), buffer.size()) > 0) {
-        }
+        while (::read(in, buffer.data(), buffer.size()) > 0) { }
         ::close(in);
     }
     ReportMemory(state);
@@ -166,15 +168,14 @@ void BM_PeakRebuildOfFile(benchmark::State& state)
 {
     const std::string& wave = BigWave();
     for (auto _ : state)
-        if (RebuildPeakFile(wave, PeakFileName(wave), PeakMarkerTable{}, 0, 0) != 0)
+        if (RebuildPeakFile(wave, PeakFileName(wave), PeakMarkerTable {}, 0, 0) != 0)
             state.SkipWithError("rebuild failed");
     ReportMemory(state);
 }
 
 void BM_Cleanup(benchmark::State& state)
 {
-    for (auto _ : state) {
-    }
+    for (auto _ : state) { }
     std::filesystem::remove_all(Folder());
 }
 
@@ -186,6 +187,6 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 BENCHMARK(BM_PeakRebuildOfFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Cleanup)->Iterations(1);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

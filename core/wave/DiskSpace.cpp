@@ -18,7 +18,7 @@ std::string ExistingFolder(const std::string& path)
     return at.string();
 }
 
-}  // namespace
+} // namespace
 
 std::string FreeSpaceText(int64_t bytes)
 {
@@ -36,7 +36,7 @@ std::string FreeSpaceText(int64_t bytes)
 
 int64_t GetFreeDiskSpace(const std::string& path, std::string* text)
 {
-    struct statvfs fs {};
+    struct statvfs fs { };
     int64_t bytes = 0;
     if (::statvfs(ExistingFolder(path).c_str(), &fs) == 0)
         bytes = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
@@ -45,4 +45,4 @@ int64_t GetFreeDiskSpace(const std::string& path, std::string* text)
     return bytes;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -14,4 +14,4 @@ int64_t GetFreeDiskSpace(const std::string& path, std::string* text = nullptr);
 // The text of GetFreeDiskSpace for a number of bytes.
 std::string FreeSpaceText(int64_t bytes);
 
-}  // namespace faceton
+} // namespace faceton

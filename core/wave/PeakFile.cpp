@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "core/platform/Prompter.h"
+#include "core/wave/FileBytes.h"
 #include "core/wave/WaveDataFile.h"
 
 namespace faceton {
 
-const std::array<uint8_t, kPeakSignatureBytes> kPeakSignature = {
-    0x42, 0x1F, 0x07, 0xF6, 0x0A, 0x32, 0xD3, 0x11, 0xB0, 0x64, 0x82, 0xD9, 0x1B, 0xE8, 0xD7, 0x4D};
+const std::array<uint8_t, kPeakSignatureBytes> kPeakSignature
+    = {0x42, 0x1F, 0x07, 0xF6, 0x0A, 0x32, 0xD3, 0x11, 0xB0, 0x64, 0x82, 0xD9, 0x1B, 0xE8, 0xD7, 0x4D};
 
 namespace {
 
@@ -27,79 +28,22 @@ constexpr size_t kPortionTarget = 256 * 1024;
 // Entries collected before they are written.
 constexpr size_t kOutputValues = 4096;
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1) : fd_(fd) {}
-    ~FileHandle() { Reset(-1); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    void Reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-bool WriteAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
-{
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, data, bytes, offset);
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool ReadAt(int fd, uint8_t* data, size_t bytes, int64_t offset)
-{
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, data, bytes, offset);
-        if (n <= 0)
-            return false;
-        data += n;
-        bytes -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::vector<uint8_t> HeaderBytes(const PeakMarkerTable& markers)
 {
     std::vector<uint8_t> header(kPeakBodyOffset);
     std::copy(kPeakSignature.begin(), kPeakSignature.end(), header.begin());
     uint8_t* at = header.data() + kPeakSignatureBytes;
     for (const PeakMarker& marker : markers.entries) {
-        Put32(at, marker.position);
+        PutLe32(at, marker.position);
         std::memcpy(at + 4, marker.label.data(), kMarkerLabelBytes);
         at += kMarkerEntryBytes;
     }
-    Put32(at, static_cast<uint32_t>(markers.count));
+    PutLe32(at, static_cast<uint32_t>(markers.count));
     return header;
 }
 
 // Magnitude of one value on the 24-bit scale, read as the wave reader reads it.
-template <int Bytes>
-int32_t Magnitude(const uint8_t* p)
+template<int Bytes> int32_t Magnitude(const uint8_t* p)
 {
     int32_t v;
     if constexpr (Bytes == 1)
@@ -107,19 +51,18 @@ int32_t Magnitude(const uint8_t* p)
     else if constexpr (Bytes == 2)
         v = static_cast<int16_t>(p[0] | p[1] << 8) * 256;
     else if constexpr (Bytes == 3)
-        v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                 static_cast<uint32_t>(p[2]) << 24) >>
-            8;
+        v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
+                | static_cast<uint32_t>(p[2]) << 24)
+            >> 8;
     else
-        v = static_cast<int32_t>(Get32(p)) >> 8;
+        v = static_cast<int32_t>(GetLe32(p)) >> 8;
     return v < 0 ? -v : v;
 }
 
 // Raises maxima[channel] by the magnitudes of values interleaved values (1 or 2 channels, so the
 // channel of value i is i & (channels - 1)). Eight independent lanes, a multiple of both channel
 // counts, keep the loop free of per-value channel bookkeeping.
-template <int Bytes>
-void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
+template<int Bytes> void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
 {
     int32_t lanes[8] = {};
     int i = 0;
@@ -134,8 +77,7 @@ void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
 
 // 16-bit data, the common case, stay in 16 bits: the largest and the smallest value per lane give
 // the magnitude without widening every value.
-template <>
-void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxima)
+template<> void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxima)
 {
     if constexpr (std::endian::native != std::endian::little) {
         for (int i = 0; i < values; ++i)
@@ -162,7 +104,7 @@ void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxim
 // Per-channel maxima of groups of whole entries in a row, entry by entry into maxima. seed holds
 // the magnitudes of the frame before the first group and returns those of the last group's last
 // frame, so that each entry takes in the frame before it.
-template <int Bytes>
+template<int Bytes>
 void GroupMaxima(const uint8_t* data, size_t groups, int channels, int32_t* seed, int32_t* maxima)
 {
     const int groupValues = kPeakDecimation * channels;
@@ -196,7 +138,9 @@ GroupMaximaFn GroupMaximaFor(int bytesPerValue)
 class EntryWriter {
 public:
     EntryWriter(int fd, uint64_t firstEntry, int channels, std::vector<uint8_t>& buffer)
-        : fd_(fd), offset_(kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2), buffer_(buffer)
+        : fd_(fd)
+        , offset_(kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2)
+        , buffer_(buffer)
     {
     }
 
@@ -211,7 +155,7 @@ public:
 
     bool Flush()
     {
-        const bool ok = WriteAt(fd_, buffer_.data(), used_, offset_);
+        const bool ok = WriteAllAt(fd_, buffer_.data(), used_, offset_);
         offset_ += static_cast<int64_t>(used_);
         used_ = 0;
         return ok;
@@ -233,11 +177,11 @@ int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& s
 {
     int fd = ::open(peakPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
-        struct stat st {};
+        struct stat st { };
         uint8_t signature[kSignatureCompared];
-        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset &&
-            ReadAt(fd, signature, sizeof signature, 0) &&
-            std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
+        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset
+            && ReadAllAt(fd, signature, sizeof signature, 0)
+            && std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
             return fd;
         ::close(fd);
     }
@@ -245,7 +189,7 @@ int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& s
     return ::open(peakPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-}  // namespace
+} // namespace
 
 std::string PeakMarker::LabelText() const
 {
@@ -260,7 +204,7 @@ void PeakMarker::SetLabel(const std::string& text)
 
 std::string PeakFileName(const std::string& wavePath)
 {
-    const size_t nameStart = wavePath.find_last_of('/') + 1;  // npos + 1 == 0
+    const size_t nameStart = wavePath.find_last_of('/') + 1; // npos + 1 == 0
     const size_t dot = wavePath.find_last_of('.');
     if (dot == std::string::npos || dot <= nameStart)
         return wavePath + ".pkf";
@@ -276,7 +220,7 @@ bool RemoveWaveWithPeak(const std::string& wavePath)
 }
 
 int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
-                    uint32_t start, uint32_t end, int32_t* peakValue)
+    uint32_t start, uint32_t end, int32_t* peakValue)
 {
     WaveDataFile wave;
     if (const int code = wave.Open(wavePath, false); code != WaveOk)
@@ -292,7 +236,7 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
         end = size;
     start -= start % groupBytes;
     start = start >= groupBytes ? start - groupBytes : 0;
-    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{end} + groupBytes, size));
+    const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(uint64_t {end} + groupBytes, size));
 
     const size_t groupsPerPortion = std::max<size_t>(1, kPortionTarget / groupBytes);
     std::vector<uint8_t> portion;
@@ -307,11 +251,12 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     }
 
     const uint64_t firstEntry = start / groupBytes;
-    FileHandle peak(OpenForRebuild(peakPath, kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start));
+    FileHandle peak(
+        OpenForRebuild(peakPath, kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start));
     if (peak.Get() < 0)
         return -1;
     const std::vector<uint8_t> header = HeaderBytes(markers);
-    if (!WriteAt(peak.Get(), header.data(), header.size(), 0))
+    if (!WriteAllAt(peak.Get(), header.data(), header.size(), 0))
         return -1;
 
     const GroupMaximaFn groupMaxima = GroupMaximaFor(bytesPerValue);
@@ -354,7 +299,7 @@ bool WritePeakHeader(const std::string& peakPath, const PeakMarkerTable& markers
     if (peak.Get() < 0)
         return false;
     const std::vector<uint8_t> header = HeaderBytes(markers);
-    return WriteAt(peak.Get(), header.data(), header.size(), 0);
+    return WriteAllAt(peak.Get(), header.data(), header.size(), 0);
 }
 
 PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable& markers, Prompter* prompter)
@@ -362,25 +307,26 @@ PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable
     Close();
     fd_ = ::open(peakPath.c_str(), O_RDONLY | O_CLOEXEC);
     std::vector<uint8_t> header(kPeakBodyOffset);
-    if (fd_ < 0 || !ReadAt(fd_, header.data(), header.size(), 0)) {
+    if (fd_ < 0 || !ReadAllAt(fd_, header.data(), header.size(), 0)) {
         Close();
         return PeakOpenResult::CannotOpen;
     }
     if (!std::equal(header.begin(), header.begin() + kSignatureCompared, kPeakSignature.begin())) {
         Close();
         if (prompter)
-            prompter->ShowMessage("Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine neue Hüllkurve mit dem "
-                                  "Befehl \"Hüllkurve erzeugen\" im Ansicht Menü.",
-                                  "", MsgIcon::Warning);
+            prompter->ShowMessage(
+                "Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine neue Hüllkurve mit dem "
+                "Befehl \"Hüllkurve erzeugen\" im Ansicht Menü.",
+                "", MsgIcon::Warning);
         return PeakOpenResult::OldSignature;
     }
     const uint8_t* at = header.data() + kPeakSignatureBytes;
     for (PeakMarker& marker : markers.entries) {
-        marker.position = Get32(at);
+        marker.position = GetLe32(at);
         std::memcpy(marker.label.data(), at + 4, kMarkerLabelBytes);
         at += kMarkerEntryBytes;
     }
-    const auto count = static_cast<int32_t>(Get32(at));
+    const auto count = static_cast<int32_t>(GetLe32(at));
     markers.count = count >= 0 && count <= kMaxMarkers ? count : 0;
     return PeakOpenResult::Ok;
 }
@@ -398,20 +344,15 @@ int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, 
         return -1;
     const size_t entryBytes = static_cast<size_t>(channels) * 2;
     std::vector<uint8_t> bytes(count * entryBytes);
-    size_t got = 0;
-    const int64_t offset = kPeakBodyOffset + static_cast<int64_t>(first * entryBytes);
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, offset + static_cast<int64_t>(got));
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
+    const int64_t read = ReadSomeAt(
+        fd_, bytes.data(), bytes.size(), kPeakBodyOffset + static_cast<int64_t>(first * entryBytes));
+    if (read < 0)
+        return -1;
+    const auto got = static_cast<size_t>(read);
     const size_t values = got / entryBytes * channels;
     for (size_t i = 0; i < values; ++i)
         out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     return static_cast<int64_t>(got / entryBytes);
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -17,17 +17,17 @@ class Prompter;
 
 constexpr int kMaxMarkers = 100;
 constexpr int kMarkerLabelBytes = 256;
-constexpr int kPeakDecimation = 200;  // frames per entry
+constexpr int kPeakDecimation = 200; // frames per entry
 constexpr int64_t kPeakSignatureBytes = 16;
 constexpr int64_t kMarkerEntryBytes = 4 + kMarkerLabelBytes;
-constexpr int64_t kPeakCountOffset = kPeakSignatureBytes + kMaxMarkers * kMarkerEntryBytes;  // 26 016
-constexpr int64_t kPeakBodyOffset = kPeakCountOffset + 4;                                    // 26 020
+constexpr int64_t kPeakCountOffset = kPeakSignatureBytes + kMaxMarkers * kMarkerEntryBytes; // 26 016
+constexpr int64_t kPeakBodyOffset = kPeakCountOffset + 4; // 26 020
 
 extern const std::array<uint8_t, kPeakSignatureBytes> kPeakSignature;
 
 struct PeakMarker {
-    uint32_t position = 0;  // byte offset into the wave's "data" chunk
-    std::array<char, kMarkerLabelBytes> label{};
+    uint32_t position = 0; // byte offset into the wave's "data" chunk
+    std::array<char, kMarkerLabelBytes> label {};
 
     // The label up to its terminating zero (at most 255 characters).
     std::string LabelText() const;
@@ -35,8 +35,8 @@ struct PeakMarker {
 };
 
 struct PeakMarkerTable {
-    std::array<PeakMarker, kMaxMarkers> entries{};
-    int32_t count = 0;  // 0 .. kMaxMarkers
+    std::array<PeakMarker, kMaxMarkers> entries {};
+    int32_t count = 0; // 0 .. kMaxMarkers
 };
 
 // The wave path with ".pkf" in place of the extension of its file name; appended when the file
@@ -56,7 +56,7 @@ bool RemoveWaveWithPeak(const std::string& wavePath);
 // Returns 0, -1 when memory or the peak file is not available, else the wave file's
 // WaveErrorCode. Callers honour the "no peak files" setting themselves.
 int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
-                    uint32_t start, uint32_t end, int32_t* peakValue = nullptr);
+    uint32_t start, uint32_t end, int32_t* peakValue = nullptr);
 
 // Rewrites signature, marker table and count of an existing, writable peak file; the body stays.
 // False (nothing written) when there is no such file.
@@ -91,4 +91,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace faceton
+} // namespace faceton

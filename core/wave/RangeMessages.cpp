@@ -17,39 +17,43 @@ int Warn(Prompter& prompter, const char* text, const std::string& caption = kNoC
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int ReportNoMemory(Prompter& prompter)
 {
-    return Warn(prompter, "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie "
-                          "alle anderen Programme und versuchen Sie es nochmal. ");
+    return Warn(prompter,
+        "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie "
+        "alle anderen Programme und versuchen Sie es nochmal. ");
 }
 
 int ReportCannotRead(Prompter& prompter)
 {
-    return Warn(prompter, "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname korrekt ist "
-                          "und daß die Datei nicht durch ein anderes Programm bereits genutzt wird.");
+    return Warn(prompter,
+        "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname korrekt ist "
+        "und daß die Datei nicht durch ein anderes Programm bereits genutzt wird.");
 }
 
 int ReportCannotWrite(Prompter& prompter, const std::string& path)
 {
-    prompter.ShowMessage(FormatPercent1("FEHLER beim Schreiben in die Datei %1\nDie Festplatte ist möglicherweise "
-                                        "voll oder die Dateirechte sind nicht korrekt.",
-                                        path),
-                         kNoCaption, MsgIcon::Error);
+    prompter.ShowMessage(
+        FormatPercent1("FEHLER beim Schreiben in die Datei %1\nDie Festplatte ist möglicherweise "
+                       "voll oder die Dateirechte sind nicht korrekt.",
+            path),
+        kNoCaption, MsgIcon::Error);
     return 0;
 }
 
 int ReportCannotSeek(Prompter& prompter)
 {
     return Warn(prompter,
-                "FEHLER: Dateigrößen stimmen nicht überein. Kann die neue Position in der Wavedatei nicht suchen.");
+        "FEHLER: Dateigrößen stimmen nicht überein. Kann die neue Position in der Wavedatei nicht suchen.");
 }
 
 int ReportFormatsDiffer(Prompter& prompter)
 {
-    return Warn(prompter, "Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und "
-                          "Zieldateien über die selbe Anzahl von Kanälen und Abtastraten verfügen.");
+    return Warn(prompter,
+        "Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und "
+        "Zieldateien über die selbe Anzahl von Kanälen und Abtastraten verfügen.");
 }
 
 int ReportSeekMismatch(Prompter& prompter)
@@ -62,17 +66,28 @@ int ReportRangeTooLong(Prompter& prompter)
     return Warn(prompter, "Array size does not match file size", kErrorCaption);
 }
 
-int ReportCutTooLong(Prompter& prompter) { return Warn(prompter, "Cut size does not match file size", kErrorCaption); }
+int ReportCutTooLong(Prompter& prompter)
+{
+    return Warn(prompter, "Cut size does not match file size", kErrorCaption);
+}
 
-int ReportNoCutBuffer(Prompter& prompter) { return Warn(prompter, "Could not allocate buffer memory", kErrorCaption); }
+int ReportNoCutBuffer(Prompter& prompter)
+{
+    return Warn(prompter, "Could not allocate buffer memory", kErrorCaption);
+}
 
-int ReportSourceUnreadable(Prompter& prompter) { return Warn(prompter, "Cannot read source file.", kErrorCaption); }
+int ReportSourceUnreadable(Prompter& prompter)
+{
+    return Warn(prompter, "Cannot read source file.", kErrorCaption);
+}
 
 bool AskLowDiskSpace(Prompter& prompter)
 {
-    return prompter.AskYesNo("Für diesen Vorgang steht möglicherweise nicht genügend Speicherplatz zur Verfügung. "
-                             "Wenn Sie fortfahren zerstören Sie eventuell die Quelldatei. \nWollen Sie fortfahren?",
-                             kNoCaption, MsgIcon::Warning, MsgAnswer::No) == MsgAnswer::Yes;
+    return prompter.AskYesNo(
+               "Für diesen Vorgang steht möglicherweise nicht genügend Speicherplatz zur Verfügung. "
+               "Wenn Sie fortfahren zerstören Sie eventuell die Quelldatei. \nWollen Sie fortfahren?",
+               kNoCaption, MsgIcon::Warning, MsgAnswer::No)
+        == MsgAnswer::Yes;
 }
 
 int ReportOpenError(Prompter& prompter, int code)
@@ -81,4 +96,4 @@ int ReportOpenError(Prompter& prompter, int code)
     return 0;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -24,4 +24,4 @@ bool AskLowDiskSpace(Prompter& prompter);
 // Reports a wave error code of an open (nothing for 0) and returns 0.
 int ReportOpenError(Prompter& prompter, int code);
 
-}  // namespace faceton
+} // namespace faceton

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/filters/restore/Numerics.h"
 #include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/DiskSpace.h"
@@ -45,10 +46,10 @@ enum class MoveResult { Done, ReadFailed, WriteFailed };
 // Moves bytes between data positions of two files, or within one: back to front when the target
 // overlaps the source from behind, so that no byte is overwritten before it is read.
 MoveResult MoveBytes(const WaveDataFile& from, uint64_t fromPosition, WaveDataFile& to, uint64_t toPosition,
-                     uint64_t bytes, std::vector<uint8_t>& buffer)
+    uint64_t bytes, std::vector<uint8_t>& buffer)
 {
-    const bool backwards =
-        to.SameFileAs(from) && toPosition > fromPosition && toPosition < fromPosition + bytes;
+    const bool backwards
+        = to.SameFileAs(from) && toPosition > fromPosition && toPosition < fromPosition + bytes;
     for (uint64_t done = 0; done < bytes;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes - done));
         const uint64_t offset = backwards ? bytes - done - n : done;
@@ -67,8 +68,8 @@ bool OpenCopyTarget(WaveDataFile& target, const std::string& path, const WaveFor
 {
     if (!FileExists(path))
         return target.Create(path, format) == WaveOk;
-    return target.Open(path, true) == WaveOk && target.Format().channels == format.channels &&
-           target.Format().samplesPerSec == format.samplesPerSec;
+    return target.Open(path, true) == WaveOk && target.Format().channels == format.channels
+        && target.Format().samplesPerSec == format.samplesPerSec;
 }
 
 // A copy resolved to whole frames: where it reads, where it writes, and how many frames.
@@ -79,8 +80,8 @@ struct CopyPlan {
 };
 
 bool PlanCopy(const WaveDataFile& source, const WaveDataFile& target, const std::string& targetPath,
-              uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, CopyPlan& plan,
-              Prompter& prompter)
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, CopyPlan& plan,
+    Prompter& prompter)
 {
     const uint32_t sourceFrame = source.Format().blockAlign;
     const uint32_t targetFrame = target.Format().blockAlign;
@@ -103,7 +104,7 @@ bool PlanCopy(const WaveDataFile& source, const WaveDataFile& target, const std:
     plan.frames = static_cast<uint32_t>(std::min(sourceFrames, targetFrames));
     plan.sourceStart = sourceStart;
     plan.targetStart = targetStart;
-    if (targetStart + uint64_t{plan.frames} * targetFrame > kMaxWaveDataBytes) {
+    if (targetStart + uint64_t {plan.frames} * targetFrame > kMaxWaveDataBytes) {
         ReportCannotWrite(prompter, targetPath);
         return false;
     }
@@ -111,9 +112,9 @@ bool PlanCopy(const WaveDataFile& source, const WaveDataFile& target, const std:
 }
 
 int CopyBytes(const WaveDataFile& source, WaveDataFile& target, const std::string& targetPath,
-              const CopyPlan& plan, std::vector<uint8_t>& buffer, Prompter& prompter)
+    const CopyPlan& plan, std::vector<uint8_t>& buffer, Prompter& prompter)
 {
-    const uint64_t bytes = uint64_t{plan.frames} * source.Format().blockAlign;
+    const uint64_t bytes = uint64_t {plan.frames} * source.Format().blockAlign;
     switch (MoveBytes(source, plan.sourceStart, target, plan.targetStart, bytes, buffer)) {
     case MoveResult::ReadFailed:
         return ReportCannotRead(prompter);
@@ -129,8 +130,8 @@ int CopyBytes(const WaveDataFile& source, WaveDataFile& target, const std::strin
 }
 
 // A copy between depths goes through the sample scale, so that each side keeps its own.
-int CopyConverted(const std::string& sourcePath, const std::string& targetPath, const CopyPlan& plan,
-                  Prompter& prompter)
+int CopyConverted(
+    const std::string& sourcePath, const std::string& targetPath, const CopyPlan& plan, Prompter& prompter)
 {
     CWaveFile source;
     CWaveFile target;
@@ -140,10 +141,11 @@ int CopyConverted(const std::string& sourcePath, const std::string& targetPath, 
     if (target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false) != WaveOk)
         return ReportCannotWrite(prompter, targetPath);
     const uint32_t oldEnd = target.DataBytes();
-    if (source.Seek(plan.sourceStart, SeekOrigin::Start) < 0 || target.Seek(plan.targetStart, SeekOrigin::Start) < 0)
+    if (source.Seek(plan.sourceStart, SeekOrigin::Start) < 0
+        || target.Seek(plan.targetStart, SeekOrigin::Start) < 0)
         return ReportSeekMismatch(prompter);
     const int channels = source.Format().channels;
-    for (uint64_t left = uint64_t{plan.frames} * channels; left > 0;) {
+    for (uint64_t left = uint64_t {plan.frames} * channels; left > 0;) {
         const int values = static_cast<int>(std::min<uint64_t>(left, kBlockValues));
         if (source.ReadSamples(values) != values * source.BytesPerValue())
             return ReportCannotRead(prompter);
@@ -159,16 +161,16 @@ int CopyConverted(const std::string& sourcePath, const std::string& targetPath, 
 }
 
 // Puts the parked tail of a failed insert back at position and restores the old data size.
-bool PutTailBack(const std::string& targetPath, uint32_t position, const std::string& tailPath,
-                 uint32_t oldDataBytes)
+bool PutTailBack(
+    const std::string& targetPath, uint32_t position, const std::string& tailPath, uint32_t oldDataBytes)
 {
     std::vector<uint8_t> buffer;
     WaveDataFile target;
     WaveDataFile tail;
-    return Allocate(buffer, kMovePortion) && target.Open(targetPath, true) == WaveOk &&
-           tail.Open(tailPath, false) == WaveOk && position + uint64_t{tail.DataBytes()} == oldDataBytes &&
-           MoveBytes(tail, 0, target, position, tail.DataBytes(), buffer) == MoveResult::Done &&
-           target.SetDataBytes(oldDataBytes);
+    return Allocate(buffer, kMovePortion) && target.Open(targetPath, true) == WaveOk
+        && tail.Open(tailPath, false) == WaveOk && position + uint64_t {tail.DataBytes()} == oldDataBytes
+        && MoveBytes(tail, 0, target, position, tail.DataBytes(), buffer) == MoveResult::Done
+        && target.SetDataBytes(oldDataBytes);
 }
 
 int32_t Clip(int64_t value, RunFlags* flags)
@@ -181,10 +183,19 @@ int32_t Clip(int64_t value, RunFlags* flags)
     return static_cast<int32_t>(value);
 }
 
-}  // namespace
+// Fills the gap of values [gapStart, gapEnd) of an interleaved buffer of count values in one
+// channel (stride = channels, offset = the channel).
+bool FillChannelGap(int32_t* values, int count, int gapStart, int gapEnd, int channel, int channels)
+{
+    return FillGapByPrediction(
+               0, count / channels, gapStart / channels - 1, gapEnd / channels, values + channel, channels)
+        == 1;
+}
+
+} // namespace
 
 int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-                  uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
 {
     std::vector<uint8_t> buffer;
     if (!Allocate(buffer, kMovePortion))
@@ -231,12 +242,12 @@ int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter
 }
 
 int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
-               const std::string& tempPath, Prompter& prompter)
+    const std::string& tempPath, Prompter& prompter)
 {
     WaveInfo target;
     WaveInfo inserted;
-    if (CWaveFile::GetWaveInfo(targetPath, target, &prompter) != WaveOk ||
-        CWaveFile::GetWaveInfo(insertedPath, inserted, &prompter) != WaveOk)
+    if (CWaveFile::GetWaveInfo(targetPath, target, &prompter) != WaveOk
+        || CWaveFile::GetWaveInfo(insertedPath, inserted, &prompter) != WaveOk)
         return 0;
     if (position > target.dataBytes)
         return 0;
@@ -246,22 +257,24 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
     position -= position % static_cast<uint32_t>(target.blockAlign);
     if (WaveDataFile writable; writable.Open(targetPath, true) != WaveOk)
         return ReportCannotWrite(prompter, targetPath);
-    const uint64_t insertedBytes = uint64_t{inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
+    const uint64_t insertedBytes = uint64_t {inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
     if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)
         return ReportCannotWrite(prompter, targetPath);
 
     const std::string tail = MakeTempWaveName(tempPath, &prompter);
     if (tail.empty())
         return 0;
-    const int64_t needed = static_cast<int64_t>(insertedBytes + target.dataBytes - position) + kInsertSpareBytes;
+    const int64_t needed
+        = static_cast<int64_t>(insertedBytes + target.dataBytes - position) + kInsertSpareBytes;
     if (GetFreeDiskSpace(targetPath) < needed && !AskLowDiskSpace(prompter))
         return 0;
     if (!CopyWaveRange(targetPath, tail, position, 0, 0, 0, prompter)) {
         RemoveWaveWithPeak(tail);
         return 0;
     }
-    if (CopyWaveRange(insertedPath, targetPath, 0, 0, position, 0, prompter) &&
-        CopyWaveRange(tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
+    if (CopyWaveRange(insertedPath, targetPath, 0, 0, position, 0, prompter)
+        && CopyWaveRange(
+            tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
         RemoveWaveWithPeak(tail);
         return 1;
     }
@@ -275,8 +288,8 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
 }
 
 int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-                 uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
-                 Prompter& prompter, RunFlags* flags)
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
+    Prompter& prompter, RunFlags* flags)
 {
     CWaveFile source;
     CWaveFile target;
@@ -284,7 +297,8 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
         return ReportOpenError(prompter, code);
     if (const int code = target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false);
         code != WaveOk)
-        return code == WaveErrFormat ? ReportFormatsDiffer(prompter) : ReportCannotWrite(prompter, targetPath);
+        return code == WaveErrFormat ? ReportFormatsDiffer(prompter)
+                                     : ReportCannotWrite(prompter, targetPath);
     const uint32_t oldEnd = target.DataBytes();
     const int sourceBytes = source.BytesPerValue();
     const int targetBytes = target.BytesPerValue();
@@ -298,7 +312,8 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
     uint64_t values = (sourceEnd - sourceStart) / static_cast<uint32_t>(sourceBytes);
     if (targetEnd != 0) {
         targetEnd = target.AlignToBlock(targetEnd);
-        values = std::min<uint64_t>(values, targetEnd > targetStart ? (targetEnd - targetStart) / targetBytes : 0);
+        values = std::min<uint64_t>(
+            values, targetEnd > targetStart ? (targetEnd - targetStart) / targetBytes : 0);
     }
     if (targetStart + values * targetBytes > kMaxWaveDataBytes)
         return ReportCannotWrite(prompter, targetPath);
@@ -316,9 +331,9 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
         // Past the end of the target's data the source is mixed into silence.
         std::fill(t + present, t + count, 0);
         for (int i = 0; i < count; ++i)
-            t[i] = Clip((int64_t{s[i]} * sourceLevel + int64_t{t[i]} * targetLevel) / 100, flags);
-        if (target.Seek(-targetRead, SeekOrigin::Current) < 0 ||
-            target.WriteSamples(count * targetBytes) != count * targetBytes)
+            t[i] = Clip((int64_t {s[i]} * sourceLevel + int64_t {t[i]} * targetLevel) / 100, flags);
+        if (target.Seek(-targetRead, SeekOrigin::Current) < 0
+            || target.WriteSamples(count * targetBytes) != count * targetBytes)
             return ReportCannotWrite(prompter, targetPath);
         values -= static_cast<uint64_t>(count);
     }
@@ -328,7 +343,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
 }
 
 int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
-                   ScaleMode mode, Prompter& prompter, RunFlags* flags)
+    ScaleMode mode, Prompter& prompter, RunFlags* flags)
 {
     if (end < start)
         return 0;
@@ -352,8 +367,10 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
         int32_t* v = file.BlockBegin();
         for (int i = 0; i < count; ++i) {
             // The gain steps per frame: both channels of a frame get the same one.
-            const uint32_t frameOffset = at - start + static_cast<uint32_t>(i / channels * channels * bytesPerValue);
-            const double gain = mode == ScaleMode::Silence ? 0.0 : gain1 + (gain2 - gain1) * frameOffset / span;
+            const uint32_t frameOffset
+                = at - start + static_cast<uint32_t>(i / channels * channels * bytesPerValue);
+            const double gain
+                = mode == ScaleMode::Silence ? 0.0 : gain1 + (gain2 - gain1) * frameOffset / span;
             v[i] = Clip(std::llround(v[i] * gain), flags);
         }
         if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
@@ -363,4 +380,41 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
     return 1;
 }
 
-}  // namespace faceton
+int InterpolateWaveRange(
+    const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels, Prompter& prompter)
+{
+    if (end < start)
+        return 0;
+    CWaveFile file;
+    if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    file.AlignToBlock(start, end);
+    const int bytesPerValue = file.BytesPerValue();
+    const uint32_t context = file.AlignToBlock(2048 * static_cast<uint32_t>(bytesPerValue));
+    if (end > file.DataBytes())
+        return ReportRangeTooLong(prompter);
+    const uint32_t readStart = start > context ? start - context : 0;
+    if (file.Seek(readStart, SeekOrigin::Start) < 0)
+        return ReportCannotSeek(prompter);
+    const int bytes = file.ReadSamples(kBlockValues);
+    if (bytes <= 0)
+        return ReportCannotRead(prompter);
+
+    const int count = bytes / bytesPerValue;
+    const int gapStart = static_cast<int>((start - readStart) / static_cast<uint32_t>(bytesPerValue));
+    const int gapEnd = gapStart + static_cast<int>((end - start) / static_cast<uint32_t>(bytesPerValue));
+    const int frameValues = file.Format().channels;
+    int32_t* values = file.BlockBegin();
+    bool filled = true;
+    if (frameValues == 1 || channels != InterpolateChannels::Right)
+        filled = FillChannelGap(values, count, gapStart, gapEnd, 0, frameValues);
+    if (frameValues == 2 && channels != InterpolateChannels::Left)
+        filled = filled && FillChannelGap(values, count, gapStart, gapEnd, 1, frameValues);
+    if (!filled)
+        return 0;
+    if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
+        return ReportCannotWrite(prompter, path);
+    return 1;
+}
+
+} // namespace faceton

@@ -21,7 +21,7 @@ struct RunFlags;
 // grow when the copy runs past their end. Between files of different depths the values are
 // converted, and lengths compare in frames.
 int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-                  uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter);
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter);
 
 // Removes [start, end) from the file in place; the file then ends with its data.
 int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter);
@@ -31,21 +31,30 @@ int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter
 // fails after the target has been touched, the tail is put back, or, when even that fails, the
 // temporary file is kept and named in a message.
 int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
-               const std::string& tempPath, Prompter& prompter);
+    const std::string& tempPath, Prompter& prompter);
 
 // Mixes the source range into the target range in place: each target value t becomes
 // clip((s * sourceLevel + t * targetLevel) / 100) over the shorter of the two ranges (counted in
 // values). Target values past the end of its data count as 0, and the data grow. Clipping sets
 // flags->clip when flags are given.
 int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-                 uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
-                 Prompter& prompter, RunFlags* flags = nullptr);
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
+    Prompter& prompter, RunFlags* flags = nullptr);
 
 enum class ScaleMode { Silence = 0, Ramp = 1 };
 
 // Multiplies [start, end) in place: by 0 (Silence), or by a gain running linearly from gain1 at
 // start to gain2 at end (Ramp), rounding to the nearest value and clipping.
 int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
-                   ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr);
+    ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr);
 
-}  // namespace faceton
+enum class InterpolateChannels { Both, Left, Right };
+
+// Replaces the values of [start, end) by a prediction from up to 2048 values before and the values
+// after it, for the channels chosen (a mono file has only its one). Refuses, leaving the file as it
+// was, a range of more than 1024 values in a channel buffer, or one without good values on both
+// sides.
+int InterpolateWaveRange(
+    const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels, Prompter& prompter);
+
+} // namespace faceton

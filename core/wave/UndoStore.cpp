@@ -14,7 +14,7 @@ int ReportChangedSince(Prompter& prompter)
 {
     prompter.ShowMessage("FEHLER: Die Datei wurde seit dieser Änderung verändert. Die Änderung kann nicht "
                          "rückgängig gemacht werden.",
-                         "", MsgIcon::Warning);
+        "", MsgIcon::Warning);
     return 0;
 }
 
@@ -33,7 +33,8 @@ int RestoreCut(const UndoRecord& record, const WaveInfo& now, const std::string&
     WaveInfo saved;
     if (CWaveFile::GetWaveInfo(record.savedCopy, saved, &prompter) != WaveOk)
         return 0;
-    const uint64_t removed = record.targetBytes >= now.dataBytes ? record.targetBytes - now.dataBytes : UINT64_MAX;
+    const uint64_t removed
+        = record.targetBytes >= now.dataBytes ? record.targetBytes - now.dataBytes : UINT64_MAX;
     // A cut that failed before it shortened the file may have moved part of the tail already:
     // the saved bytes belong back over the range.
     if (removed == 0)
@@ -56,7 +57,7 @@ int RestoreInserted(const UndoRecord& record, const WaveInfo& now, Prompter& pro
     return CutWaveRange(record.targetPath, position, position + inserted, prompter);
 }
 
-}  // namespace
+} // namespace
 
 int UndoCapacityFromSetting(int32_t stored)
 {
@@ -78,9 +79,15 @@ int RestoreUndoRecord(const UndoRecord& record, const std::string& tempPath, Pro
     }
 }
 
-UndoStore::UndoStore(int capacity) { SetCapacity(capacity); }
+UndoStore::UndoStore(int capacity)
+{
+    SetCapacity(capacity);
+}
 
-UndoStore::~UndoStore() { Clear(); }
+UndoStore::~UndoStore()
+{
+    Clear();
+}
 
 void UndoStore::SetCapacity(int32_t stored)
 {
@@ -89,8 +96,8 @@ void UndoStore::SetCapacity(int32_t stored)
         DropOldest();
 }
 
-int UndoStore::Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel, const std::string& targetPath,
-                   const std::string& tempPath, Prompter& prompter)
+int UndoStore::Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel,
+    const std::string& targetPath, const std::string& tempPath, Prompter& prompter)
 {
     UndoRecord record;
     record.action = action;
@@ -108,8 +115,8 @@ int UndoStore::Add(int32_t action, uint32_t start, uint32_t end, bool sourcePane
         record.savedCopy = MakeTempWaveName(tempPath, &prompter);
         if (record.savedCopy.empty())
             return 0;
-        if (!CopyWaveRange(targetPath, record.savedCopy, start, end, 0, 0, prompter) ||
-            CWaveFile::GetWaveInfo(record.savedCopy, format, &prompter) != WaveOk) {
+        if (!CopyWaveRange(targetPath, record.savedCopy, start, end, 0, 0, prompter)
+            || CWaveFile::GetWaveInfo(record.savedCopy, format, &prompter) != WaveOk) {
             RemoveWaveWithPeak(record.savedCopy);
             return 0;
         }
@@ -148,4 +155,4 @@ void UndoStore::DropOldest()
     records_.pop_back();
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -13,8 +13,8 @@ class Prompter;
 
 enum UndoAction : int32_t {
     UndoMute = 0,
-    UndoPasteOver = 5,  // paste over and interpolate
-    UndoInsert = 6,     // paste inserted, silence
+    UndoPasteOver = 5, // paste over and interpolate
+    UndoInsert = 6, // paste inserted, silence
     UndoCut = 7,
     UndoGain = 8,
     UndoMix = 9,
@@ -22,16 +22,17 @@ enum UndoAction : int32_t {
 
 struct UndoRecord {
     int32_t action = UndoMute;
-    int32_t panel = 0;  // 1 when the source panel was active, 0 for the destination panel
+    int32_t panel = 0; // 1 when the source panel was active, 0 for the destination panel
     uint32_t start = 0;
-    uint32_t end = 0;  // byte range of the change in the "data" chunk
+    uint32_t end = 0; // byte range of the change in the "data" chunk
     int32_t redone = 0;
-    std::string targetPath;  // the file that was changed
-    std::string savedCopy;   // temporary wave file with the bytes of [start, end) before the change; empty for an insert
-    int32_t channels = 1;    // of the saved copy (of the target for an insert)
+    std::string targetPath; // the file that was changed
+    std::string savedCopy; // temporary wave file with the bytes of [start, end) before the change; empty for
+                           // an insert
+    int32_t channels = 1; // of the saved copy (of the target for an insert)
     int32_t sampleRate = 44100;
-    int32_t frameBytes = 4;    // channels x 2
-    uint32_t targetBytes = 0;  // data size of the target before the change
+    int32_t frameBytes = 4; // channels x 2
+    uint32_t targetBytes = 0; // data size of the target before the change
 };
 
 constexpr int kDefaultUndoCapacity = 10;
@@ -67,7 +68,7 @@ public:
     // a copy of [start, end) in a new temporary file in tempPath. Returns 1, or 0 when nothing
     // could be saved (reported; the caller asks whether to go on without a record).
     int Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel, const std::string& targetPath,
-            const std::string& tempPath, Prompter& prompter);
+        const std::string& tempPath, Prompter& prompter);
 
     // Restores the newest record and, when that succeeds, removes it with its saved copy. Returns 1
     // for success, 0 when there is nothing to restore or the restore failed (the record stays).
@@ -83,4 +84,4 @@ private:
     int capacity_ = kDefaultUndoCapacity;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -53,4 +53,4 @@ private:
     int64_t dataOffset_ = 0;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -22,9 +22,12 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int bytes)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> ValueBytes(const WaveSpec& spec, const std::vector<int32_t>& values)
 {
@@ -54,7 +57,7 @@ std::vector<uint8_t> WaveHeader(const WaveSpec& spec, uint32_t dataBytes)
             h.push_back(static_cast<uint8_t>(text[i]));
     };
     tag("RIFF");
-    Put(h, 36 + dataBytes + (dataBytes & 1), 4);  // an odd data chunk is followed by a pad byte
+    Put(h, 36 + dataBytes + (dataBytes & 1), 4); // an odd data chunk is followed by a pad byte
     tag("WAVE");
     tag("fmt ");
     Put(h, 16, 4);
@@ -70,7 +73,7 @@ std::vector<uint8_t> WaveHeader(const WaveSpec& spec, uint32_t dataBytes)
 }
 
 void WriteWave(const std::string& path, const WaveSpec& spec, const std::vector<uint8_t>& data,
-               const std::vector<uint8_t>& trailing)
+    const std::vector<uint8_t>& trailing)
 {
     std::vector<uint8_t> file = WaveHeader(spec, static_cast<uint32_t>(data.size()));
     file.insert(file.end(), data.begin(), data.end());
@@ -116,7 +119,8 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t to)
 {
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to)};
+    return {
+        bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 namespace {
@@ -136,9 +140,10 @@ bool SetImmutable(const std::string& path, bool on)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
-UnwritableFile::UnwritableFile(std::string path) : path_(std::move(path))
+UnwritableFile::UnwritableFile(std::string path)
+    : path_(std::move(path))
 {
     // Root writes through permission bits; only the immutable attribute stops it.
     if (::geteuid() == 0) {
@@ -175,4 +180,4 @@ FileSizeLimit::~FileSizeLimit()
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

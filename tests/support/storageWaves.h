@@ -21,7 +21,7 @@ std::vector<uint8_t> ValueBytes(const WaveSpec& spec, const std::vector<int32_t>
 
 // A canonical 44-byte header followed by data; extra chunks, when given, follow the data.
 void WriteWave(const std::string& path, const WaveSpec& spec, const std::vector<uint8_t>& data,
-               const std::vector<uint8_t>& trailing = {});
+    const std::vector<uint8_t>& trailing = {});
 // The header of a wave with dataBytes of data, alone: for sparse files made with a length.
 std::vector<uint8_t> WaveHeader(const WaveSpec& spec, uint32_t dataBytes);
 
@@ -64,4 +64,4 @@ private:
     uint64_t previous_ = 0;
 };
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kDataBytes = 800u * 5033164;  // 3.75 GB of whole peak entries
+constexpr uint32_t kDataBytes = 800u * 5033164; // 3.75 GB of whole peak entries
 constexpr uint32_t kTailBytes = 64 * 1024;
 constexpr uint32_t kTailStart = kDataBytes - kTailBytes;
 
@@ -32,9 +32,10 @@ protected:
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
-        ASSERT_EQ(::pwrite(fd, lastBytes.data(), lastBytes.size(), 44 + int64_t{dataBytes - lastBytes.size()}),
-                  static_cast<ssize_t>(lastBytes.size()));
-        ASSERT_EQ(::ftruncate(fd, 44 + int64_t{dataBytes}), 0);
+        ASSERT_EQ(::pwrite(fd, lastBytes.data(), lastBytes.size(),
+                      44 + static_cast<int64_t>(dataBytes - lastBytes.size())),
+            static_cast<ssize_t>(lastBytes.size()));
+        ASSERT_EQ(::ftruncate(fd, 44 + int64_t {dataBytes}), 0);
         ::close(fd);
     }
 
@@ -78,12 +79,12 @@ TEST_F(LargeFileTest, CutNearTheEndAndUndoIt)
     EXPECT_EQ(DataBytesOf(store.Records().front().savedCopy), Slice(tail, 8000, 28000));
 
     ASSERT_EQ(CutWaveRange(path, start, start + 20000, prompter), 1);
-    EXPECT_EQ(std::filesystem::file_size(path), 44 + uint64_t{kDataBytes} - 20000);
+    EXPECT_EQ(std::filesystem::file_size(path), 44 + uint64_t {kDataBytes} - 20000);
     EXPECT_EQ(HeaderDataSize(), kDataBytes - 20000);
     EXPECT_EQ(TailOf(kTailBytes - 20000), Join({Slice(tail, 0, 8000), Slice(tail, 28000, kTailBytes)}));
 
     ASSERT_EQ(store.RestoreNewest(temp, prompter), 1);
-    EXPECT_EQ(std::filesystem::file_size(path), 44 + uint64_t{kDataBytes});
+    EXPECT_EQ(std::filesystem::file_size(path), 44 + uint64_t {kDataBytes});
     EXPECT_EQ(HeaderDataSize(), kDataBytes);
     EXPECT_EQ(TailOf(kTailBytes), tail);
     EXPECT_TRUE(prompter.messages.empty());
@@ -102,10 +103,10 @@ TEST_F(LargeFileTest, CopyOutOfAndIntoTheFarEnd)
 TEST_F(LargeFileTest, GrowingPastFourGigabytesIsRefused)
 {
     const std::string clip = dir.File("clip.wav");
-    MakeSparseWave(clip, 0x20000000, {1, 2, 3, 4});  // 512 MB
+    MakeSparseWave(clip, 0x20000000, {1, 2, 3, 4}); // 512 MB
     const Bytes head = ReadHead();
     EXPECT_EQ(InsertWave(path, kTailStart, clip, temp, prompter), 0);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{CannotWrite(path)});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {CannotWrite(path)});
     EXPECT_EQ(ReadHead(), head);
     EXPECT_EQ(TailOf(kTailBytes), tail);
 }
@@ -131,5 +132,5 @@ TEST_F(LargeFileTest, PeakEntriesNearTheEnd)
     EXPECT_EQ(peakValue, static_cast<int32_t>(kTailBytes / 2) * 256);
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

@@ -79,7 +79,7 @@ TEST_F(PeakFileTest, WholeFileLayoutByteForByte)
     ASSERT_EQ(RebuildPeakFile(wave, peak, markers, 0, 0, &peakValue), 0);
 
     const Bytes body = ExpectedBody16(values, 2);
-    ASSERT_EQ(body.size(), 20u);  // 5 entries of 2 channels
+    ASSERT_EQ(body.size(), 20u); // 5 entries of 2 channels
     const Bytes expected = Join({HeaderOf(markers), body});
     ASSERT_EQ(expected.size(), 26020u + 20u);
     EXPECT_EQ(ReadBytes(peak), expected);
@@ -98,12 +98,14 @@ TEST_F(PeakFileTest, FullScaleValuesOfEveryDepth)
     const struct {
         const char* name;
         WaveSpec spec;
-        int32_t value;  // in the file's own range, at frame 100 of 200
+        int32_t value; // in the file's own range, at frame 100 of 200
         uint16_t entry;
         int32_t peakValue;
     } cases[] = {
-        {"16-bit negative", kMono16, -32768, 0x8000, 8388608}, {"16-bit positive", kMono16, 32767, 0x7FFF, 8388352},
-        {"8-bit negative", kMono8, -128, 0x8000, 8388608},     {"8-bit positive", kMono8, 127, 0x7F00, 8323072},
+        {"16-bit negative", kMono16, -32768, 0x8000, 8388608},
+        {"16-bit positive", kMono16, 32767, 0x7FFF, 8388352},
+        {"8-bit negative", kMono8, -128, 0x8000, 8388608},
+        {"8-bit positive", kMono8, 127, 0x7F00, 8323072},
         {"24-bit negative", {1, 24, 48000}, -8388608, 0x8000, 8388608},
         {"24-bit positive", {1, 24, 48000}, 8388607, 0x7FFF, 8388607},
     };
@@ -115,7 +117,7 @@ TEST_F(PeakFileTest, FullScaleValuesOfEveryDepth)
         int32_t peakValue = 0;
         ASSERT_EQ(RebuildPeakFile(wave, PeakFileName(wave), markers, 0, 0, &peakValue), 0);
         EXPECT_EQ(Slice(ReadBytes(PeakFileName(wave)), 26020, 26022),
-                  Bytes({static_cast<uint8_t>(c.entry), static_cast<uint8_t>(c.entry >> 8)}));
+            Bytes({static_cast<uint8_t>(c.entry), static_cast<uint8_t>(c.entry >> 8)}));
         EXPECT_EQ(peakValue, c.peakValue);
     }
 }
@@ -132,10 +134,11 @@ TEST_F(PeakFileTest, RebuildOfAChangedRangeMatchesAFullRebuild)
         std::function<int()> edit;
         uint32_t start, end;
     } cases[] = {
-        {"gain in the middle", [&] { return ScaleWaveRange(wave, 3204, 6396, 0.5, 0.5, ScaleMode::Ramp, prompter); },
-         3204, 6396},
-        {"one frame at a group's end", [&] { return ScaleWaveRange(wave, 7996, 8000, 0, 0, ScaleMode::Silence, prompter); },
-         7996, 8000},
+        {"gain in the middle",
+            [&] { return ScaleWaveRange(wave, 3204, 6396, 0.5, 0.5, ScaleMode::Ramp, prompter); }, 3204,
+            6396},
+        {"one frame at a group's end",
+            [&] { return ScaleWaveRange(wave, 7996, 8000, 0, 0, ScaleMode::Silence, prompter); }, 7996, 8000},
         {"cut", [&] { return CutWaveRange(wave, 2000, 9000, prompter); }, 2000, 0},
         {"insert", [&] { return InsertWave(wave, 1604, wave, temp, prompter); }, 1604, 0},
     };
@@ -183,7 +186,7 @@ TEST_F(PeakFileTest, ReaderGivesMarkersAndEntries)
     int16_t entries[8] = {};
     const uint64_t first = PeakFileReader::EntryOf(1601, 4);
     ASSERT_EQ(first, 2u);
-    ASSERT_EQ(reader.ReadEntries(first, 2, entries, 4), 3);  // entries 2, 3, 4: the file holds 5
+    ASSERT_EQ(reader.ReadEntries(first, 2, entries, 4), 3); // entries 2, 3, 4: the file holds 5
     const Bytes body = ExpectedBody16(values, 2);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(entries[i], static_cast<int16_t>(body[8 + 2 * i] | body[9 + 2 * i] << 8)) << i;
@@ -201,9 +204,10 @@ TEST_F(PeakFileTest, ForeignSignatureIsReportedAndReplacedOnlyByARebuild)
     PeakFileReader reader;
     PeakMarkerTable read;
     EXPECT_EQ(reader.Open(peak, read, &prompter), PeakOpenResult::OldSignature);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine "
-                                                         "neue Hüllkurve mit dem Befehl \"Hüllkurve erzeugen\" im "
-                                                         "Ansicht Menü."});
+    EXPECT_EQ(prompter.Texts(),
+        std::vector<std::string> {"Eine alte Hüllkurve wurde erkannt. Bitte erzeugen Sie eine "
+                                  "neue Hüllkurve mit dem Befehl \"Hüllkurve erzeugen\" im "
+                                  "Ansicht Menü."});
     EXPECT_EQ(read.count, 0);
     EXPECT_EQ(ReadBytes(peak), old);
 
@@ -241,9 +245,12 @@ TEST(PeakFileName, ReplacesTheExtensionOfTheFileName)
         const char* wave;
         const char* peak;
     } cases[] = {
-        {"/music/song.wav", "/music/song.pkf"},   {"/music/song.x.WAV", "/music/song.x.pkf"},
-        {"/music.d/song", "/music.d/song.pkf"},   {"/music/.hidden", "/music/.hidden.pkf"},
-        {"song", "song.pkf"},                     {"./take1.wav", "./take1.pkf"},
+        {"/music/song.wav", "/music/song.pkf"},
+        {"/music/song.x.WAV", "/music/song.x.pkf"},
+        {"/music.d/song", "/music.d/song.pkf"},
+        {"/music/.hidden", "/music/.hidden.pkf"},
+        {"song", "song.pkf"},
+        {"./take1.wav", "./take1.pkf"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PeakFileName(c.wave), c.peak);
@@ -262,5 +269,5 @@ TEST_F(PeakFileTest, RemovingAWaveTakesItsPeakFileAlong)
     EXPECT_FALSE(std::filesystem::exists(alone));
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

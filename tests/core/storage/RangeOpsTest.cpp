@@ -45,24 +45,36 @@ TEST_F(RangeOpsTest, CopyPlacesTheShorterRangeAtTheTargetStart)
 {
     const CopyCase cases[] = {
         {"ends 0 copy the whole source and grow the target", 0, 0, 40, 0,
-         [](const Bytes& s, const Bytes& t) { return Join({Slice(t, 0, 40), s}); }},
+            [](const Bytes& s, const Bytes& t) {
+                return Join({Slice(t, 0, 40), s});
+            }},
         {"a longer clip fills only the selection", 0, 80, 20, 40,
-         [](const Bytes& s, const Bytes& t) { return Join({Slice(t, 0, 20), Slice(s, 0, 20), Slice(t, 40, 200)}); }},
+            [](const Bytes& s, const Bytes& t) {
+                return Join({Slice(t, 0, 20), Slice(s, 0, 20), Slice(t, 40, 200)});
+            }},
         {"a shorter clip leaves the rest of the selection", 0, 20, 20, 80,
-         [](const Bytes& s, const Bytes& t) { return Join({Slice(t, 0, 20), Slice(s, 0, 20), Slice(t, 40, 200)}); }},
+            [](const Bytes& s, const Bytes& t) {
+                return Join({Slice(t, 0, 20), Slice(s, 0, 20), Slice(t, 40, 200)});
+            }},
         {"positions are lowered to whole frames", 6, 13, 3, 0,
-         [](const Bytes& s, const Bytes& t) { return Join({Slice(s, 4, 12), Slice(t, 8, 200)}); }},
+            [](const Bytes& s, const Bytes& t) {
+                return Join({Slice(s, 4, 12), Slice(t, 8, 200)});
+            }},
         {"a source end past the data copies what there is", 392, 100000, 0, 0,
-         [](const Bytes& s, const Bytes& t) { return Join({Slice(s, 392, 400), Slice(t, 8, 200)}); }},
+            [](const Bytes& s, const Bytes& t) {
+                return Join({Slice(s, 392, 400), Slice(t, 8, 200)});
+            }},
         {"a copy right at the end appends", 0, 8, 200, 0,
-         [](const Bytes& s, const Bytes& t) { return Join({t, Slice(s, 0, 8)}); }},
+            [](const Bytes& s, const Bytes& t) {
+                return Join({t, Slice(s, 0, 8)});
+            }},
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWave(targetPath, kStereo16, target);
-        ASSERT_EQ(CopyWaveRange(sourcePath, targetPath, c.sourceStart, c.sourceEnd, c.targetStart, c.targetEnd,
-                                prompter),
-                  1);
+        ASSERT_EQ(CopyWaveRange(sourcePath, targetPath, c.sourceStart, c.sourceEnd, c.targetStart,
+                      c.targetEnd, prompter),
+            1);
         const Bytes expected = c.expected(source, target);
         EXPECT_EQ(DataBytesOf(targetPath), expected);
         ExpectWellFormed(targetPath, expected.size());
@@ -82,8 +94,9 @@ TEST_F(RangeOpsTest, CopyCreatesAMissingTargetInTheSourceFormat)
 
 TEST_F(RangeOpsTest, CopyBetweenDepthsConvertsTheValues)
 {
-    const std::string wide = MakeWave("wide.wav", kMono16, ValueBytes(kMono16, {-32768, -256, 255, 256, 32767}));
-    const WaveSpec mono8{1, 8, kMono16.rate};
+    const std::string wide
+        = MakeWave("wide.wav", kMono16, ValueBytes(kMono16, {-32768, -256, 255, 256, 32767}));
+    const WaveSpec mono8 {1, 8, kMono16.rate};
     const std::string narrow = MakeWave("narrow.wav", mono8, ValueBytes(mono8, {9, 9, 9, 9, 9, 9}));
     ASSERT_EQ(CopyWaveRange(wide, narrow, 0, 0, 1, 0, prompter), 1);
     EXPECT_EQ(DataBytesOf(narrow), ValueBytes(mono8, {9, -128, -1, 0, 1, 127}));
@@ -105,9 +118,10 @@ TEST_F(RangeOpsTest, CopyFailuresReportAndLeaveTheTargetAlone)
         std::string text, caption;
     } cases[] = {
         {"other channels", mono, targetPath, 0, CannotWrite(targetPath), ""},
-        {"start past the target data", sourcePath, targetPath, 204, "File size mismatch. Cannot Seek to position",
-         "Error"},
-        {"missing source", dir.File("none.wav"), targetPath, 0, CWaveFile::ErrorText(WaveErrOpen), "File Error"},
+        {"start past the target data", sourcePath, targetPath, 204,
+            "File size mismatch. Cannot Seek to position", "Error"},
+        {"missing source", dir.File("none.wav"), targetPath, 0, CWaveFile::ErrorText(WaveErrOpen),
+            "File Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,9 +146,13 @@ TEST_F(RangeOpsTest, CutRemovesTheRangeAndEndsTheFileWithTheData)
 {
     const struct {
         uint32_t start, end;
-        size_t keepTo, keepFrom;  // expected data: source[0, keepTo) + source[keepFrom, end)
+        size_t keepTo, keepFrom; // expected data: source[0, keepTo) + source[keepFrom, end)
     } cases[] = {
-        {160, 320, 160, 320}, {0, 40, 0, 40}, {360, 400, 360, 400}, {161, 322, 160, 320}, {100, 100, 100, 100},
+        {160, 320, 160, 320},
+        {0, 40, 0, 40},
+        {360, 400, 360, 400},
+        {161, 322, 160, 320},
+        {100, 100, 100, 100},
         {0, 400, 0, 400},
     };
     for (const auto& c : cases) {
@@ -214,12 +232,10 @@ TEST_F(RangeOpsTest, InsertRefusalsLeaveEverythingAsItWas)
         std::vector<std::string> texts;
     } cases[] = {
         {"position past the data", stereo, temp, 204, {}},
-        {"other channels",
-         mono,
-         temp,
-         0,
-         {"Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und Zieldateien über die "
-          "selbe Anzahl von Kanälen und Abtastraten verfügen."}},
+        {"other channels", mono, temp, 0,
+            {"Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und Zieldateien "
+             "über die "
+             "selbe Anzahl von Kanälen und Abtastraten verfügen."}},
         {"missing temporary folder", stereo, missingTemp, 0, {CannotWrite(missingTemp + "/kxtmp1.wav")}},
         {"missing inserted file", dir.File("none.wav"), temp, 0, {CWaveFile::ErrorText(WaveErrOpen)}},
     };
@@ -239,7 +255,7 @@ TEST_F(RangeOpsTest, InsertIntoAnUnwritableTargetReports)
     UnwritableFile locked(targetPath);
     ASSERT_TRUE(locked.Active());
     EXPECT_EQ(InsertWave(targetPath, 0, sourcePath, temp, prompter), 0);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{CannotWrite(targetPath)});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {CannotWrite(targetPath)});
     EXPECT_EQ(ReadBytes(targetPath), before);
     EXPECT_TRUE(FilesIn().empty());
 }
@@ -252,7 +268,7 @@ TEST_F(RangeOpsTest, InsertThatRunsOutOfSpacePutsTheTailBack)
         FileSizeLimit full(before.size());
         EXPECT_EQ(InsertWave(targetPath, 40, sourcePath, temp, prompter), 0);
     }
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{CannotWrite(targetPath)});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {CannotWrite(targetPath)});
     EXPECT_EQ(ReadBytes(targetPath), before);
     EXPECT_TRUE(FilesIn().empty());
 }
@@ -304,16 +320,17 @@ TEST_F(RangeOpsTest, MixOfOtherChannelsReportsFormats)
     const std::string mono = MakeWave("mono.wav", kMono16, Staircase(kMono16, 4));
     const Bytes before = ReadBytes(targetPath);
     EXPECT_EQ(MixWaveRange(mono, targetPath, 0, 0, 0, 0, 100, 100, prompter), 0);
-    ExpectOnly("Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und Zieldateien über die "
+    ExpectOnly("Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und Zieldateien "
+               "über die "
                "selbe Anzahl von Kanälen und Abtastraten verfügen.",
-               "");
+        "");
     EXPECT_EQ(ReadBytes(targetPath), before);
 }
 
 TEST_F(RangeOpsTest, ScaleRampsPerFrameAndClips)
 {
-    const std::string path = MakeWave("s.wav", kStereo16, ValueBytes(kStereo16, {7, 7, 100, -100, 100, 100, 100, 100,
-                                                                                  100, 100, 20000, -20000}));
+    const std::string path = MakeWave("s.wav", kStereo16,
+        ValueBytes(kStereo16, {7, 7, 100, -100, 100, 100, 100, 100, 100, 100, 20000, -20000}));
     RunFlags flags;
     // Frames 1..4: gain 0, 1/4, 1/2, 3/4 of the way from 0 to 1.
     ASSERT_EQ(ScaleWaveRange(path, 4, 20, 0.0, 1.0, ScaleMode::Ramp, prompter, &flags), 1);
@@ -321,7 +338,8 @@ TEST_F(RangeOpsTest, ScaleRampsPerFrameAndClips)
     EXPECT_FALSE(flags.clip);
 
     ASSERT_EQ(ScaleWaveRange(path, 16, 24, 2.0, 2.0, ScaleMode::Ramp, prompter, &flags), 1);
-    EXPECT_EQ(DataBytesOf(path), ValueBytes(kStereo16, {7, 7, 0, 0, 25, 25, 50, 50, 150, 150, 32767, -32768}));
+    EXPECT_EQ(
+        DataBytesOf(path), ValueBytes(kStereo16, {7, 7, 0, 0, 25, 25, 50, 50, 150, 150, 32767, -32768}));
     EXPECT_TRUE(flags.clip);
     EXPECT_TRUE(prompter.messages.empty());
 }
@@ -348,7 +366,11 @@ TEST(FreeDiskSpace, TextSwitchesUnitsAtTheirThresholds)
         int64_t kilobytes;
         const char* text;
     } cases[] = {
-        {500, "500.00KB"}, {1023, "1023.00KB"}, {1024, "   1.00MB"}, {1023999, "1000.00MB"}, {1024000, "   0.98GB"},
+        {500, "500.00KB"},
+        {1023, "1023.00KB"},
+        {1024, "   1.00MB"},
+        {1023999, "1000.00MB"},
+        {1024000, "   0.98GB"},
         {5 * 1048576, "   5.00GB"},
     };
     for (const auto& c : cases)
@@ -364,5 +386,5 @@ TEST(FreeDiskSpace, AsksTheFileSystemOfAFileNotYetMade)
     EXPECT_EQ(text, FreeSpaceText(bytes));
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

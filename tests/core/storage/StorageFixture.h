@@ -14,20 +14,20 @@
 
 namespace faceton::test {
 
-inline const WaveSpec kStereo16{2, 16, 44100};
-inline const WaveSpec kMono16{1, 16, 44100};
-inline const WaveSpec kMono8{1, 8, 22050};
-inline const WaveSpec kStereo24{2, 24, 48000};
+inline const WaveSpec kStereo16 {2, 16, 44100};
+inline const WaveSpec kMono16 {1, 16, 44100};
+inline const WaveSpec kMono8 {1, 8, 22050};
+inline const WaveSpec kStereo24 {2, 24, 48000};
 
-inline const std::string kCannotWrite =
-    "FEHLER beim Schreiben in die Datei %1\nDie Festplatte ist möglicherweise voll oder die Dateirechte sind nicht "
-    "korrekt.";
+inline const std::string kCannotWrite = "FEHLER beim Schreiben in die Datei %1\nDie Festplatte ist "
+                                        "möglicherweise voll oder die Dateirechte sind nicht "
+                                        "korrekt.";
 
 class StorageTest : public ::testing::Test {
 protected:
     // Writes a wave file named name into the test folder and returns its path.
     std::string MakeWave(const std::string& name, const WaveSpec& spec, const std::vector<uint8_t>& data,
-                         const std::vector<uint8_t>& trailing = {})
+        const std::vector<uint8_t>& trailing = {})
     {
         const std::string path = dir.File(name);
         WriteWave(path, spec, data, trailing);
@@ -45,7 +45,8 @@ protected:
 
     std::string CannotWrite(const std::string& path) const
     {
-        return kCannotWrite.substr(0, kCannotWrite.find("%1")) + path + kCannotWrite.substr(kCannotWrite.find("%1") + 2);
+        return kCannotWrite.substr(0, kCannotWrite.find("%1")) + path
+            + kCannotWrite.substr(kCannotWrite.find("%1") + 2);
     }
 
     TempDir dir;
@@ -56,4 +57,4 @@ protected:
     ScriptedPrompter prompter;
 };
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 class UndoStoreTest : public StorageTest {
 protected:
-    const Bytes original = Staircase(kStereo16, 4000);  // 8000 bytes
+    const Bytes original = Staircase(kStereo16, 4000); // 8000 bytes
     const std::string wavePath = MakeWave("edit.wav", kStereo16, original);
     const std::string clipPath = MakeWave("clip.wav", kStereo16, Staircase(kStereo16, 300, 20000));
     UndoStore store;
@@ -24,34 +24,43 @@ struct EditCase {
     const char* name;
     int32_t action;
     uint32_t start, end;
-    std::function<int(const std::string& file, const std::string& clip, const std::string& temp, Prompter&)> apply;
+    std::function<int(const std::string& file, const std::string& clip, const std::string& temp, Prompter&)>
+        apply;
 };
 
 TEST_F(UndoStoreTest, RestoreGivesBackTheOriginalAfterEveryKindOfChange)
 {
     const EditCase cases[] = {
         {"mute", UndoMute, 400, 1600,
-         [](auto& f, auto&, auto&, Prompter& p) { return ScaleWaveRange(f, 400, 1600, 0, 0, ScaleMode::Silence, p); }},
+            [](auto& f, auto&, auto&, Prompter& p) {
+                return ScaleWaveRange(f, 400, 1600, 0, 0, ScaleMode::Silence, p);
+            }},
         {"gain", UndoGain, 0, 0,
-         [](auto& f, auto&, auto&, Prompter& p) { return ScaleWaveRange(f, 0, 8000, 3, 3, ScaleMode::Ramp, p); }},
+            [](auto& f, auto&, auto&, Prompter& p) {
+                return ScaleWaveRange(f, 0, 8000, 3, 3, ScaleMode::Ramp, p);
+            }},
         {"paste over", UndoPasteOver, 402, 1000,
-         [](auto& f, auto& c, auto&, Prompter& p) { return CopyWaveRange(c, f, 0, 0, 402, 1000, p); }},
+            [](auto& f, auto& c, auto&, Prompter& p) { return CopyWaveRange(c, f, 0, 0, 402, 1000, p); }},
         {"paste over growing the file", UndoPasteOver, 7600, 9000,
-         [](auto& f, auto& c, auto&, Prompter& p) { return CopyWaveRange(c, f, 0, 0, 7600, 9000, p); }},
+            [](auto& f, auto& c, auto&, Prompter& p) { return CopyWaveRange(c, f, 0, 0, 7600, 9000, p); }},
         {"mix", UndoMix, 4000, 5200,
-         [](auto& f, auto& c, auto&, Prompter& p) { return MixWaveRange(c, f, 0, 0, 4000, 5200, 100, 50, p); }},
+            [](auto& f, auto& c, auto&, Prompter& p) {
+                return MixWaveRange(c, f, 0, 0, 4000, 5200, 100, 50, p);
+            }},
         {"mix past the end", UndoMix, 7800, 0,
-         [](auto& f, auto& c, auto&, Prompter& p) { return MixWaveRange(c, f, 0, 0, 7800, 0, 100, 50, p); }},
+            [](auto& f, auto& c, auto&, Prompter& p) {
+                return MixWaveRange(c, f, 0, 0, 7800, 0, 100, 50, p);
+            }},
         {"insert", UndoInsert, 1202, 1300,
-         [](auto& f, auto& c, auto& t, Prompter& p) { return InsertWave(f, 1202, c, t, p); }},
+            [](auto& f, auto& c, auto& t, Prompter& p) { return InsertWave(f, 1202, c, t, p); }},
         {"insert at the end", UndoInsert, 8000, 8000,
-         [](auto& f, auto& c, auto& t, Prompter& p) { return InsertWave(f, 8000, c, t, p); }},
+            [](auto& f, auto& c, auto& t, Prompter& p) { return InsertWave(f, 8000, c, t, p); }},
         {"cut", UndoCut, 1000, 3002,
-         [](auto& f, auto&, auto&, Prompter& p) { return CutWaveRange(f, 1000, 3002, p); }},
+            [](auto& f, auto&, auto&, Prompter& p) { return CutWaveRange(f, 1000, 3002, p); }},
         {"cut of the head", UndoCut, 0, 4000,
-         [](auto& f, auto&, auto&, Prompter& p) { return CutWaveRange(f, 0, 4000, p); }},
+            [](auto& f, auto&, auto&, Prompter& p) { return CutWaveRange(f, 0, 4000, p); }},
         {"cut of the tail", UndoCut, 6000, 8000,
-         [](auto& f, auto&, auto&, Prompter& p) { return CutWaveRange(f, 6000, 8000, p); }},
+            [](auto& f, auto&, auto&, Prompter& p) { return CutWaveRange(f, 6000, 8000, p); }},
     };
     const Bytes before = ReadBytes(wavePath);
     for (const EditCase& c : cases) {
@@ -140,7 +149,7 @@ TEST_F(UndoStoreTest, ClearDeletesOnlyTheCopiesThatExist)
     EXPECT_EQ(FilesIn().size(), 2u);
     store.Clear();
     EXPECT_EQ(store.Count(), 0);
-    EXPECT_EQ(FilesIn(), std::vector<std::string>{"keep.wav"});
+    EXPECT_EQ(FilesIn(), std::vector<std::string> {"keep.wav"});
 }
 
 TEST_F(UndoStoreTest, AddFailuresSaveNothingAndReport)
@@ -148,13 +157,13 @@ TEST_F(UndoStoreTest, AddFailuresSaveNothingAndReport)
     const Bytes before = ReadBytes(wavePath);
     const std::string missing = (dir.Path() / "gone").string();
     EXPECT_EQ(store.Add(UndoMute, 0, 40, true, wavePath, missing, prompter), 0);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{CannotWrite(missing + "/kxtmp1.wav")});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {CannotWrite(missing + "/kxtmp1.wav")});
 
     prompter.messages.clear();
     for (int n = 1; n <= 999; ++n)
         WriteBytes(temp + "/kxtmp" + std::to_string(n) + ".wav", {});
     EXPECT_EQ(store.Add(UndoCut, 0, 40, true, wavePath, temp, prompter), 0);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"Cannot generate a new temporary filename."});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {"Cannot generate a new temporary filename."});
     EXPECT_TRUE(ReadBytes(temp + "/kxtmp999.wav").empty());
 
     EXPECT_EQ(store.Count(), 0);
@@ -165,11 +174,12 @@ TEST_F(UndoStoreTest, RestoreRefusesAFileChangedSince)
 {
     ASSERT_EQ(store.Add(UndoCut, 0, 400, true, wavePath, temp, prompter), 1);
     ASSERT_EQ(CutWaveRange(wavePath, 0, 400, prompter), 1);
-    ASSERT_EQ(CutWaveRange(wavePath, 0, 40, prompter), 1);  // a change the store did not see
+    ASSERT_EQ(CutWaveRange(wavePath, 0, 40, prompter), 1); // a change the store did not see
     const Bytes changed = ReadBytes(wavePath);
     EXPECT_EQ(store.RestoreNewest(temp, prompter), 0);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"FEHLER: Die Datei wurde seit dieser Änderung verändert. "
-                                                         "Die Änderung kann nicht rückgängig gemacht werden."});
+    EXPECT_EQ(prompter.Texts(),
+        std::vector<std::string> {"FEHLER: Die Datei wurde seit dieser Änderung verändert. "
+                                  "Die Änderung kann nicht rückgängig gemacht werden."});
     EXPECT_EQ(ReadBytes(wavePath), changed);
     EXPECT_EQ(store.Count(), 1);
 }
@@ -183,5 +193,5 @@ TEST_F(UndoStoreTest, FailedCutLeavesItsCopyForTheRestore)
     EXPECT_EQ(ReadBytes(wavePath), before);
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test
