@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/doc/CImpluse.h"
+#include "core/filters/RunDocument.h"
 #include "core/platform/Prompter.h"
 #include "core/wave/UndoStore.h"
 
@@ -19,38 +20,38 @@ struct Services;
 // Filter of every wave file dialog.
 inline constexpr const char* kWaveFileFilter = "Wave File (*.wav)|*.wav|All files (*.*)|*.*||";
 
-class CKavixDoc {
+class CKavixDoc : public RunDocument {
 public:
     // The clipboard file and the host outlive the document.
     CKavixDoc(Services& services, ClipboardFile& clipboard, DocumentHost& host, std::string sourcePath);
     // Deletes the undo copies and empties the clipboard.
-    ~CKavixDoc();
+    ~CKavixDoc() override;
     CKavixDoc(const CKavixDoc&) = delete;
     CKavixDoc& operator=(const CKavixDoc&) = delete;
 
-    const std::string& SourcePath() const { return sourcePath_; }
-    const std::string& DestinationPath() const { return destinationPath_; }
-    void SetDestinationPath(const std::string& path) { destinationPath_ = path; }
-    bool DestinationIsTemp() const { return destinationIsTemp_; }
-    void SetDestinationIsTemp(bool isTemp) { destinationIsTemp_ = isTemp; }
+    std::string SourcePath() const override { return sourcePath_; }
+    std::string DestinationPath() const override { return destinationPath_; }
+    void SetDestinationPath(const std::string& path) override { destinationPath_ = path; }
+    bool DestinationIsTemp() const override { return destinationIsTemp_; }
+    void SetDestinationIsTemp(bool isTemp) override { destinationIsTemp_ = isTemp; }
     bool Modified() const { return modified_; }
-    void SetModified(bool modified) { modified_ = modified; }
-    bool SyncMode() const { return syncMode_; }
+    void SetModified(bool modified) override { modified_ = modified; }
+    bool SyncMode() const override { return syncMode_; }
     // Toggles the sync mode and stores it for the next document.
     void ToggleSyncMode();
     bool Loop() const { return loop_; }
     void SetLoop(bool loop) { loop_ = loop; }
 
     // The source panel's selection and format, as a filter run reads them.
-    uint32_t SelectionStart() const;
-    uint32_t SelectionEnd() const;
-    int SourceChannels() const;
-    void ActivateDestinationPanel();
-    void StartPlayCursorTimer();
+    uint32_t SelectionStart() const override;
+    uint32_t SelectionEnd() const override;
+    int SourceChannels() const override;
+    void ActivateDestinationPanel() override;
+    void StartPlayCursorTimer() override;
     // After a run that wrote the destination: its envelope for [start, end) (end 0: to the end).
-    void RebuildPeakFile(uint32_t start, uint32_t end);
+    void RebuildPeakFile(uint32_t start, uint32_t end) override;
     // The destination changed: the view follows it.
-    void UpdateAllViews();
+    void UpdateAllViews() override;
     // The destination cannot be read: the document has none any more.
     void DropDestination();
 

@@ -143,9 +143,7 @@ int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created)
                                       "", MsgIcon::Warning);
         return 0;
     }
-    const bool keep = services.prompter.AskYesNo("Originaldatei behalten ? (Hinweis: Für diesen Vorgang ist der "
-                                                 "doppelte Festplattenplatz erforderlich.) ",
-                                                 "") == MsgAnswer::Yes;
+    const bool keep = services.prompter.AskYesNo(kKeepOriginalQuestion, "") == MsgAnswer::Yes;
     WaitCursorScope wait(services.pump);
     SplitJob job{document, services.prompter, target->path, {}, DataBytesOf(target->path), {}};
     // Markers past the end of the data (left from before a cut) mark the end.
@@ -156,7 +154,7 @@ int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created)
         *created = job.created;
     if (!done)
         return 0;
-    std::string list = "Die folgenden Dateien wurden angelegt:";
+    std::string list = kCreatedFilesHeading;
     for (const std::string& name : job.created)
         list += name + "\n";
     list += "Möchten Sie eine Playliste aus diesen Dateien erstellen?";

@@ -11,6 +11,12 @@ namespace faceton {
 
 class CKavixDoc;
 
+// The split's question whether the original file is kept, and the start of the question that
+// lists the new files and offers a playlist of them.
+inline constexpr const char* kKeepOriginalQuestion =
+    "Originaldatei behalten ? (Hinweis: Für diesen Vorgang ist der doppelte Festplattenplatz erforderlich.) ";
+inline constexpr const char* kCreatedFilesHeading = "Die folgenden Dateien wurden angelegt:";
+
 // "&Datei zerstückeln": one new file per segment between the markers, each opened in a new
 // window. Asks whether to keep the original; when not, the file itself is cut up and its first
 // segment renamed. created receives the new files in file order (also those made before a

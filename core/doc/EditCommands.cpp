@@ -21,6 +21,8 @@ namespace faceton {
 namespace {
 
 constexpr double kMaxSilenceSeconds = 3600.0;
+// Longest selection the interpolation takes, in bytes.
+constexpr uint32_t kMaxInterpolateBytes = 2048;
 
 // A change that failed part-way may have touched the file; its undo record stays so that the
 // user can go back to the state before it.
@@ -244,6 +246,27 @@ int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place)
     return done;
 }
 
+int EditInterpolate(CKavixDoc& document, InterpolateChannels channels)
+{
+    const auto target = ActiveTargetOf(document);
+    if (!target)
+        return 0;
+    Services& services = document.GetServices();
+    if (target->selEnd - target->selStart > kMaxInterpolateBytes) {
+        services.prompter.ShowMessage("FEHLER: Der gewählte Abschnitt ist zum Interpolieren zu lang. Wählen Sie einen "
+                                      "kürzeren Abschnitt und führen Sie diese Operation nochmals durch.",
+                                      "", MsgIcon::Warning);
+        return 0;
+    }
+    WaitCursorScope wait(services.pump);
+    if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
+        return 0;
+    const int done =
+        InterpolateWaveRange(target->path, target->selStart, target->selEnd, channels, services.prompter);
+    Refresh(target->panel, target->selStart, target->selEnd);
+    return done;
+}
+
 int EditMute(CKavixDoc& document)
 {
     const auto target = ActiveTargetOf(document);
@@ -258,6 +281,21 @@ int EditMute(CKavixDoc& document)
         return 0;
     const int done =
         ScaleWaveRange(target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence, services.prompter);
+    Refresh(target->panel, target->selStart, target->selEnd);
+    return done;
+}
+
+int EditScale(CKavixDoc& document, double gain1, double gain2)
+{
+    const auto target = ActiveTargetOf(document);
+    if (!target)
+        return 0;
+    Services& services = document.GetServices();
+    WaitCursorScope wait(services.pump);
+    if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd))
+        return 0;
+    const int done = ScaleWaveRange(target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp,
+                                    services.prompter);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/wave/RangeOps.h"
+
 namespace faceton {
 
 class CKavixDoc;
@@ -42,8 +44,14 @@ SilenceSettings ReadSilenceSettings(const CSettingsStore& settings);
 // Inserts seconds (0 .. 3600) of silence and stores both values for the next time.
 int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place);
 
+// Rebuilds a selection shorter than 2049 bytes from its surroundings, in the channels chosen.
+int EditInterpolate(CKavixDoc& document, InterpolateChannels channels);
+
 // Asks, then silences the selection.
 int EditMute(CKavixDoc& document);
+
+// Multiplies the selection by a gain running from gain1 at its start to gain2 at its end.
+int EditScale(CKavixDoc& document, double gain1, double gain2);
 
 // "&Rückgängig": whether the newest undo record can be restored (its file is still shown by the
 // panel it was made in).

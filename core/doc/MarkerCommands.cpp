@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/doc/CKavixDoc.h"
+#include "core/filters/FilterRun.h"
 #include "core/platform/Services.h"
 
 namespace faceton {
@@ -84,6 +85,32 @@ void QuantiseMarkers(CKavixDoc& document)
     const auto size = static_cast<uint32_t>(block);
     for (int i = 0; i < panel->MarkerCount(); ++i)
         panel->MoveMarker(i, panel->MarkerPosition(i) / size * size);
+}
+
+int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, int32_t intervalTenths)
+{
+    if (context.state.busy || IsPlayingOrPaused(context.transport)) {
+        context.state.flags.cancel = true;
+        return 0;
+    }
+    Services& services = document.GetServices();
+    CWaveDisplay& source = document.View().Panel(PanelId::Source);
+    if (source.MarkerCount() > 0 &&
+        services.prompter.AskYesNo("Diese Datei enthält bereits Marker. Wollen Sie alle existierenden Marker "
+                                   "entfernen, bevor Sie fortfahren?",
+                                   "") == MsgAnswer::Yes)
+        source.DeleteMarker(-1);
+    FilterParams params{};
+    params[0] = thresholdDb;
+    params[1] = intervalTenths;
+    // The markers found go to the source panel, whichever panel is active.
+    MarkerSink* const previous = context.markers;
+    context.markers = &source;
+    const int result = RunFilter(context, &document, kMarkSilenceType, nullptr, false, -1, params);
+    context.markers = previous;
+    services.settings.WriteProfileInt(settings::kMarkSilenceThresh, thresholdDb);
+    services.settings.WriteProfileInt(settings::kMarkSilenceLength, intervalTenths);
+    return result == 1 ? 1 : 0;
 }
 
 }  // namespace faceton
