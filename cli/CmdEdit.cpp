@@ -21,10 +21,7 @@ struct Parser {
     std::string error;
 
     bool More() const { return next < args.size(); }
-    const std::string* Take()
-    {
-        return More() ? &args[next++] : nullptr;
-    }
+    const std::string* Take() { return More() ? &args[next++] : nullptr; }
     bool Fail(const std::string& text)
     {
         error = text;
@@ -38,8 +35,8 @@ struct Parser {
     bool Number(double& value, double low, double high, const char* what)
     {
         const std::string* text = Take();
-        return (text && ParseNumber(*text, value) && value >= low && value <= high) ||
-               Fail(std::string(what) + " erwartet");
+        return (text && ParseNumber(*text, value) && value >= low && value <= high)
+            || Fail(std::string(what) + " erwartet");
     }
 };
 
@@ -89,8 +86,8 @@ bool ParseStep(Parser& p, const std::string& op, Step& step)
     if (op == "mix") {
         double clipboardDb = 0;
         double fileDb = 0;
-        if (!p.Range(start, end) || !p.Number(clipboardDb, -100.0, 12.0, "Pegel -100 .. 12 dB") ||
-            !p.Number(fileDb, -100.0, 12.0, "Pegel -100 .. 12 dB"))
+        if (!p.Range(start, end) || !p.Number(clipboardDb, -100.0, 12.0, "Pegel -100 .. 12 dB")
+            || !p.Number(fileDb, -100.0, 12.0, "Pegel -100 .. 12 dB"))
             return false;
         step = OnRange(start, end, [=](CKavixDoc& d) { return EditMix(d, clipboardDb, fileDb); });
         return true;
@@ -98,8 +95,8 @@ bool ParseStep(Parser& p, const std::string& op, Step& step)
     if (op == "scale") {
         double gain1 = 0;
         double gain2 = 0;
-        if (!p.Range(start, end) || !p.Number(gain1, 0.0, 1000.0, "Faktor 0 .. 1000") ||
-            !p.Number(gain2, 0.0, 1000.0, "Faktor 0 .. 1000"))
+        if (!p.Range(start, end) || !p.Number(gain1, 0.0, 1000.0, "Faktor 0 .. 1000")
+            || !p.Number(gain2, 0.0, 1000.0, "Faktor 0 .. 1000"))
             return false;
         step = OnRange(start, end, [=](CKavixDoc& d) { return EditScale(d, gain1, gain2); });
         return true;
@@ -133,7 +130,7 @@ bool ParseStep(Parser& p, const std::string& op, Step& step)
     return p.Fail("unbekannte Operation " + op);
 }
 
-}  // namespace
+} // namespace
 
 int CmdEdit(Services& services, const Args& args)
 {
@@ -142,7 +139,7 @@ int CmdEdit(Services& services, const Args& args)
         return kUsageError;
     }
     // Every operation is checked before the first one changes the file.
-    Parser parser{args, 1, {}};
+    Parser parser {args, 1, {}};
     std::vector<std::pair<std::string, Step>> steps;
     while (parser.More()) {
         const std::string op = *parser.Take();
@@ -165,4 +162,4 @@ int CmdEdit(Services& services, const Args& args)
     return 0;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

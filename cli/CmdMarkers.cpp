@@ -23,7 +23,11 @@ int Usage()
 // the command line has no editor for; everything else goes to the command line's prompter.
 class SplitPrompter : public Prompter {
 public:
-    SplitPrompter(Prompter& base, bool keep) : base_(base), keep_(keep) {}
+    SplitPrompter(Prompter& base, bool keep)
+        : base_(base)
+        , keep_(keep)
+    {
+    }
 
     MsgAnswer Message(const MessageRequest& request) override
     {
@@ -33,8 +37,14 @@ public:
             return MsgAnswer::No;
         return base_.Message(request);
     }
-    std::vector<std::string> AskOpenFileNames(const FileDialogRequest& r) override { return base_.AskOpenFileNames(r); }
-    std::optional<std::string> AskSaveFileName(const FileDialogRequest& r) override { return base_.AskSaveFileName(r); }
+    std::vector<std::string> AskOpenFileNames(const FileDialogRequest& r) override
+    {
+        return base_.AskOpenFileNames(r);
+    }
+    std::optional<std::string> AskSaveFileName(const FileDialogRequest& r) override
+    {
+        return base_.AskSaveFileName(r);
+    }
     std::optional<std::string> AskText(const TextRequest& r) override { return base_.AskText(r); }
 
 private:
@@ -45,7 +55,8 @@ private:
 int Split(Services& services, const std::string& path, bool keep)
 {
     SplitPrompter prompter(services.prompter, keep);
-    Services splitServices{prompter, services.pump, services.clock, services.settings, services.presets, services.app};
+    Services splitServices {
+        prompter, services.pump, services.clock, services.settings, services.presets, services.app};
     DocumentSession session(splitServices, path);
     if (!session.Open())
         return 1;
@@ -63,7 +74,7 @@ bool ParseIndex(const std::string& text, int& index)
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-}  // namespace
+} // namespace
 
 int CmdMarkers(Services& services, const Args& args)
 {
@@ -80,7 +91,8 @@ int CmdMarkers(Services& services, const Args& args)
         return Usage();
     uint32_t position = 0;
     int index = 0;
-    if ((action == "add" && !ParsePosition(args[2], position)) || (action == "delete" && !ParseIndex(args[2], index)))
+    if ((action == "add" && !ParsePosition(args[2], position))
+        || (action == "delete" && !ParseIndex(args[2], index)))
         return Usage();
     if (action != "list" && action != "add" && action != "delete" && action != "quantise")
         return Usage();
@@ -110,4 +122,4 @@ int CmdMarkers(Services& services, const Args& args)
     return 0;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

@@ -6,8 +6,9 @@
 
 namespace faceton::cli {
 
-inline constexpr const char* kMarkersUsage = "markers DATEI list | add POS | delete I | quantise | split [--keep]";
+inline constexpr const char* kMarkersUsage
+    = "markers DATEI list | add POS | delete I | quantise | split [--keep]";
 
 int CmdMarkers(Services& services, const Args& args);
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

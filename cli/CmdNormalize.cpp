@@ -39,4 +39,4 @@ int CmdNormalize(Services& services, const Args& args)
     return GainNormalize(session.Document(), level, kLevelFullScale) ? 0 : 1;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

@@ -5,8 +5,9 @@
 
 namespace faceton::cli {
 
-inline constexpr const char* kNormalizeUsage = "normalize DATEI [--db L] [--range S:E]   (L -20 .. 10, Vorgabe 0)";
+inline constexpr const char* kNormalizeUsage
+    = "normalize DATEI [--db L] [--range S:E]   (L -20 .. 10, Vorgabe 0)";
 
 int CmdNormalize(Services& services, const Args& args);
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

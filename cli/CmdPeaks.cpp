@@ -24,9 +24,10 @@ int CmdPeaks(Services& services, const Args& args)
     }
     std::error_code error;
     const auto size = std::filesystem::file_size(panel.PeakPath(), error);
-    const uint64_t entries = error || size < kPeakBodyOffset ? 0 : (size - kPeakBodyOffset) / (2 * panel.Channels());
+    const uint64_t entries
+        = error || size < kPeakBodyOffset ? 0 : (size - kPeakBodyOffset) / (2 * panel.Channels());
     std::cout << "entries=" << entries << "\npeak=" << panel.PeakValue() << "\n";
     return 0;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

@@ -5,8 +5,9 @@
 
 namespace faceton::cli {
 
-inline constexpr const char* kPeaksUsage = "peaks DATEI   (schreibt die Hüllkurve neu; gibt entries=N und peak=P aus)";
+inline constexpr const char* kPeaksUsage
+    = "peaks DATEI   (schreibt die Hüllkurve neu; gibt entries=N und peak=P aus)";
 
 int CmdPeaks(Services& services, const Args& args);
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

@@ -13,7 +13,10 @@ DocumentSession::DocumentSession(Services& services, const std::string& path)
 {
 }
 
-bool DocumentSession::Open() { return document_.View().OnInitialUpdate() == WaveOk; }
+bool DocumentSession::Open()
+{
+    return document_.View().OnInitialUpdate() == WaveOk;
+}
 
 void DocumentSession::Select(uint32_t start, uint32_t end)
 {
@@ -35,4 +38,4 @@ bool ParsePosition(const std::string& text, uint32_t& value)
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

@@ -14,12 +14,12 @@ namespace faceton::cli {
 class HeadlessHost : public DocumentHost {
 public:
     bool OpenDocumentFile(const std::string&) override { return true; }
-    void CloseDocument(CKavixDoc&) override {}
+    void CloseDocument(CKavixDoc&) override { }
     bool StopIfBusy() override { return false; }
     std::optional<MakeDestinationChoice> AskMakeDestination(const FileDialogRequest&) override { return {}; }
-    void OpenPlaylist(const std::vector<std::string>&) override {}
-    void ViewsChanged(CKavixDoc&) override {}
-    void StartPlayCursorTimer(CKavixDoc&) override {}
+    void OpenPlaylist(const std::vector<std::string>&) override { }
+    void ViewsChanged(CKavixDoc&) override { }
+    void StartPlayCursorTimer(CKavixDoc&) override { }
 };
 
 class DocumentSession {
@@ -34,7 +34,7 @@ public:
 
 private:
     HeadlessHost host_;
-    ClipboardFile clipboard_;  // outlives the document, which empties it
+    ClipboardFile clipboard_; // outlives the document, which empties it
     CKavixDoc document_;
 };
 
@@ -42,4 +42,4 @@ private:
 bool ParseNumber(const std::string& text, double& value);
 bool ParsePosition(const std::string& text, uint32_t& value);
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

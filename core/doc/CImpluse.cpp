@@ -10,12 +10,12 @@
 namespace faceton {
 
 CImpluse::CImpluse(Services& services, CKavixDoc& document)
-    : services_(services),
-      document_(document),
-      source_(services),
-      destination_(services),
-      showSourceWave_(services.settings.GetProfileInt(settings::kShowSourcePeak) != 0),
-      showDestWave_(services.settings.GetProfileInt(settings::kShowDestPeak) != 0)
+    : services_(services)
+    , document_(document)
+    , source_(services)
+    , destination_(services)
+    , showSourceWave_(services.settings.GetProfileInt(settings::kShowSourcePeak) != 0)
+    , showDestWave_(services.settings.GetProfileInt(settings::kShowDestPeak) != 0)
 {
 }
 
@@ -75,11 +75,11 @@ void CImpluse::ShowScaled(const CWaveDisplay& from, CWaveDisplay& to)
 {
     // In 64 bits: a long mono file shown beside its stereo version must not wrap around.
     const auto scale = [&](uint32_t position) {
-        const uint64_t scaled = uint64_t{position} * static_cast<uint64_t>(to.Channels()) /
-                                static_cast<uint64_t>(std::max(1, from.Channels()));
+        const uint64_t scaled = uint64_t {position} * static_cast<uint64_t>(to.Channels())
+            / static_cast<uint64_t>(std::max(1, from.Channels()));
         return static_cast<uint32_t>(std::min<uint64_t>(scaled, std::numeric_limits<uint32_t>::max()));
     };
     to.Reload(scale(from.GetViewStart()), scale(from.GetViewEnd()));
 }
 
-}  // namespace faceton
+} // namespace faceton

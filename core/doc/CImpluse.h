@@ -50,4 +50,4 @@ private:
     bool showDestWave_;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -11,17 +11,20 @@
 namespace faceton {
 
 CKavixDoc::CKavixDoc(Services& services, ClipboardFile& clipboard, DocumentHost& host, std::string sourcePath)
-    : services_(services),
-      clipboard_(clipboard),
-      host_(host),
-      sourcePath_(std::move(sourcePath)),
-      syncMode_(services.settings.GetProfileInt(settings::kSyncMode) != 0),
-      undo_(services.settings.GetProfileInt(settings::kMaxUndoLevs)),
-      view_(services, *this)
+    : services_(services)
+    , clipboard_(clipboard)
+    , host_(host)
+    , sourcePath_(std::move(sourcePath))
+    , syncMode_(services.settings.GetProfileInt(settings::kSyncMode) != 0)
+    , undo_(services.settings.GetProfileInt(settings::kMaxUndoLevs))
+    , view_(services, *this)
 {
 }
 
-CKavixDoc::~CKavixDoc() { clipboard_.Clear(); }
+CKavixDoc::~CKavixDoc()
+{
+    clipboard_.Clear();
+}
 
 void CKavixDoc::ToggleSyncMode()
 {
@@ -29,15 +32,30 @@ void CKavixDoc::ToggleSyncMode()
     services_.settings.WriteProfileInt(settings::kSyncMode, syncMode_ ? 1 : 0);
 }
 
-uint32_t CKavixDoc::SelectionStart() const { return view_.Panel(PanelId::Source).GetSelStart(); }
+uint32_t CKavixDoc::SelectionStart() const
+{
+    return view_.Panel(PanelId::Source).GetSelStart();
+}
 
-uint32_t CKavixDoc::SelectionEnd() const { return view_.Panel(PanelId::Source).GetSelEnd(); }
+uint32_t CKavixDoc::SelectionEnd() const
+{
+    return view_.Panel(PanelId::Source).GetSelEnd();
+}
 
-int CKavixDoc::SourceChannels() const { return view_.Panel(PanelId::Source).Channels(); }
+int CKavixDoc::SourceChannels() const
+{
+    return view_.Panel(PanelId::Source).Channels();
+}
 
-void CKavixDoc::ActivateDestinationPanel() { view_.SetActive(PanelId::Destination); }
+void CKavixDoc::ActivateDestinationPanel()
+{
+    view_.SetActive(PanelId::Destination);
+}
 
-void CKavixDoc::StartPlayCursorTimer() { host_.StartPlayCursorTimer(*this); }
+void CKavixDoc::StartPlayCursorTimer()
+{
+    host_.StartPlayCursorTimer(*this);
+}
 
 void CKavixDoc::RebuildPeakFile(uint32_t start, uint32_t end)
 {
@@ -60,11 +78,20 @@ void CKavixDoc::DropDestination()
     UpdateAllViews();
 }
 
-const std::string& CKavixDoc::ActivePath() const { return SourcePanelActive() ? sourcePath_ : destinationPath_; }
+const std::string& CKavixDoc::ActivePath() const
+{
+    return SourcePanelActive() ? sourcePath_ : destinationPath_;
+}
 
-const std::string& CKavixDoc::TempPath() const { return services_.app.tempPath; }
+const std::string& CKavixDoc::TempPath() const
+{
+    return services_.app.tempPath;
+}
 
-std::string CKavixDoc::ProposedName() const { return MakeNumberedName(sourcePath_, 1); }
+std::string CKavixDoc::ProposedName() const
+{
+    return MakeNumberedName(sourcePath_, 1);
+}
 
 FileDialogRequest CKavixDoc::SaveDialog(const std::string& proposal) const
 {
@@ -127,9 +154,10 @@ int CKavixDoc::SaveDestinationAs()
     if (!chosen)
         return 0;
     if (SamePath(*chosen, sourcePath_)) {
-        services_.prompter.ShowMessage("Zieldatei kann nicht den selben Namen wie die Quelldatei erhalten. Verwenden "
-                                       "Sie statt dessen den Befehl \"Ziel zur Quelle machen\".",
-                                       "", MsgIcon::Warning);
+        services_.prompter.ShowMessage(
+            "Zieldatei kann nicht den selben Namen wie die Quelldatei erhalten. Verwenden "
+            "Sie statt dessen den Befehl \"Ziel zur Quelle machen\".",
+            "", MsgIcon::Warning);
         return 0;
     }
     if (!CopyWaveWithPeak(destinationPath_, *chosen))
@@ -191,7 +219,7 @@ bool CKavixDoc::Closing()
         return true;
     const MsgAnswer answer = services_.prompter.AskYesNoCancel(
         FormatPercent1("Die aktuell bearbeitete Datei: %1 ist nicht gespeichert. Wollen Sie diese speichern?",
-                       destinationPath_),
+            destinationPath_),
         "Save File");
     if (answer == MsgAnswer::Cancel)
         return false;
@@ -200,7 +228,8 @@ bool CKavixDoc::Closing()
         modified_ = false;
         return true;
     }
-    const std::optional<std::string> chosen = services_.prompter.AskSaveFileName(SaveDialog(destinationPath_));
+    const std::optional<std::string> chosen
+        = services_.prompter.AskSaveFileName(SaveDialog(destinationPath_));
     if (!chosen)
         return true;
     if (!MoveWaveWithPeak(destinationPath_, *chosen))
@@ -238,4 +267,4 @@ bool CKavixDoc::MoveWaveWithPeak(const std::string& from, const std::string& to)
     return MoveWaveFileWithPeak(from, to, services_.prompter);
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -102,4 +102,4 @@ private:
     CImpluse view_;
 };
 
-}  // namespace faceton
+} // namespace faceton

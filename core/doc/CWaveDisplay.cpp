@@ -31,9 +31,12 @@ std::filesystem::file_time_type WriteTime(const std::string& path)
     return error ? std::filesystem::file_time_type::min() : time;
 }
 
-}  // namespace
+} // namespace
 
-CWaveDisplay::CWaveDisplay(Services& services) : services_(services) {}
+CWaveDisplay::CWaveDisplay(Services& services)
+    : services_(services)
+{
+}
 
 void CWaveDisplay::SetRect(const PanelRect& rect)
 {
@@ -50,7 +53,7 @@ int CWaveDisplay::Open(const std::string& path, bool showWave)
     if (const int code = CWaveFile::GetWaveInfo(path, info, &services_.prompter); code != WaveOk)
         return code;
     TakeFormat(info.dataBytes, info.channels, static_cast<int>(info.samplesPerSec), info.blockAlign,
-               info.bitsPerSample);
+        info.bitsPerSample);
     selStart_ = 0;
     selEnd_ = length_;
     // Before any rebuild: a rebuild writes the panel's table into the peak file, and that must be
@@ -84,7 +87,8 @@ void CWaveDisplay::Close()
     cursorPos_ = 0;
 }
 
-void CWaveDisplay::TakeFormat(uint32_t dataBytes, int channels, int sampleRate, int blockAlign, int bitsPerSample)
+void CWaveDisplay::TakeFormat(
+    uint32_t dataBytes, int channels, int sampleRate, int blockAlign, int bitsPerSample)
 {
     length_ = dataBytes;
     channels_ = channels;
@@ -110,7 +114,10 @@ void CWaveDisplay::ReadMarkerTable()
         markers_.count = 0;
 }
 
-bool CWaveDisplay::PeakFileIsStale() const { return WriteTime(peakPath_) < WriteTime(wavePath_); }
+bool CWaveDisplay::PeakFileIsStale() const
+{
+    return WriteTime(peakPath_) < WriteTime(wavePath_);
+}
 
 void CWaveDisplay::Reload(uint32_t start, uint32_t end)
 {
@@ -141,7 +148,7 @@ void CWaveDisplay::LoadDisplayBuffer()
     }
     const WaveFormat& format = wave.Format();
     TakeFormat(wave.DataBytes(), format.channels, static_cast<int>(format.samplesPerSec), format.blockAlign,
-               format.bitsPerSample);
+        format.bitsPerSample);
     if (viewEnd_ == 0 || viewEnd_ > length_)
         viewEnd_ = length_;
     viewStart_ = std::min(viewStart_, viewEnd_);
@@ -173,10 +180,11 @@ void CWaveDisplay::ReadFromWave(CWaveFile& wave, uint64_t samples)
     pointCount_ = static_cast<int>(n);
     std::fill_n(buffer_.begin(), n, 0);
     if (wave.Seek(viewStart_, SeekOrigin::Start) < 0) {
-        services_.prompter.ShowMessage("FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname "
-                                       "korrekt ist und daß die Datei nicht durch ein anderes Programm bereits "
-                                       "genutzt wird.",
-                                       "", MsgIcon::Warning);
+        services_.prompter.ShowMessage(
+            "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname "
+            "korrekt ist und daß die Datei nicht durch ein anderes Programm bereits "
+            "genutzt wird.",
+            "", MsgIcon::Warning);
         return;
     }
     const double ratio = static_cast<double>(n) / static_cast<double>(samples);
@@ -192,8 +200,9 @@ void CWaveDisplay::ReadFromWave(CWaveFile& wave, uint64_t samples)
         for (int i = 0; i < got; ++i) {
             const uint64_t number = done + static_cast<uint64_t>(i);
             // Both values of a stereo frame share the slot pair of the frame's left value.
-            const uint64_t slot = stereo ? 2 * static_cast<uint64_t>((number & ~uint64_t{1}) * ratio * 0.5) + (number & 1)
-                                         : static_cast<uint64_t>(number * ratio);
+            const uint64_t slot = stereo
+                ? 2 * static_cast<uint64_t>((number & ~uint64_t {1}) * ratio * 0.5) + (number & 1)
+                : static_cast<uint64_t>(number * ratio);
             if (slot >= n)
                 continue;
             const auto v = static_cast<int16_t>(values[i] >> 8);
@@ -223,7 +232,7 @@ void CWaveDisplay::ReadFromPeakFile()
 
     const uint64_t groupBytes = static_cast<uint64_t>(blockAlign_) * kDecimation;
     const uint64_t entries = (viewEnd_ - viewStart_) / groupBytes;
-    const uint64_t m = 2 * static_cast<uint64_t>(channels_) * entries;  // bytes of the entries read
+    const uint64_t m = 2 * static_cast<uint64_t>(channels_) * entries; // bytes of the entries read
     const uint64_t capacity = static_cast<uint64_t>(Capacity());
     pointCount_ = static_cast<int>(m < 2 * capacity ? m / 2 : capacity);
     std::fill_n(buffer_.begin(), pointCount_, 0);
@@ -255,9 +264,15 @@ void CWaveDisplay::ReadFromPeakFile()
     }
 }
 
-void CWaveDisplay::SetSelStart(uint32_t position) { selStart_ = std::min(position, length_); }
+void CWaveDisplay::SetSelStart(uint32_t position)
+{
+    selStart_ = std::min(position, length_);
+}
 
-void CWaveDisplay::SetSelEnd(uint32_t position) { selEnd_ = std::min(position, length_); }
+void CWaveDisplay::SetSelEnd(uint32_t position)
+{
+    selEnd_ = std::min(position, length_);
+}
 
 uint32_t CWaveDisplay::XToPos(int x) const
 {
@@ -283,8 +298,9 @@ int CWaveDisplay::PosToX(uint32_t position) const
         return rect_.right;
     if (position < viewStart_ || viewEnd_ == viewStart_)
         return rect_.left;
-    return rect_.left + static_cast<int>(int64_t{position - viewStart_} * (rect_.right - rect_.left) /
-                                         (viewEnd_ - viewStart_));
+    return rect_.left
+        + static_cast<int>(
+            int64_t {position - viewStart_} * (rect_.right - rect_.left) / (viewEnd_ - viewStart_));
 }
 
 void CWaveDisplay::ZoomIn()
@@ -324,7 +340,7 @@ void CWaveDisplay::ZoomOut(bool reset, int factor)
         if (factor == -1) {
             Reload(0, length_);
         } else {
-            const int64_t span = int64_t{viewEnd_} - viewStart_;
+            const int64_t span = int64_t {viewEnd_} - viewStart_;
             const int64_t centre = viewStart_ + span / 2;
             const int64_t half = factor * span / 2;
             Reload(ClampToU32(centre - half, length_), ClampToU32(centre + half, length_));
@@ -335,7 +351,7 @@ void CWaveDisplay::ZoomOut(bool reset, int factor)
 
 void CWaveDisplay::ScrollTo(ScrollCode code, int position)
 {
-    const int64_t span = int64_t{viewEnd_} - viewStart_;
+    const int64_t span = int64_t {viewEnd_} - viewStart_;
     const int64_t length = length_;
     int64_t step = 0;
     switch (code) {
@@ -420,7 +436,8 @@ int CWaveDisplay::ScrollPage() const
 {
     if (length_ == 0)
         return kScrollRange;
-    return static_cast<int>(std::min<int64_t>(kScrollRange, (int64_t{viewEnd_} - viewStart_) * kScrollRange / length_));
+    return static_cast<int>(
+        std::min<int64_t>(kScrollRange, (int64_t {viewEnd_} - viewStart_) * kScrollRange / length_));
 }
 
 int CWaveDisplay::ScrollThumb() const
@@ -482,7 +499,7 @@ bool CWaveDisplay::DeleteMarker(int index)
     if (index < 0 || index >= markers_.count)
         return false;
     std::copy(markers_.entries.begin() + index + 1, markers_.entries.begin() + markers_.count,
-              markers_.entries.begin() + index);
+        markers_.entries.begin() + index);
     --markers_.count;
     SortAndSaveMarkers();
     return true;
@@ -515,7 +532,7 @@ void CWaveDisplay::SelectMarker(int index)
 void CWaveDisplay::SortAndSaveMarkers()
 {
     std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
-                     [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
+        [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
     // Without a writable peak file the markers live in the panel only.
     WritePeakHeader(peakPath_, markers_);
 }
@@ -553,7 +570,10 @@ int CWaveDisplay::RebuildPeakFile(uint32_t start, uint32_t end)
     return faceton::RebuildPeakFile(wavePath_, peakPath_, markers_, start, end, &peakValue_);
 }
 
-int64_t CWaveDisplay::BytesPerSecond() const { return int64_t{bytesPerSample_} * channels_ * sampleRate_; }
+int64_t CWaveDisplay::BytesPerSecond() const
+{
+    return int64_t {bytesPerSample_} * channels_ * sampleRate_;
+}
 
 std::string CWaveDisplay::FormatPosition(uint32_t position) const
 {
@@ -562,9 +582,9 @@ std::string CWaveDisplay::FormatPosition(uint32_t position) const
     const int64_t seconds = perSecond > 0 ? position / perSecond : 0;
     const int64_t fraction = perSecond > 0 ? position % perSecond * 10000 / perSecond : 0;
     char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld", static_cast<long long>(seconds / 3600 % 24),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
-                  static_cast<long long>(fraction));
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%04lld",
+        static_cast<long long>(seconds / 3600 % 24), static_cast<long long>(seconds / 60 % 60),
+        static_cast<long long>(seconds % 60), static_cast<long long>(fraction));
     return text;
 }
 
@@ -591,4 +611,4 @@ int64_t CWaveDisplay::BytesForMilliseconds(int64_t milliseconds) const
     return BytesPerSecond() * milliseconds / 1000;
 }
 
-}  // namespace faceton
+} // namespace faceton

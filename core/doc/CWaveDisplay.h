@@ -27,9 +27,29 @@ struct PanelRect {
 };
 
 // Horizontal scroll bar notifications.
-enum class ScrollCode { LineLeft, LineRight, PageLeft, PageRight, ThumbPosition, ThumbTrack, Left, Right, EndScroll };
+enum class ScrollCode {
+    LineLeft,
+    LineRight,
+    PageLeft,
+    PageRight,
+    ThumbPosition,
+    ThumbTrack,
+    Left,
+    Right,
+    EndScroll
+};
 // Vertical slider notifications.
-enum class SliderCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndTrack };
+enum class SliderCode {
+    LineUp,
+    LineDown,
+    PageUp,
+    PageDown,
+    ThumbPosition,
+    ThumbTrack,
+    Top,
+    Bottom,
+    EndTrack
+};
 
 struct SelectionTimeTexts {
     std::string start;
@@ -193,7 +213,7 @@ private:
     PeakMarkerTable markers_;
     int vzoom_ = 1;
     int voffset_ = 0;
-    std::array<SavedView, kZoomSlots> history_{};
+    std::array<SavedView, kZoomSlots> history_ {};
     int zoomDepth_ = 0;
     std::vector<int16_t> buffer_;
     int pointCount_ = 0;
@@ -205,4 +225,4 @@ private:
     std::string formatLabel_;
 };
 
-}  // namespace faceton
+} // namespace faceton

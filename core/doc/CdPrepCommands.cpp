@@ -24,14 +24,15 @@ constexpr uint32_t kAskUndoAbove = 5'000'000;
 
 int ReportNewFileFailed(Prompter& prompter)
 {
-    prompter.ShowMessage("FEHLER: Fehler beim Erstellen der neuen Datei. Dieser Vorgang wird unterbrochen. ", "",
-                         MsgIcon::Warning);
+    prompter.ShowMessage("FEHLER: Fehler beim Erstellen der neuen Datei. Dieser Vorgang wird unterbrochen. ",
+        "", MsgIcon::Warning);
     return 0;
 }
 
 // Writes [start, end) of file into the new file to. An empty segment gives a file without data (a
 // range ending at 0 would mean the whole file to the range routines).
-bool WriteSegment(const std::string& file, const std::string& to, uint32_t start, uint32_t end, Prompter& prompter)
+bool WriteSegment(
+    const std::string& file, const std::string& to, uint32_t start, uint32_t end, Prompter& prompter)
 {
     // A peak file left behind by an earlier file of this name must not lend the new one its markers.
     std::error_code ignored;
@@ -40,15 +41,15 @@ bool WriteSegment(const std::string& file, const std::string& to, uint32_t start
         return CopyWaveRange(file, to, start, end, 0, 0, prompter) == 1;
     CWaveFile source;
     CWaveFile empty;
-    return source.OpenRead(file) == WaveOk && empty.OpenWrite(to, source.Format(), WaveWriteMode::New) == WaveOk &&
-           empty.FinishWrite();
+    return source.OpenRead(file) == WaveOk
+        && empty.OpenWrite(to, source.Format(), WaveWriteMode::New) == WaveOk && empty.FinishWrite();
 }
 
 struct SplitJob {
     CKavixDoc& document;
     Prompter& prompter;
     std::string file;
-    std::vector<uint32_t> markers;  // ascending, none beyond the data
+    std::vector<uint32_t> markers; // ascending, none beyond the data
     uint32_t length;
     std::vector<std::string> created;
 };
@@ -91,7 +92,7 @@ bool RenameFirstSegment(SplitJob& job, int number)
     if (fs::exists(peak, error)) {
         fs::rename(peak, PeakFileName(name), error);
         if (!error)
-            RebuildPeakFile(name, PeakFileName(name), PeakMarkerTable{}, 0, 0);
+            RebuildPeakFile(name, PeakFileName(name), PeakMarkerTable {}, 0, 0);
     }
     job.created.insert(job.created.begin(), name);
     job.document.Host().OpenDocumentFile(name);
@@ -106,8 +107,8 @@ bool SplitCuttingOriginal(SplitJob& job)
         if (!NewSegmentFile(job, number, *marker, end, true))
             return false;
         if (!CutWaveRange(job.file, *marker, end, job.prompter)) {
-            job.prompter.ShowMessage("FEHLER: Fehler beim Löschen der Originaldatei. Vorgang unterbrochen.", "",
-                                     MsgIcon::Warning);
+            job.prompter.ShowMessage(
+                "FEHLER: Fehler beim Löschen der Originaldatei. Vorgang unterbrochen.", "", MsgIcon::Warning);
             return false;
         }
         end = *marker;
@@ -128,7 +129,7 @@ int32_t LargestMagnitude(const std::string& path)
     return largest;
 }
 
-}  // namespace
+} // namespace
 
 int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created)
 {
@@ -138,14 +139,15 @@ int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created)
     Services& services = document.GetServices();
     CWaveDisplay& panel = target->panel;
     if (panel.MarkerCount() == 0) {
-        services.prompter.ShowMessage("In der Datei sind keine Marker gesetzt. Mindestens ein Marker muß hinzugefügt "
-                                      "werden, um diesen Vorgang durchzuführen.",
-                                      "", MsgIcon::Warning);
+        services.prompter.ShowMessage(
+            "In der Datei sind keine Marker gesetzt. Mindestens ein Marker muß hinzugefügt "
+            "werden, um diesen Vorgang durchzuführen.",
+            "", MsgIcon::Warning);
         return 0;
     }
     const bool keep = services.prompter.AskYesNo(kKeepOriginalQuestion, "") == MsgAnswer::Yes;
     WaitCursorScope wait(services.pump);
-    SplitJob job{document, services.prompter, target->path, {}, DataBytesOf(target->path), {}};
+    SplitJob job {document, services.prompter, target->path, {}, DataBytesOf(target->path), {}};
     // Markers past the end of the data (left from before a cut) mark the end.
     for (int i = 0; i < panel.MarkerCount(); ++i)
         job.markers.push_back(std::min(panel.MarkerPosition(i), job.length));
@@ -171,17 +173,18 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
     Services& services = document.GetServices();
     Prompter& prompter = services.prompter;
     if (!targetDb) {
-        const std::string question = std::string("Diese Funktion erhöht die Verstärkung des gewählten Bereichs der ") +
-                                     (target->sourcePanel ? "QUELL" : "ZIEL") +
-                                     " Wavedatei, so daß die Spitzenamplitude bei 0 dB liegt. Möchten Sie fortfahren?";
+        const std::string question
+            = std::string("Diese Funktion erhöht die Verstärkung des gewählten Bereichs der ")
+            + (target->sourcePanel ? "QUELL" : "ZIEL")
+            + " Wavedatei, so daß die Spitzenamplitude bei 0 dB liegt. Möchten Sie fortfahren?";
         if (prompter.AskYesNo(question, "") != MsgAnswer::Yes)
             return 0;
     }
     const double level = targetDb.value_or(0.0);
     bool keepUndo = true;
     if (target->selEnd - target->selStart > kAskUndoAbove) {
-        const MsgAnswer answer =
-            prompter.AskYesNoCancel("Möchten Sie die UNDO Informationen dieser Operation abspeichern? ", "");
+        const MsgAnswer answer = prompter.AskYesNoCancel(
+            "Möchten Sie die UNDO Informationen dieser Operation abspeichern? ", "");
         if (answer == MsgAnswer::Cancel)
             return 0;
         keepUndo = answer == MsgAnswer::Yes;
@@ -199,18 +202,20 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
     if (peak == 0)
         return 1;
     const double factor = static_cast<double>(fullScale) / peak * std::pow(10.0, level / 20.0);
-    if (factor > 0.98 && factor < 1.02 &&
-        prompter.AskYesNo("Die Erhöhung der Verstärkung beträgt weniger als 0,2 dB. Möchten Sie trotzdem die Gain "
-                          "Normalisierung durchführen?",
-                          "") != MsgAnswer::Yes)
+    if (factor > 0.98 && factor < 1.02
+        && prompter.AskYesNo(
+               "Die Erhöhung der Verstärkung beträgt weniger als 0,2 dB. Möchten Sie trotzdem die Gain "
+               "Normalisierung durchführen?",
+               "")
+            != MsgAnswer::Yes)
         return 0;
     if (keepUndo && !RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd))
         return 0;
-    const int done =
-        ScaleWaveRange(target->path, target->selStart, target->selEnd, factor, factor, ScaleMode::Ramp, prompter);
+    const int done = ScaleWaveRange(
+        target->path, target->selStart, target->selEnd, factor, factor, ScaleMode::Ramp, prompter);
     panel.RebuildPeakFile(target->selStart, target->selEnd);
     panel.Reload(panel.GetViewStart(), panel.GetViewEnd());
     return done;
 }
 
-}  // namespace faceton
+} // namespace faceton

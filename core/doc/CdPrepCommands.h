@@ -13,8 +13,8 @@ class CKavixDoc;
 
 // The split's question whether the original file is kept, and the start of the question that
 // lists the new files and offers a playlist of them.
-inline constexpr const char* kKeepOriginalQuestion =
-    "Originaldatei behalten ? (Hinweis: Für diesen Vorgang ist der doppelte Festplattenplatz erforderlich.) ";
+inline constexpr const char* kKeepOriginalQuestion = "Originaldatei behalten ? (Hinweis: Für diesen Vorgang "
+                                                     "ist der doppelte Festplattenplatz erforderlich.) ";
 inline constexpr const char* kCreatedFilesHeading = "Die folgenden Dateien wurden angelegt:";
 
 // "&Datei zerstückeln": one new file per segment between the markers, each opened in a new
@@ -29,4 +29,4 @@ int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created = null
 // nothing to scale.
 int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t fullScale);
 
-}  // namespace faceton
+} // namespace faceton

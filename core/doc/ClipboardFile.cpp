@@ -18,4 +18,4 @@ void ClipboardFile::Clear()
     path_.clear();
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -14,7 +14,7 @@ struct FileDialogRequest;
 // The answer of the save dialog of "Ziel zur Quelle machen" with its check box.
 struct MakeDestinationChoice {
     std::string path;
-    bool deleteOriginal = false;  // "Original Quelldatei löschen"
+    bool deleteOriginal = false; // "Original Quelldatei löschen"
 };
 
 class DocumentHost {
@@ -39,4 +39,4 @@ public:
     virtual void StartPlayCursorTimer(CKavixDoc& doc) = 0;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -28,9 +28,10 @@ constexpr uint32_t kMaxInterpolateBytes = 2048;
 // user can go back to the state before it.
 void ReportIncomplete(Prompter& prompter)
 {
-    prompter.ShowMessage("FEHLER: Der Vorgang wurde nicht vollständig ausgeführt. Mit \"Rückgängig\" kann der "
-                         "vorherige Zustand der Datei wiederhergestellt werden.",
-                         "", MsgIcon::Warning);
+    prompter.ShowMessage(
+        "FEHLER: Der Vorgang wurde nicht vollständig ausgeführt. Mit \"Rückgängig\" kann der "
+        "vorherige Zustand der Datei wiederhergestellt werden.",
+        "", MsgIcon::Warning);
 }
 
 // Rebuilds the envelope of [start, end) (end 0: to the end) and shows the visible range again,
@@ -52,10 +53,10 @@ bool HaveClipboard(CKavixDoc& document)
 
 uint32_t SaturatedEnd(uint32_t start, uint64_t length)
 {
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{start} + length, UINT32_MAX));
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t {start} + length, UINT32_MAX));
 }
 
-}  // namespace
+} // namespace
 
 int EditCopy(CKavixDoc& document)
 {
@@ -70,7 +71,8 @@ int EditCopy(CKavixDoc& document)
     document.Clipboard().Clear();
     if (!CopyWaveRange(target->path, copy, target->selStart, target->selEnd, 0, 0, services.prompter)) {
         RemoveWaveWithPeak(copy);
-        services.prompter.ShowMessage("FEHLER: Kopieren der Wavedatei in die Zwischenablage.", "", MsgIcon::Warning);
+        services.prompter.ShowMessage(
+            "FEHLER: Kopieren der Wavedatei in die Zwischenablage.", "", MsgIcon::Warning);
         return 0;
     }
     document.Clipboard().Set(copy);
@@ -102,8 +104,8 @@ int EditPasteOver(CKavixDoc& document)
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
         return 0;
-    const int done = CopyWaveRange(document.Clipboard().Path(), target->path, 0, 0, target->selStart,
-                                   target->selEnd, services.prompter);
+    const int done = CopyWaveRange(
+        document.Clipboard().Path(), target->path, 0, 0, target->selStart, target->selEnd, services.prompter);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -118,14 +120,18 @@ int EditInsert(CKavixDoc& document)
     if (!RecordUndo(document, *target, UndoInsert, target->selStart, target->selEnd))
         return 0;
     const std::string& clipboard = document.Clipboard().Path();
-    const int done = InsertWave(target->path, target->selStart, clipboard, document.TempPath(), services.prompter);
+    const int done
+        = InsertWave(target->path, target->selStart, clipboard, document.TempPath(), services.prompter);
     if (!done)
         ReportIncomplete(services.prompter);
     Refresh(target->panel, target->selStart, 0, SaturatedEnd(target->selStart, DataBytesOf(clipboard)));
     return done;
 }
 
-int MixPercent(double db) { return static_cast<int>(std::lround(100.0 * std::pow(10.0, db / 20.0))); }
+int MixPercent(double db)
+{
+    return static_cast<int>(std::lround(100.0 * std::pow(10.0, db / 20.0)));
+}
 
 int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* flags)
 {
@@ -136,8 +142,8 @@ int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* fl
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoMix, target->selStart, target->selEnd))
         return 0;
-    const int done = MixWaveRange(document.Clipboard().Path(), target->path, 0, 0, target->selStart, target->selEnd,
-                                  MixPercent(clipboardDb), MixPercent(fileDb), services.prompter, flags);
+    const int done = MixWaveRange(document.Clipboard().Path(), target->path, 0, 0, target->selStart,
+        target->selEnd, MixPercent(clipboardDb), MixPercent(fileDb), services.prompter, flags);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -192,23 +198,25 @@ std::string MakeSilenceFile(CKavixDoc& document, const WaveInfo& format, double 
     CWaveFile silence;
     if (silence.OpenWrite(path, silenceFormat, WaveWriteMode::New) != WaveOk) {
         RemoveWaveWithPeak(path);
-        prompter.ShowMessage("FEHLER: Kann die Datei nicht erzeugen. Stellen Sie sicher, daß genug Speicherplatz auf "
-                             "dem temporären Laufwerk vorhanden ist. (Das temporäre Laufwerk wird unter im Dialog "
-                             "Einstellungen definiert).",
-                             "", MsgIcon::Warning);
+        prompter.ShowMessage(
+            "FEHLER: Kann die Datei nicht erzeugen. Stellen Sie sicher, daß genug Speicherplatz auf "
+            "dem temporären Laufwerk vorhanden ist. (Das temporäre Laufwerk wird unter im Dialog "
+            "Einstellungen definiert).",
+            "", MsgIcon::Warning);
         return {};
     }
     if (!silence.PutSilence(seconds)) {
         RemoveWaveWithPeak(path);
-        prompter.ShowMessage("FEHLER: Kann keine Stille erzeugen, prüfen Sie den verfügbaren Speicherplatz auf dem "
-                             "temporären Laufwerk. ",
-                             "", MsgIcon::Warning);
+        prompter.ShowMessage(
+            "FEHLER: Kann keine Stille erzeugen, prüfen Sie den verfügbaren Speicherplatz auf dem "
+            "temporären Laufwerk. ",
+            "", MsgIcon::Warning);
         return {};
     }
     return path;
 }
 
-}  // namespace
+} // namespace
 
 int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place)
 {
@@ -230,9 +238,9 @@ int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place)
     const std::string silence = MakeSilenceFile(document, format, seconds);
     if (silence.empty())
         return 0;
-    const uint32_t position = place == SilencePlace::FileEnd          ? format.dataBytes
-                              : place == SilencePlace::SelectionStart ? target->selStart
-                                                                      : 0;
+    const uint32_t position = place == SilencePlace::FileEnd ? format.dataBytes
+        : place == SilencePlace::SelectionStart              ? target->selStart
+                                                             : 0;
     // The record names the bytes actually inserted, so that undoing removes exactly those.
     const uint32_t inserted = DataBytesOf(silence);
     int done = 0;
@@ -253,16 +261,17 @@ int EditInterpolate(CKavixDoc& document, InterpolateChannels channels)
         return 0;
     Services& services = document.GetServices();
     if (target->selEnd - target->selStart > kMaxInterpolateBytes) {
-        services.prompter.ShowMessage("FEHLER: Der gewählte Abschnitt ist zum Interpolieren zu lang. Wählen Sie einen "
-                                      "kürzeren Abschnitt und führen Sie diese Operation nochmals durch.",
-                                      "", MsgIcon::Warning);
+        services.prompter.ShowMessage(
+            "FEHLER: Der gewählte Abschnitt ist zum Interpolieren zu lang. Wählen Sie einen "
+            "kürzeren Abschnitt und führen Sie diese Operation nochmals durch.",
+            "", MsgIcon::Warning);
         return 0;
     }
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
         return 0;
-    const int done =
-        InterpolateWaveRange(target->path, target->selStart, target->selEnd, channels, services.prompter);
+    const int done
+        = InterpolateWaveRange(target->path, target->selStart, target->selEnd, channels, services.prompter);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -273,14 +282,15 @@ int EditMute(CKavixDoc& document)
     if (!target)
         return 0;
     Services& services = document.GetServices();
-    if (services.prompter.AskYesNo("Mute wird den gewählten Bereich stummschalten. Möchten Sie fortfahren?", "",
-                                   MsgIcon::Question, MsgAnswer::No) != MsgAnswer::Yes)
+    if (services.prompter.AskYesNo("Mute wird den gewählten Bereich stummschalten. Möchten Sie fortfahren?",
+            "", MsgIcon::Question, MsgAnswer::No)
+        != MsgAnswer::Yes)
         return 0;
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoMute, target->selStart, target->selEnd))
         return 0;
-    const int done =
-        ScaleWaveRange(target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence, services.prompter);
+    const int done = ScaleWaveRange(
+        target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence, services.prompter);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -294,8 +304,8 @@ int EditScale(CKavixDoc& document, double gain1, double gain2)
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd))
         return 0;
-    const int done = ScaleWaveRange(target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp,
-                                    services.prompter);
+    const int done = ScaleWaveRange(
+        target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp, services.prompter);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -307,7 +317,7 @@ CWaveDisplay& PanelOf(CKavixDoc& document, const UndoRecord& record)
     return document.View().Panel(record.panel == 1 ? PanelId::Source : PanelId::Destination);
 }
 
-}  // namespace
+} // namespace
 
 bool CanUndo(CKavixDoc& document)
 {
@@ -333,4 +343,4 @@ int EditUndo(CKavixDoc& document)
     return done;
 }
 
-}  // namespace faceton
+} // namespace faceton

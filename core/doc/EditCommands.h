@@ -59,4 +59,4 @@ bool CanUndo(CKavixDoc& document);
 // Restores the newest undo record, refreshes its panel and drops the record.
 int EditUndo(CKavixDoc& document);
 
-}  // namespace faceton
+} // namespace faceton

@@ -25,9 +25,10 @@ std::optional<ActiveTarget> ActiveTargetOf(CKavixDoc& document);
 
 // Saves [start, end) of the target into the undo store. When that fails asks whether to go on
 // without; false when the command is to stop.
-bool RecordUndo(CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start, uint32_t end);
+bool RecordUndo(
+    CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start, uint32_t end);
 
 // Data bytes of a wave file; 0 when it cannot be read.
 uint32_t DataBytesOf(const std::string& path);
 
-}  // namespace faceton
+} // namespace faceton

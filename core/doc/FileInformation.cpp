@@ -20,7 +20,7 @@ std::string Printf(const char* format, auto... values)
 
 std::string ModificationTime(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return {};
     std::tm local {};
@@ -32,12 +32,12 @@ std::string ModificationTime(const std::string& path)
 // Minutes and seconds with milliseconds, "%02d:%05.3f".
 std::string Duration(const WaveInfo& info)
 {
-    const int64_t bytesPerSecond = int64_t{info.blockAlign} * info.samplesPerSec;
-    const int64_t ms = bytesPerSecond > 0 ? int64_t{info.dataBytes} * 1000 / bytesPerSecond : 0;
+    const int64_t bytesPerSecond = int64_t {info.blockAlign} * info.samplesPerSec;
+    const int64_t ms = bytesPerSecond > 0 ? int64_t {info.dataBytes} * 1000 / bytesPerSecond : 0;
     return Printf("%02d:%05.3f", static_cast<int>(ms / 60000), static_cast<double>(ms % 60000) / 1000.0);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::pair<std::string, std::string>> FileInformation(const std::string& path, Prompter& prompter)
 {
@@ -59,4 +59,4 @@ std::vector<std::pair<std::string, std::string>> FileInformation(const std::stri
     };
 }
 
-}  // namespace faceton
+} // namespace faceton

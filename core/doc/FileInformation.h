@@ -13,4 +13,4 @@ class Prompter;
 // "Länge:" reading "Error Reading File".
 std::vector<std::pair<std::string, std::string>> FileInformation(const std::string& path, Prompter& prompter);
 
-}  // namespace faceton
+} // namespace faceton

@@ -19,7 +19,7 @@ CWaveDisplay* ActiveShownPanel(CKavixDoc& document)
     return panel.IsEmpty() ? nullptr : &panel;
 }
 
-}  // namespace
+} // namespace
 
 void AddMarkerAtPlayPosition(CKavixDoc& document, std::optional<uint32_t> playPosition)
 {
@@ -29,7 +29,7 @@ void AddMarkerAtPlayPosition(CKavixDoc& document, std::optional<uint32_t> playPo
     uint32_t position = panel->CursorPos() != 0 ? panel->CursorPos() : panel->GetSelStart();
     if (playPosition) {
         const int64_t reaction = panel->BytesForMilliseconds(document.GetServices().app.reactionTime);
-        position = static_cast<uint32_t>(std::max<int64_t>(0, int64_t{*playPosition} - reaction));
+        position = static_cast<uint32_t>(std::max<int64_t>(0, int64_t {*playPosition} - reaction));
     }
     panel->AddMarker(position);
 }
@@ -62,7 +62,7 @@ void VisitMarker(CKavixDoc& document, bool forward)
     panel->SelectMarker(index);
 
     const int64_t marker = panel->MarkerPosition(index);
-    const int64_t span = int64_t{panel->GetViewEnd()} - panel->GetViewStart();
+    const int64_t span = int64_t {panel->GetViewEnd()} - panel->GetViewStart();
     const int64_t length = panel->GetLength();
     int64_t start = marker - span / 2;
     int64_t end = marker + span / 2;
@@ -95,12 +95,14 @@ int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, i
     }
     Services& services = document.GetServices();
     CWaveDisplay& source = document.View().Panel(PanelId::Source);
-    if (source.MarkerCount() > 0 &&
-        services.prompter.AskYesNo("Diese Datei enthält bereits Marker. Wollen Sie alle existierenden Marker "
-                                   "entfernen, bevor Sie fortfahren?",
-                                   "") == MsgAnswer::Yes)
+    if (source.MarkerCount() > 0
+        && services.prompter.AskYesNo(
+               "Diese Datei enthält bereits Marker. Wollen Sie alle existierenden Marker "
+               "entfernen, bevor Sie fortfahren?",
+               "")
+            == MsgAnswer::Yes)
         source.DeleteMarker(-1);
-    FilterParams params{};
+    FilterParams params {};
     params[0] = thresholdDb;
     params[1] = intervalTenths;
     // The markers found go to the source panel, whichever panel is active.
@@ -113,4 +115,4 @@ int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, i
     return result == 1 ? 1 : 0;
 }
 
-}  // namespace faceton
+} // namespace faceton

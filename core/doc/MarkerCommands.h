@@ -28,4 +28,4 @@ void QuantiseMarkers(CKavixDoc& document);
 // a run is active or a file plays it only cancels them. Returns 1 after a run.
 int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, int32_t intervalTenths);
 
-}  // namespace faceton
+} // namespace faceton

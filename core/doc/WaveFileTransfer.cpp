@@ -77,15 +77,15 @@ bool TransferWithPeak(const std::string& from, const std::string& to, Transfer k
         std::error_code ignored;
         if (!Exists(to))
             fs::remove(PeakFileName(to), ignored);
-        prompter.ShowMessage(error.message(), kind == Transfer::Copy ? "File Error" : "File Move Error",
-                             MsgIcon::Error);
+        prompter.ShowMessage(
+            error.message(), kind == Transfer::Copy ? "File Error" : "File Move Error", MsgIcon::Error);
         return false;
     }
     TransferPeakFile(from, to, kind);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool SamePath(const std::string& a, const std::string& b)
 {
@@ -104,4 +104,4 @@ bool MoveWaveFileWithPeak(const std::string& from, const std::string& to, Prompt
     return TransferWithPeak(from, to, Transfer::Move, prompter);
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -21,4 +21,4 @@ bool CopyWaveFileWithPeak(const std::string& from, const std::string& to, Prompt
 // CopyWaveFileWithPeak with its own text; failures are reported with caption "File Move Error".
 bool MoveWaveFileWithPeak(const std::string& from, const std::string& to, Prompter& prompter);
 
-}  // namespace faceton
+} // namespace faceton
