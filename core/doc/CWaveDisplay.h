@@ -65,10 +65,12 @@ public:
     static constexpr int kPointsPerChannel = 2048;
     // Saved views of the zoom history; the last slot is overwritten by deeper zooms, never restored.
     static constexpr int kZoomSlots = 5;
+    // Vertical zoom: the zoom slider's range ends here, its line steps at kZoomStepLimit.
     static constexpr int kMaxVZoom = 75;
-    // The vertical zoom slider's range and its line steps' upper stop.
-    static constexpr int kOffsetSliderLimit = 32000;
     static constexpr int kZoomStepLimit = 10;
+    // The vertical offset's line steps stop at plus or minus this.
+    static constexpr int kOffsetSliderLimit = 32000;
+    // Range of the horizontal scroll bar.
     static constexpr int kScrollRange = 10000;
 
     explicit CWaveDisplay(Services& services);
