@@ -2,13 +2,16 @@
 
 #include <charconv>
 
+#include "cli/CmdInfo.h"
+#include "cli/CmdNoiseProfile.h"
+
 namespace faceton::cli {
-
-
 
 const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
+        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
+        {"info", kInfoUsage, CmdInfo},
     };
     return commands;
 }

@@ -30,7 +30,7 @@ int CMarkSilenceFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 {
     const WaveFormat& format = source.Format();
     const double fs = format.samplesPerSec;
-    threshold_ = std::round(std::pow(10.0, params_[0] * 0.05) * fullScale_);
+    threshold_ = std::round(std::pow(10.0, params_[0] * 0.05) * kLevelFullScale);
     frameBytes_ = format.blockAlign > 0 ? format.blockAlign : 1;
     minLength_ = int64_t{params_[1]} * format.samplesPerSec * frameBytes_ / 10;
     DesignHighPass2(30.0, fs, a0_, a1_, a2_, b1_, b2_);

@@ -10,7 +10,7 @@
 
 namespace faceton {
 
-// Full scale of the level computations until a recording is set up (32767 on the 24-bit scale).
+// Full scale the threshold is relative to: 32767 on the 24-bit scale.
 constexpr int32_t kLevelFullScale = 32767 * 256;
 
 class CMarkSilenceFilter : public CAudioFilter {
@@ -18,9 +18,6 @@ public:
     explicit CMarkSilenceFilter(const FilterEnvironment& env);
     static FilterParamTable Params();
 
-    // Full scale the threshold is relative to (kLevelFullScale, or 8388607 after a recording was
-    // set up). Takes effect at Prepare.
-    void SetFullScale(int32_t fullScale) { fullScale_ = fullScale; }
     // Markers reported since Prepare.
     int32_t MarkerCount() const { return markerCount_; }
 
@@ -33,7 +30,6 @@ public:
 private:
     void Frame(double x);
 
-    int32_t fullScale_ = kLevelFullScale;
     double threshold_ = 0.0;
     int64_t minLength_ = 0;  // bytes
     int64_t frameBytes_ = 1;

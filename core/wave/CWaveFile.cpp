@@ -1,6 +1,8 @@
 #include "core/wave/CWaveFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,16 +15,19 @@ namespace faceton {
 
 namespace {
 
-constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64;  // the RIFF size field must still fit
+constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64; // the RIFF size field must still fit
 constexpr int kHeaderBytes = 44;
 // A file made of nothing but tiny chunks would otherwise keep the walk busy for minutes.
 constexpr int kMaxChunksWalked = 100000;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t Get32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
 }
 void Put16(uint8_t* p, uint32_t v)
 {
@@ -37,38 +42,70 @@ void Put32(uint8_t* p, uint32_t v)
 
 // Samples are converted by the size of their container: odd depths (12, 20 bits ...) are stored
 // left-justified, so reading the container at its full depth gives the right scale. 32-bit
-// containers are scaled down to 24 bits on reading and up again on writing.
-int32_t DecodeValue(const uint8_t* p, int bytes)
+// containers are scaled down to 24 bits on reading and up again on writing. One loop per depth
+// keeps the conversion of a block free of branches.
+void DecodeValues(const uint8_t* p, int32_t* out, size_t count, int bytes)
 {
     switch (bytes) {
     case 1:
-        return (static_cast<int32_t>(p[0]) - 128) * 65536;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = (static_cast<int32_t>(p[i]) - 128) * 65536;
+        break;
     case 2:
-        return static_cast<int16_t>(Get16(p)) * 256;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Whole 16-bit loads let the compiler convert many values per instruction.
+            for (size_t i = 0; i < count; ++i) {
+                int16_t v;
+                std::memcpy(&v, p + 2 * i, 2);
+                out[i] = v * 256;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i, p += 2)
+                out[i] = static_cast<int16_t>(Get16(p)) * 256;
+        }
+        break;
     case 3:
-        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                                    static_cast<uint32_t>(p[2]) << 24) >> 8;
+        for (size_t i = 0; i < count; ++i, p += 3)
+            out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
+                         | static_cast<uint32_t>(p[2]) << 24)
+                >> 8;
+        break;
     default:
-        return static_cast<int32_t>(Get32(p)) >> 8;
+        for (size_t i = 0; i < count; ++i, p += 4)
+            out[i] = static_cast<int32_t>(Get32(p)) >> 8;
+        break;
     }
 }
 
-void EncodeValue(uint8_t* p, int32_t v, int bytes)
+// The inverse of DecodeValues, for values already on the scale.
+void EncodeValues(const int32_t* in, uint8_t* p, size_t count, int bytes)
 {
     switch (bytes) {
     case 1:
-        p[0] = static_cast<uint8_t>((v >> 16) + 128);
+        for (size_t i = 0; i < count; ++i)
+            p[i] = static_cast<uint8_t>((in[i] >> 16) + 128);
         break;
     case 2:
-        Put16(p, static_cast<uint32_t>(v >> 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            for (size_t i = 0; i < count; ++i) {
+                const int16_t v = static_cast<int16_t>(in[i] >> 8);
+                std::memcpy(p + 2 * i, &v, 2);
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i, p += 2)
+                Put16(p, static_cast<uint32_t>(in[i] >> 8));
+        }
         break;
     case 3:
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
+        for (size_t i = 0; i < count; ++i, p += 3) {
+            p[0] = static_cast<uint8_t>(in[i]);
+            p[1] = static_cast<uint8_t>(in[i] >> 8);
+            p[2] = static_cast<uint8_t>(in[i] >> 16);
+        }
         break;
     default:
-        Put32(p, static_cast<uint32_t>(v) << 8);
+        for (size_t i = 0; i < count; ++i, p += 4)
+            Put32(p, static_cast<uint32_t>(in[i]) << 8);
         break;
     }
 }
@@ -116,104 +153,148 @@ const char* TextOf(int code)
     case 107:
         return "FEHLER: Beim Zugriff auf die Wavedatei ist ein Speicherfehler aufgetreten.";
     case 108:
-        return "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm genutzt oder "
-               "ist defekt.";
+        return "FEHLER: Kann die Datei nicht öffnen. Diese wird eventuell von einem anderen Programm "
+               "genutzt oder ist defekt.";
     case 110:
         return "FEHLER: Diese Wavedatei enthält ein nicht unterstütztes Format.";
     case 112:
         return "FEHLER: Dieser Dateityp wird nicht unterstützt.";
     case 113:
-        return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix unterstützt wird. "
-               "Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
+        return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix "
+               "unterstützt wird. Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
     case 115:
-        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug freier "
-               "Festplattenplatz vorhanden ist. ";
+        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß "
+               "genug freier Festplattenplatz vorhanden ist. ";
     default:
         return "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei ist ein Fehler "
                "aufgetreten.";
     }
 }
 
-}  // namespace
+} // namespace
 
 struct CWaveFile::Impl {
-    Impl(int blockCapacity, int historyCapacity)
-        : blockCap(std::max(1, blockCapacity)),
-          historyCap(std::min(blockCap, std::max(1, historyCapacity))),
-          samples(static_cast<size_t>(blockCap + historyCap + 4) * 16, 0),
-          raw(samples.size() * sizeof(int32_t), 0),
-          begin(8 * static_cast<size_t>(historyCap)),
-          read(begin),
-          end(begin),
-          limit(begin + static_cast<size_t>(blockCap))
+    Impl(int blockCapacity, int historyCapacity, PutBuffer& putBuffer)
+        : blockCap(std::max(1, blockCapacity))
+        , historyCap(std::min(blockCap, std::max(1, historyCapacity)))
+        , samples(static_cast<size_t>(blockCap + historyCap + 4) * 16, 0)
+        , raw(samples.size() * sizeof(int32_t), 0)
+        , begin(8 * static_cast<size_t>(historyCap))
+        , read(begin)
+        , end(begin)
+        , limit(begin + static_cast<size_t>(blockCap))
+        , io(kIoBytes, 0)
+        , pending(kIoBytes, 0)
+        , put(putBuffer)
     {
+        put.flags = &ownFlags;
     }
 
     int blockCap;
     int historyCap;
     std::vector<int32_t> samples;
     std::vector<uint8_t> raw;
+    // Data bytes [rawStart, rawStart + rawBytes) that raw holds for ReadBlock; emptied by every
+    // other use of raw and by every write.
+    static constexpr int64_t kReadAheadBytes = 65536;
+    int64_t rawStart = 0;
+    size_t rawBytes = 0;
     size_t begin, read, end, limit;
 
     WaveFormat format;
     int fd = -1;
     bool writable = false;
-    bool created = false;  // made by OpenWrite New: its sizes are always written
+    bool created = false; // made by OpenWrite New: its sizes are always written
     int64_t dataOffset = 0;
     uint32_t dataBytes = 0;
-    uint32_t originalEnd = 0;  // data size when an existing file was opened for writing
-    int64_t pos = 0;           // current position, relative to the first data byte
+    uint32_t originalEnd = 0; // data size when an existing file was opened for writing
+    int64_t pos = 0; // current position, relative to the first data byte
     bool lastBlock = false;
 
     WaveOutput output = WaveOutput::File;
     PlaySink* playSink = nullptr;
     RunFlags ownFlags;
-    RunFlags* flags = &ownFlags;
 
-    // Write buffer of PutSample: bytes collected for file position bufferStart.
+    // Write buffer of PutSample: the values before put.next are pending for data position
+    // ioStart and are converted into io when written. ioSize is 0 until StartBufferedWrite, then
+    // the bytes of whole frames of about 64 KB: fewer, larger writes keep long runs near the
+    // speed of a plain file copy.
+    static constexpr size_t kIoBytes = 65536;
     std::vector<uint8_t> io;
-    size_t ioUsed = 0;
+    std::vector<int32_t> pending;
+    size_t ioSize = 0;
     int64_t ioStart = 0;
+    // After a failed write nothing more is written: later data must not land where the lost
+    // bytes belonged.
+    bool writeFailed = false;
+    PutBuffer& put;
     int bytesPerValue = 2;
 
     int OpenExisting(const std::string& path, bool writableOpen);
     int ParseChunks();
     int WriteNewHeader();
+    size_t IoUsed() const
+    {
+        return ioSize == 0
+            ? 0
+            : static_cast<size_t>(put.next - pending.data()) * static_cast<size_t>(bytesPerValue);
+    }
+    void ResetRoom();
     bool FlushIo();
+    void MoveTo(int64_t position);
     void Reset();
-    size_t ReadValues(size_t at, size_t count);
+    size_t LoadRaw(int64_t position, size_t bytes, bool readAhead, size_t& offset);
+    size_t ReadValues(size_t at, size_t count, bool readAhead);
 };
+
+// Gives PutSample's inline path the room it may fill: none unless buffered writing to a file,
+// and never past the largest data size a RIFF file can describe.
+void CWaveFile::Impl::ResetRoom()
+{
+    if (ioSize == 0) {
+        put.next = put.end = nullptr;
+        return;
+    }
+    put.next = pending.data();
+    size_t room = 0;
+    if (output == WaveOutput::File && fd >= 0 && writable && !writeFailed)
+        room
+            = static_cast<size_t>(std::clamp<int64_t>(int64_t {kMaxDataBytes} - ioStart, 0, int64_t(ioSize)));
+    put.end = put.next + room / static_cast<size_t>(bytesPerValue);
+}
 
 void CWaveFile::Impl::Reset()
 {
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    writable = created = false;
+    writable = created = writeFailed = false;
     dataOffset = 0;
     dataBytes = originalEnd = 0;
-    pos = 0;
+    pos = ioStart = 0;
     read = end = begin;
     lastBlock = false;
-    io.clear();
-    ioUsed = 0;
+    rawBytes = 0;
+    ioSize = 0;
+    ResetRoom();
 }
 
 int CWaveFile::Impl::ParseChunks()
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         return WaveErrOpen;
     const int64_t fileSize = st.st_size;
     uint8_t head[12];
-    if (fileSize < 12 || !ReadAll(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0 ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (fileSize < 12 || !ReadAll(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
         return WaveErrFormat;
 
     bool haveFormat = false;
     bool haveData = false;
     int64_t at = 12;
-    for (int walked = 0; at + 8 <= fileSize && walked < kMaxChunksWalked && !(haveFormat && haveData); ++walked) {
+    for (int walked = 0; at + 8 <= fileSize && walked < kMaxChunksWalked && !(haveFormat && haveData);
+         ++walked) {
         uint8_t chunk[8];
         if (!ReadAll(fd, chunk, 8, at))
             return WaveErrFormat;
@@ -256,8 +337,12 @@ int CWaveFile::Impl::OpenExisting(const std::string& path, bool writableOpen)
 {
     Reset();
     fd = ::open(path.c_str(), (writableOpen ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st { };
+    // A folder opens for reading here but is no file to read.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Reset();
         return WaveErrOpen;
+    }
     const int code = ParseChunks();
     if (code != WaveOk) {
         Reset();
@@ -293,46 +378,83 @@ int CWaveFile::Impl::WriteNewHeader()
 
 bool CWaveFile::Impl::FlushIo()
 {
-    if (ioUsed == 0)
+    const size_t used = IoUsed();
+    if (used == 0)
         return true;
-    const bool ok = WriteAll(fd, io.data(), ioUsed, dataOffset + ioStart);
+    rawBytes = 0;
+    EncodeValues(pending.data(), io.data(), used / static_cast<size_t>(bytesPerValue), bytesPerValue);
+    const bool ok = !writeFailed && WriteAll(fd, io.data(), used, dataOffset + ioStart);
     if (ok) {
-        ioStart += static_cast<int64_t>(ioUsed);
+        ioStart += static_cast<int64_t>(used);
         pos = ioStart;
         dataBytes = static_cast<uint32_t>(std::max<int64_t>(dataBytes, ioStart));
+    } else {
+        writeFailed = true;
     }
-    ioUsed = 0;
+    ResetRoom();
     return ok;
 }
 
-size_t CWaveFile::Impl::ReadValues(size_t at, size_t count)
+// Moves the file position; pending output must have been flushed.
+void CWaveFile::Impl::MoveTo(int64_t position)
 {
-    const int64_t available = std::max<int64_t>(0, int64_t{dataBytes} - pos);
-    const size_t bytes = static_cast<size_t>(
-        std::min<int64_t>(available, static_cast<int64_t>(count * bytesPerValue)));
-    const size_t wanted = bytes - bytes % bytesPerValue;
+    pos = ioStart = position;
+    ResetRoom();
+}
+
+// Makes raw hold the data bytes [position, position + bytes) and returns where they start in it
+// and how many of them the file had. With readAhead, raw keeps what it holds beyond them (and
+// reads at least kReadAheadBytes when it must read), so that a run's blocks cost few system calls.
+size_t CWaveFile::Impl::LoadRaw(int64_t position, size_t bytes, bool readAhead, size_t& offset)
+{
+    if (readAhead && position >= rawStart && position + int64_t(bytes) <= rawStart + int64_t(rawBytes)) {
+        offset = static_cast<size_t>(position - rawStart);
+        return bytes;
+    }
+    size_t wanted = bytes;
+    if (readAhead) {
+        const int64_t available = std::max<int64_t>(0, int64_t {dataBytes} - position);
+        wanted = static_cast<size_t>(std::min<int64_t>(
+            {available, int64_t(raw.size()), std::max<int64_t>(int64_t(bytes), kReadAheadBytes)}));
+    }
     size_t got = 0;
     while (got < wanted) {
-        const ssize_t n = ::pread(fd, raw.data() + got, wanted - got, dataOffset + pos + static_cast<int64_t>(got));
+        const ssize_t n = ::pread(fd, raw.data() + got, wanted - got, dataOffset + position + int64_t(got));
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
     }
+    rawStart = position;
+    rawBytes = readAhead ? got : 0;
+    offset = 0;
+    return std::min(got, bytes);
+}
+
+size_t CWaveFile::Impl::ReadValues(size_t at, size_t count, bool readAhead)
+{
+    const int64_t available = std::max<int64_t>(0, int64_t {dataBytes} - pos);
+    const size_t bytes
+        = static_cast<size_t>(std::min<int64_t>(available, static_cast<int64_t>(count * bytesPerValue)));
+    size_t offset = 0;
+    const size_t got = LoadRaw(pos, bytes - bytes % bytesPerValue, readAhead, offset);
     const size_t values = got / bytesPerValue;
-    for (size_t i = 0; i < values; ++i)
-        samples[at + i] = DecodeValue(raw.data() + i * bytesPerValue, bytesPerValue);
+    DecodeValues(raw.data() + offset, samples.data() + at, values, bytesPerValue);
     return values;
 }
 
 CWaveFile::CWaveFile(int blockCapacity, int historyCapacity)
-    : d_(std::make_unique<Impl>(blockCapacity, historyCapacity))
+    : d_(std::make_unique<Impl>(blockCapacity, historyCapacity, put_))
 {
 }
 
-CWaveFile::~CWaveFile() { Close(); }
+CWaveFile::~CWaveFile()
+{
+    Close();
+}
 
 int CWaveFile::OpenRead(const std::string& path, WaveOpenMode mode)
 {
+    Close();
     return d_->OpenExisting(path, mode == WaveOpenMode::ReadWrite);
 }
 
@@ -352,10 +474,11 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
             return WaveErrFormat;
         }
         d_->originalEnd = d_->dataBytes;
-        d_->pos = mode == WaveWriteMode::Append ? d_->dataBytes : 0;
+        d_->MoveTo(mode == WaveWriteMode::Append ? d_->dataBytes : 0);
     } else {
         d_->Reset();
-        if (wanted.channels < 1 || wanted.channels > 2 || wanted.bitsPerSample < 8 || wanted.bitsPerSample > 32)
+        if (wanted.channels < 1 || wanted.channels > 2 || wanted.bitsPerSample < 8
+            || wanted.bitsPerSample > 32)
             return WaveErrFormat;
         d_->format = wanted;
         d_->bytesPerValue = (wanted.bitsPerSample + 7) / 8;
@@ -373,26 +496,30 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
 
 void CWaveFile::Close()
 {
-    if (d_->fd >= 0 && d_->writable && (d_->ioUsed > 0 || d_->created))
+    Impl& d = *d_;
+    if (d.fd >= 0 && d.writable && (d.IoUsed() > 0 || d.created || d.dataBytes > d.originalEnd))
         FinishWrite(false);
-    d_->Reset();
+    d.Reset();
 }
 
-bool CWaveFile::IsOpen() const { return d_->fd >= 0; }
+bool CWaveFile::IsOpen() const
+{
+    return d_->fd >= 0;
+}
 
 int64_t CWaveFile::Seek(int64_t offset, SeekOrigin origin)
 {
-    if (d_->fd < 0 || !d_->FlushIo())
+    Impl& d = *d_;
+    if (d.fd < 0 || !d.FlushIo())
         return -1;
     int64_t target = offset;
     if (origin == SeekOrigin::Current)
-        target = d_->pos + offset;
+        target = d.pos + offset;
     else if (origin == SeekOrigin::End)
-        target = int64_t{d_->dataBytes} + offset;
+        target = int64_t {d.dataBytes} + offset;
     if (target < 0 || target > kMaxDataBytes)
         return -1;
-    d_->pos = target;
-    d_->ioStart = target;
+    d.MoveTo(target);
     return target;
 }
 
@@ -408,39 +535,43 @@ void CWaveFile::AlignToBlock(uint32_t& start, uint32_t& end) const
     end = AlignToBlock(end);
 }
 
-int CWaveFile::BytesPerValue() const { return d_->bytesPerValue; }
+int CWaveFile::BytesPerValue() const
+{
+    return d_->bytesPerValue;
+}
 
 int CWaveFile::ReadSamples(int count)
 {
     Impl& d = *d_;
-    if (d.fd < 0 || count <= 0)
+    if (d.fd < 0 || count <= 0 || !d.FlushIo())
         return -1;
     const size_t room = d.samples.size() - d.begin;
-    const size_t values = d.ReadValues(d.begin, std::min<size_t>(static_cast<size_t>(count), room));
+    const size_t values = d.ReadValues(d.begin, std::min<size_t>(static_cast<size_t>(count), room), false);
     d.read = d.begin;
     d.end = d.begin + values;
     const int bytes = static_cast<int>(values * d.bytesPerValue);
-    d.pos += bytes;
-    d.ioStart = d.pos;
+    d.MoveTo(d.pos + bytes);
     return bytes;
 }
 
 int CWaveFile::WriteSamples(int bytes)
 {
     Impl& d = *d_;
-    if (d.fd < 0 || !d.writable || bytes < 0 || !d.FlushIo())
+    if (d.fd < 0 || !d.writable || d.writeFailed || bytes < 0 || !d.FlushIo())
         return -1;
-    const size_t values = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
+    const size_t values
+        = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
     if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxDataBytes)
         return -1;
-    for (size_t i = 0; i < values; ++i)
-        EncodeValue(d.raw.data() + i * d.bytesPerValue, d.samples[d.begin + i], d.bytesPerValue);
+    d.rawBytes = 0;
+    EncodeValues(d.samples.data() + d.begin, d.raw.data(), values, d.bytesPerValue);
     const size_t n = values * d.bytesPerValue;
-    if (!WriteAll(d.fd, d.raw.data(), n, d.dataOffset + d.pos))
+    if (!WriteAll(d.fd, d.raw.data(), n, d.dataOffset + d.pos)) {
+        d.writeFailed = true;
         return -1;
-    d.pos += static_cast<int64_t>(n);
-    d.ioStart = d.pos;
-    d.dataBytes = static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.pos));
+    }
+    d.dataBytes = static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.pos + static_cast<int64_t>(n)));
+    d.MoveTo(d.pos + static_cast<int64_t>(n));
     return static_cast<int>(n);
 }
 
@@ -449,26 +580,25 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     Impl& d = *d_;
     if (cursor.pump)
         cursor.pump->DispatchPending();
-    if (d.fd < 0)
+    if (d.fd < 0 || !d.FlushIo())
         return 1;
     if (cursor.position >= cursor.end) {
-        if (!cursor.loop || d.flags->cancel)
+        if (!cursor.loop || put_.flags->cancel)
             return 1;
         cursor.position = cursor.loopStart;
-        d.pos = cursor.loopStart;
     }
     // The history may reach back at most to the start of the buffer, the look-ahead at most to its end.
     const size_t back = std::min<size_t>(std::max(0, lookBack), d.begin);
-    const size_t ahead =
-        std::min<size_t>(std::max(0, lookAhead), d.samples.size() - d.begin - static_cast<size_t>(d.blockCap));
+    const size_t ahead = std::min<size_t>(
+        std::max(0, lookAhead), d.samples.size() - d.begin - static_cast<size_t>(d.blockCap));
     std::memmove(&d.samples[d.begin - back], &d.samples[d.end - back], back * sizeof(int32_t));
 
     d.pos = cursor.position;
     const size_t wanted = static_cast<size_t>(d.blockCap) + ahead;
-    const size_t got = d.ReadValues(d.begin, wanted);
+    const size_t got = d.ReadValues(d.begin, wanted, true);
     // Past the end of the data the look-ahead reads silence, never stale values.
     std::fill(d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + got),
-              d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + wanted), 0);
+        d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + wanted), 0);
     const uint32_t left = (cursor.end - cursor.position) / static_cast<uint32_t>(d.bytesPerValue);
     const size_t values = std::min({got, static_cast<size_t>(d.blockCap), static_cast<size_t>(left)});
     if (values == 0) {
@@ -478,25 +608,36 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     d.read = d.begin;
     d.end = d.begin + values;
     cursor.position += static_cast<uint32_t>(values * d.bytesPerValue);
-    d.lastBlock = cursor.position >= cursor.end;
-    d.pos = cursor.position;
-    d.ioStart = d.pos;
-    return d.flags->cancel ? 1 : 0;
+    d.MoveTo(cursor.position);
+    // A range that runs past the data ends with the data.
+    d.lastBlock = cursor.position >= cursor.end || d.pos >= d.dataBytes;
+    return put_.flags->cancel ? 1 : 0;
 }
 
-int32_t* CWaveFile::BlockBegin() { return d_->samples.data() + d_->begin; }
-int32_t* CWaveFile::BlockEnd() { return d_->samples.data() + d_->end; }
-bool CWaveFile::IsLastBlock() const { return d_->lastBlock; }
+int32_t* CWaveFile::BlockBegin()
+{
+    return d_->samples.data() + d_->begin;
+}
+int32_t* CWaveFile::BlockEnd()
+{
+    return d_->samples.data() + d_->end;
+}
+bool CWaveFile::IsLastBlock() const
+{
+    return d_->lastBlock;
+}
 
-int CWaveFile::PutSample(int32_t value)
+// The way of a value that PutSample's inline path cannot take: clipping, play mode, a cancelled
+// run, a full or missing write buffer.
+int CWaveFile::PutSampleFull(int32_t value)
 {
     Impl& d = *d_;
     if (value > kSampleMax) {
         value = kSampleMax;
-        d.flags->clip = true;
+        put_.flags->clip = true;
     } else if (value < kSampleMin) {
         value = kSampleMin;
-        d.flags->clip = true;
+        put_.flags->clip = true;
     }
     if (d.output == WaveOutput::Play) {
         if (d.end >= d.limit) {
@@ -507,42 +648,40 @@ int CWaveFile::PutSample(int32_t value)
         d.samples[d.end++] = value;
         return 1;
     }
-    if (d.flags->cancel)
+    if (put_.flags->cancel)
         return 1;
-    if (d.fd < 0 || !d.writable)
+    if (d.fd < 0 || !d.writable || d.writeFailed)
         return 0;
-    if (d.io.empty())
-        StartBufferedWrite();
-    if (d.ioUsed + d.bytesPerValue > d.io.size() && !d.FlushIo())
+    if (d.ioSize == 0 && !StartBufferedWrite())
         return 0;
-    if (d.ioStart + static_cast<int64_t>(d.ioUsed + d.bytesPerValue) > kMaxDataBytes)
+    // No room after flushing: the data have reached the largest size a RIFF file can hold.
+    if (put_.next == put_.end && (!d.FlushIo() || put_.next == put_.end))
         return 0;
-    EncodeValue(d.io.data() + d.ioUsed, value, d.bytesPerValue);
-    d.ioUsed += d.bytesPerValue;
+    *put_.next++ = value;
     return 1;
 }
 
 bool CWaveFile::PutSilence(double seconds)
 {
     Impl& d = *d_;
-    if (d.fd < 0 || !d.writable || seconds < 0)
+    if (d.fd < 0 || !d.writable || !(seconds >= 0))
         return false;
-    if (d.io.empty())
+    if (d.ioSize == 0)
         StartBufferedWrite();
-    const uint64_t frames = static_cast<uint64_t>(seconds * d.format.samplesPerSec);
-    uint64_t bytes = frames * d.format.blockAlign;
-    if (bytes > kMaxDataBytes - static_cast<uint64_t>(d.pos)) {
+    const double frames = std::floor(seconds * d.format.samplesPerSec);
+    if (!d.FlushIo() || frames * d.format.blockAlign > double(kMaxDataBytes - d.pos)) {
         Close();
         return false;
     }
-    const uint8_t silence = d.bytesPerValue == 1 ? 128 : 0;
-    bool ok = d.FlushIo();
-    while (ok && bytes > 0) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, d.io.size()));
-        std::memset(d.io.data(), silence, n);
-        d.ioUsed = n;
+    uint64_t values = static_cast<uint64_t>(frames) * d.format.channels;
+    const size_t capacity = d.ioSize / static_cast<size_t>(d.bytesPerValue);
+    std::fill(d.pending.begin(), d.pending.begin() + static_cast<std::ptrdiff_t>(capacity), 0);
+    bool ok = true;
+    while (ok && values > 0) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(values, capacity));
+        put_.next = d.pending.data() + n;
         ok = d.FlushIo();
-        bytes -= n;
+        values -= n;
     }
     ok = FinishWrite(false) && ok;
     d.Reset();
@@ -555,9 +694,8 @@ bool CWaveFile::StartBufferedWrite()
     if (!d.FlushIo())
         return false;
     const size_t align = std::max<size_t>(1, d.format.blockAlign);
-    d.io.assign(align * (8192 / align), 0);
-    d.ioUsed = 0;
-    d.ioStart = d.pos;
+    d.ioSize = align * (Impl::kIoBytes / align);
+    d.MoveTo(d.pos);
     return true;
 }
 
@@ -566,11 +704,12 @@ bool CWaveFile::FinishWrite(bool rewriteSizes)
     Impl& d = *d_;
     if (d.fd < 0 || !d.writable)
         return false;
-    bool ok = d.FlushIo();
-    if (!d.created && !rewriteSizes)
+    bool ok = d.FlushIo() && !d.writeFailed;
+    // Sizes left as they were would hide the grown part of the data from every reader.
+    const bool grew = d.dataBytes > d.originalEnd;
+    if (!d.created && !rewriteSizes && !grew)
         return ok;
     // A grown data chunk has overwritten whatever chunks followed it: the file ends with the data.
-    const bool grew = d.dataBytes > d.originalEnd;
     int64_t fileEnd = d.dataOffset + d.dataBytes;
     if (d.created || grew) {
         if (d.dataBytes & 1) {
@@ -580,7 +719,7 @@ bool CWaveFile::FinishWrite(bool rewriteSizes)
         }
         ok = ::ftruncate(d.fd, fileEnd) == 0 && ok;
     } else {
-        struct stat st {};
+        struct stat st { };
         ok = ::fstat(d.fd, &st) == 0 && ok;
         fileEnd = st.st_size;
     }
@@ -599,24 +738,40 @@ void CWaveFile::SetFormat(const WaveFormat& format)
     d_->format = format;
     Normalise(d_->format);
     d_->bytesPerValue = (d_->format.bitsPerSample + 7) / 8;
+    d_->ResetRoom();
 }
 
-const WaveFormat& CWaveFile::Format() const { return d_->format; }
+const WaveFormat& CWaveFile::Format() const
+{
+    return d_->format;
+}
 uint32_t CWaveFile::DataBytes() const
 {
-    if (d_->ioUsed == 0)
-        return d_->dataBytes;
-    return static_cast<uint32_t>(std::max<int64_t>(d_->dataBytes, d_->ioStart + static_cast<int64_t>(d_->ioUsed)));
+    const Impl& d = *d_;
+    return static_cast<uint32_t>(
+        std::max<int64_t>(d.dataBytes, d.ioStart + static_cast<int64_t>(d.IoUsed())));
 }
 
 void CWaveFile::SetOutput(WaveOutput output)
 {
-    d_->output = output;
-    d_->end = d_->begin;
+    Impl& d = *d_;
+    d.FlushIo();
+    d.output = output;
+    d.end = d.begin;
+    d.ResetRoom();
 }
-void CWaveFile::SetPlaySink(PlaySink* sink) { d_->playSink = sink; }
-void CWaveFile::AttachRunFlags(RunFlags* flags) { d_->flags = flags ? flags : &d_->ownFlags; }
-RunFlags& CWaveFile::Flags() { return *d_->flags; }
+void CWaveFile::SetPlaySink(PlaySink* sink)
+{
+    d_->playSink = sink;
+}
+void CWaveFile::AttachRunFlags(RunFlags* flags)
+{
+    put_.flags = flags ? flags : &d_->ownFlags;
+}
+RunFlags& CWaveFile::Flags()
+{
+    return *put_.flags;
+}
 
 int CWaveFile::GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* prompter)
 {
@@ -633,7 +788,10 @@ int CWaveFile::GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* pr
     return WaveOk;
 }
 
-std::string CWaveFile::ErrorText(int code) { return TextOf(code); }
+std::string CWaveFile::ErrorText(int code)
+{
+    return TextOf(code);
+}
 
 int CWaveFile::ReportFileError(int code, Prompter& prompter)
 {
@@ -642,4 +800,4 @@ int CWaveFile::ReportFileError(int code, Prompter& prompter)
     return code;
 }
 
-}  // namespace faceton
+} // namespace faceton

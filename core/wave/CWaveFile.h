@@ -151,7 +151,31 @@ public:
 
 private:
     struct Impl;
+    // PutSample's view of the write buffer, kept here rather than in Impl so that the common case
+    // (file mode, value on the scale, room left, no cancel) compiles inline into the callers'
+    // loops. Values wait unconverted, as 32-bit integers that no pointer here can alias, until
+    // the buffer is written. next == end sends every value the full way: play mode, no buffer,
+    // buffer full.
+    struct PutBuffer {
+        int32_t* next = nullptr;
+        int32_t* end = nullptr;
+        RunFlags* flags = nullptr;  // never null
+    };
+
+    int PutSampleFull(int32_t value);
+
+    PutBuffer put_;
     std::unique_ptr<Impl> d_;
 };
+
+inline int CWaveFile::PutSample(int32_t value)
+{
+    int32_t* p = put_.next;
+    if (p == put_.end || value < kSampleMin || value > kSampleMax || put_.flags->cancel)
+        return PutSampleFull(value);
+    *p = value;
+    put_.next = p + 1;
+    return 1;
+}
 
 }  // namespace faceton

@@ -39,8 +39,9 @@ int CButterworthFilter::Run(CWaveFile& source, CWaveFile& destination)
 {
     const IirCoefficients c = coeffs_;
     // The small offset keeps the recursion away from denormal values in digital silence.
-    return FilterBlockValues(source, destination, bypass_,
-                             [&](int channel, const int32_t* x) { return RunSection<N>(c, delay_[channel], *x + 0.01); });
+    return FilterBlockValues(source, destination, bypass_, [&](int channel, const int32_t* x) {
+        return RunSection<N>(c, delay_[channel], *x + 0.01);
+    });
 }
 
 int CButterworthFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)

@@ -1,9 +1,10 @@
 #pragma once
 // The building blocks the recursive filters share: a direct-form-II section of first to third
-// order, the conversion of a filtered value back to a sample, and the loop that writes a block.
+// order and the loop that filters a block.
 
 #include <cstdint>
 
+#include "core/filters/eq/EffectsSupport.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -51,18 +52,10 @@ inline double RunSection(const IirCoefficients& c, IirDelay& d, double x)
     return y;
 }
 
-// A filtered value as a sample: truncated toward zero. Values beyond the 32-bit range saturate
-// (PutSample then clips them and flags it); a value that is no number at all becomes 0.
-inline int32_t TruncateSample(double v)
-{
-    if (v > -2147483649.0 && v < 2147483648.0)
-        return static_cast<int32_t>(v);
-    return v > 0.0 ? INT32_MAX : v < 0.0 ? INT32_MIN : 0;
-}
-
-// Feeds every value of the source block to filter(channel, value) in order (channel 0 = left)
-// and writes the result, or the input itself under bypass, to the destination. The filter runs
-// under bypass too, so its state follows the signal. Returns 0 as soon as PutSample refuses.
+// Feeds every value of the source block to filter(channel, pointer to the value) in order
+// (channel 0 = left) and writes the result truncated toward zero, or the input itself under
+// bypass, to the destination. The filter runs under bypass too, so its state follows the signal.
+// Returns 0 as soon as PutSample refuses.
 template<class Filter>
 inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t bypass, Filter&& filter)
 {
@@ -71,7 +64,7 @@ inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t 
     int channel = 0;
     for (const int32_t* p = source.BlockBegin(); p < end; ++p) {
         const double y = filter(channel, p);
-        if (destination.PutSample(bypass ? *p : TruncateSample(y)) == 0)
+        if (destination.PutSample(bypass ? *p : TruncToSample(y)) == 0)
             return 0;
         channel ^= stereo;
     }

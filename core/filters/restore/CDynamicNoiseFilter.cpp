@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/filters/eq/EffectsSupport.h"
 #include "core/filters/eq/IirDesign.h"
-#include "core/filters/eq/IirSection.h"
 
 namespace faceton {
 
@@ -113,7 +113,7 @@ int CDynamicNoiseFilter::Run(CWaveFile& source, CWaveFile& destination)
             const double w = (x + 0.01) - b * z_[ch];
             const double y = (w + z_[ch]) * a;
             z_[ch] = w;
-            const int32_t out = bypass ? p[ch] : TruncateSample(enhancer ? x + k.gain * (x - y) : y);
+            const int32_t out = bypass ? p[ch] : TruncToSample(enhancer ? x + k.gain * (x - y) : y);
             if (destination.PutSample(out) == 0)
                 return 0;
         }

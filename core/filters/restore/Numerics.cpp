@@ -243,8 +243,8 @@ constexpr int kGapMaxOrder = 40;
 GapFillWork::GapFillWork()
     : context_(kGapMaxContext)
     , coefficients_(kGapMaxOrder)
-    , forward_(kGapFillMaxValues)
-    , backward_(kGapFillMaxValues)
+    , forward_(kGapFillMaxValues + 1)
+    , backward_(kGapFillMaxValues + 1)
 {
     burg_.wk1.resize(kGapMaxContext + 1);
     burg_.wk2.resize(kGapMaxContext + 1);
@@ -258,7 +258,9 @@ int FillGapByPrediction(
     if (stride < 1 || first < lo || last < first || last >= hi)
         return 0;
     const int64_t n = last - first;
-    if (n * stride > kGapFillMaxValues)
+    // What the gap spans is the values strictly between its two good samples: a selection of
+    // 2048 bytes of 16-bit stereo is exactly 1024 of them.
+    if ((n - 1) * stride > kGapFillMaxValues)
         return 0;
     if (n <= 1)
         return 1;

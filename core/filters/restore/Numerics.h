@@ -62,7 +62,7 @@ double BurgCoefficients(std::span<const double> data, std::span<double> d, BurgW
 void PredictForward(
     std::span<const double> data, std::span<const double> d, std::span<double> future, BurgWork& work);
 
-// Longest gap FillGapByPrediction accepts, in buffer values.
+// Longest gap FillGapByPrediction accepts, in buffer values strictly between its good samples.
 constexpr int kGapFillMaxValues = 1024;
 
 // Scratch of FillGapByPrediction sized for its largest case, so that a filter can own one and

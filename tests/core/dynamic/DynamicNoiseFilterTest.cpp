@@ -25,8 +25,9 @@ FilterParams With(int index, int32_t value, FilterParams p = kDefaults)
     return p;
 }
 
-std::vector<int32_t> Filtered(const FilterParams& params, const WaveFormat& format, const std::vector<int32_t>& values,
-                              const DriveOptions& options = {}, int32_t bypass = 0)
+std::vector<int32_t> Filtered(const FilterParams& params, const WaveFormat& format,
+                              const std::vector<int32_t>& values, const DriveOptions& options = {},
+                              int32_t bypass = 0)
 {
     TempDir dir;
     CDynamicNoiseFilter filter({});
@@ -42,7 +43,11 @@ double FirstOrderMagnitude(double a0, double a1, double b1, double f, double fs)
     return std::abs((a0 + a1 * z1) / (1.0 + b1 * z1));
 }
 
-double LowPassGain(double f, double cutoff) { return 1.0 / std::hypot(1.0, std::tan(M_PI * f / kRate) / std::tan(M_PI * cutoff / kRate)); }
+// |H| at f of the first-order low-pass at cutoff.
+double LowPassGain(double f, double cutoff)
+{
+    return 1.0 / std::hypot(1.0, std::tan(M_PI * f / kRate) / std::tan(M_PI * cutoff / kRate));
+}
 
 int Ms(double ms) { return static_cast<int>(ms * kRate / 1000.0); }
 
@@ -71,7 +76,8 @@ TEST(DynamicNoiseCoefficients, ReleaseAndGainFollowTheirUnits)
         uint32_t rate;
         int frames;  // in which the held level falls to 0.38
     };
-    for (const Case& c : {Case{100, 44100, 4410}, Case{1, 8000, 8}, Case{500, 96000, 48000}, Case{7, 22050, 154}}) {
+    for (const Case& c :
+         {Case{100, 44100, 4410}, Case{1, 8000, 8}, Case{500, 96000, 48000}, Case{7, 22050, 154}}) {
         DynamicNoiseCoefficients k;
         ComputeDynamicNoiseCoefficients(With(3, c.releaseMs), c.rate, k);
         EXPECT_NEAR(std::pow(k.release, c.frames), 0.38, 1e-12) << c.releaseMs << " ms at " << c.rate;
@@ -184,14 +190,16 @@ TEST(DynamicNoiseFilter, BypassPassesTheInputAndKeepsTheStateRunning)
 
 TEST(DynamicNoiseFilter, NewParametersClearNoState)
 {
+    // Set again 3 ms after a burst, while the release still holds the cut-off open.
     const WaveFormat format = PcmFormat(2, 44100, 24);
     const auto input = MusicLike(12000, 2, 13);
+    const FilterParams fastAttack = With(2, 1);
     DriveOptions again;
     again.beforeBlock = [](int block, CAudioFilter& f) {
-        if (block == 2)
+        if (block == 3)
             f.SetParams(f.GetParams());
     };
-    EXPECT_EQ(Filtered(kDefaults, format, input, again), Filtered(kDefaults, format, input));
+    EXPECT_EQ(Filtered(fastAttack, format, input, again), Filtered(fastAttack, format, input));
 }
 
 TEST(DynamicNoiseFilter, StopsTheBlockWhenAValueIsRefused)
@@ -313,18 +321,22 @@ TEST(DynamicNoiseFilter, ZeroThresholdLetsTheHissItselfOpenTheCutoff)
 
 TEST(DynamicNoiseFilter, StereoChannelsShareTheCutoff)
 {
-    // A burst on the left opens the filter for the hiss on the right as well.
+    // A burst on one channel opens the filter for the hiss on the other as well.
     const Burst b;
     const auto burst = HissWithBurst(b);
     const auto hiss = Sine(b.frames, 1, 8000.0, kRate, 100 * 256.0);
-    std::vector<int32_t> stereo;
-    for (int i = 0; i < b.frames; ++i)
-        stereo.insert(stereo.end(), {burst[i], hiss[i]});
-    const auto out = Filtered(kDefaults, PcmFormat(2, 44100, 24), stereo);
-    const double right = Rms(out, 2, 1, b.start + Ms(100), b.end) / Rms(stereo, 2, 1, b.start + Ms(100), b.end);
-    EXPECT_GT(right, 0.95);
-    const double quiet = Rms(out, 2, 1, Ms(700), b.start) / Rms(stereo, 2, 1, Ms(700), b.start);
-    EXPECT_NEAR(quiet, LowPassGain(8000, 1000), 0.01);
+    for (int loud : {0, 1}) {
+        std::vector<int32_t> stereo;
+        for (int i = 0; i < b.frames; ++i)
+            stereo.insert(stereo.end(), {loud == 0 ? burst[i] : hiss[i], loud == 1 ? burst[i] : hiss[i]});
+        const auto out = Filtered(kDefaults, PcmFormat(2, 44100, 24), stereo);
+        const int other = 1 - loud;
+        const auto gain = [&](int from, int to) {
+            return Rms(out, 2, other, from, to) / Rms(stereo, 2, other, from, to);
+        };
+        EXPECT_GT(gain(b.start + Ms(100), b.end), 0.95) << "burst on " << loud;
+        EXPECT_NEAR(gain(Ms(700), b.start), LowPassGain(8000, 1000), 0.01) << "burst on " << loud;
+    }
 }
 
 TEST(DynamicNoiseFilter, EnhancerAddsWhatTheLowPassRemoves)
@@ -341,7 +353,8 @@ TEST(DynamicNoiseFilter, EnhancerAddsWhatTheLowPassRemoves)
         double worst = 0.0;
         for (size_t i = 0; i < in.size(); ++i) {
             // Where the burst starts the sum goes beyond full scale and is clipped.
-            const double expected = std::clamp(in[i] + g * (in[i] - plain[i]), double{kSampleMin}, double{kSampleMax});
+            const double expected =
+                std::clamp(in[i] + g * (in[i] - plain[i]), double{kSampleMin}, double{kSampleMax});
             worst = std::max(worst, std::fabs(out[i] - expected));
         }
         // Both outputs are truncated: they differ from the exact values by less than 1 and g.

@@ -18,7 +18,8 @@ inline double ButterworthMagnitude(IirKind kind, int order, double f, double fc,
 }
 
 // |H| at f of w0 = x - b1 w1 - ..., y = a0 w0 + a1 w1 + ... (b[0] ignored).
-inline double SectionMagnitude(const std::vector<double>& a, const std::vector<double>& b, double f, double fs)
+inline double SectionMagnitude(const std::vector<double>& a, const std::vector<double>& b, double f,
+                               double fs)
 {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / fs);
     std::complex<double> num = 0.0, den = 1.0, zk = 1.0;

@@ -45,7 +45,8 @@ TEST_P(ButterworthDesign, IsMinusThreeDecibelsAtItsCutoff)
     for (double fs : {8000.0, 22050.0, 44100.0, 96000.0}) {
         for (double fc : {5.0, 100.0, 1000.0, 0.3 * fs, 0.475 * fs}) {
             const Section s = Design(kind, order, fc, fs);
-            EXPECT_NEAR(SectionMagnitude(s.a, s.b, fc, fs), std::sqrt(0.5), 1e-5) << "fs " << fs << " fc " << fc;
+            EXPECT_NEAR(SectionMagnitude(s.a, s.b, fc, fs), std::sqrt(0.5), 1e-5)
+                << "fs " << fs << " fc " << fc;
         }
     }
 }
@@ -70,14 +71,16 @@ TEST_P(ButterworthDesign, FollowsTheAnalyticResponseAcrossTheBand)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOrders, ButterworthDesign,
-                         ::testing::Values(DesignCase{IirKind::LowPass, 1}, DesignCase{IirKind::LowPass, 2},
-                                           DesignCase{IirKind::LowPass, 3}, DesignCase{IirKind::HighPass, 1},
-                                           DesignCase{IirKind::HighPass, 2}, DesignCase{IirKind::HighPass, 3}),
-                         [](const auto& info) {
-                             return std::string(info.param.kind == IirKind::LowPass ? "LowPass" : "HighPass") +
-                                    std::to_string(info.param.order);
-                         });
+const DesignCase kDesigns[] = {{IirKind::LowPass, 1},  {IirKind::LowPass, 2},  {IirKind::LowPass, 3},
+                               {IirKind::HighPass, 1}, {IirKind::HighPass, 2}, {IirKind::HighPass, 3}};
+
+std::string DesignName(const ::testing::TestParamInfo<DesignCase>& info)
+{
+    return std::string(info.param.kind == IirKind::LowPass ? "LowPass" : "HighPass") +
+           std::to_string(info.param.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOrders, ButterworthDesign, ::testing::ValuesIn(kDesigns), DesignName);
 
 TEST(ChebyshevHighPass, RipplesThreeDecibelsAboveItsCutoff)
 {

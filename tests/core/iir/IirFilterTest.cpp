@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ std::unique_ptr<CAudioFilter> Make(const FilterParams& params)
 
 // Runs a fresh filter over values and returns its output.
 std::vector<int32_t> Filtered(Maker make, const FilterParams& params, const WaveFormat& format,
-                         const std::vector<int32_t>& values, const DriveOptions& options = {})
+                              const std::vector<int32_t>& values, const DriveOptions& options = {})
 {
     TempDir dir;
     auto filter = make(params);
@@ -207,7 +208,10 @@ struct GainCase {
     double expected;  // |H| at the frequency
 };
 
-double Bw(IirKind kind, int order, double f, double fc, double fs) { return ButterworthMagnitude(kind, order, f, fc, fs); }
+double Bw(IirKind kind, int order, double f, double fc, double fs)
+{
+    return ButterworthMagnitude(kind, order, f, fc, fs);
+}
 constexpr auto kLow = IirKind::LowPass;
 constexpr auto kHigh = IirKind::HighPass;
 
@@ -236,7 +240,8 @@ TEST(IirFilterResponse, SineGainsFollowTheButterworthDesign)
         {"high 6 at cut-off", Make<CHighPassFilter>, {0, 250}, 44100, 250, std::sqrt(0.5)},
         {"high 12 at cut-off", Make<CHighPassFilter>, {1, 250}, 44100, 250, std::sqrt(0.5)},
         {"high 18 at cut-off", Make<CHighPassFilter>, {2, 250}, 44100, 250, std::sqrt(0.5)},
-        {"high 12 an octave down", Make<CHighPassFilter>, {1, 2000}, 44100, 1000, Bw(kHigh, 2, 1000, 2000, 44100)},
+        {"high 12 octave down", Make<CHighPassFilter>, {1, 2000}, 44100, 1000,
+         Bw(kHigh, 2, 1000, 2000, 44100)},
         {"high 18 pass band", Make<CHighPassFilter>, {2, 100}, 32000, 3000, Bw(kHigh, 3, 3000, 100, 32000)},
         // The band-pass is the product of its two sections.
         {"band 6 centre", Make<CBandPassFilter>, {0, 500, 4000}, 44100, 1400,
@@ -290,8 +295,10 @@ TEST(IirFilterResponse, SlopeOutsideTheChoicesIsEighteenDecibels)
 {
     const WaveFormat format = PcmFormat(1, 44100, 24);
     const auto input = TestSignal(4000, 1, 13);
-    EXPECT_EQ(Filtered(Make<CLowPassFilter>, {7, 800}, format, input), Filtered(Make<CLowPassFilter>, {2, 800}, format, input));
-    EXPECT_EQ(Filtered(Make<CHighPassFilter>, {-1, 800}, format, input), Filtered(Make<CHighPassFilter>, {2, 800}, format, input));
+    EXPECT_EQ(Filtered(Make<CLowPassFilter>, {7, 800}, format, input),
+              Filtered(Make<CLowPassFilter>, {2, 800}, format, input));
+    EXPECT_EQ(Filtered(Make<CHighPassFilter>, {-1, 800}, format, input),
+              Filtered(Make<CHighPassFilter>, {2, 800}, format, input));
     EXPECT_EQ(Filtered(Make<CBandPassFilter>, {3, 200, 900}, format, input),
               Filtered(Make<CBandPassFilter>, {2, 200, 900}, format, input));
 }
@@ -316,7 +323,8 @@ TEST(IirFilterResponse, ConstantInputSettlesTruncatedTowardZero)
         {"slot removes the offset", Make<CNotchFilter>, {0, 1000, 100, 1}, -300, 0},
     };
     for (const Case& c : cases) {
-        const auto out = Filtered(c.make, c.params, PcmFormat(1, 44100, 24), std::vector<int32_t>(20000, c.input));
+        const std::vector<int32_t> constant(20000, c.input);
+        const auto out = Filtered(c.make, c.params, PcmFormat(1, 44100, 24), constant);
         ASSERT_EQ(out.size(), 20000u);
         EXPECT_EQ(out.back(), c.settled) << c.name;
     }
@@ -388,8 +396,10 @@ TEST(NotchFilter, RemovesOrPassesOnlyTheBand)
         const auto input = Sine(frames, 1, c.frequency, rate, 3'000'000.0);
         const auto out = Filtered(Make<CNotchFilter>, c.params, PcmFormat(1, 22050, 24), input);
         const double gain = Rms(out, 1, 0, frames / 2, frames) / Rms(input, 1, 0, frames / 2, frames);
-        EXPECT_GE(gain, c.minGain) << c.params[1] << "/" << c.params[2] << "/" << c.params[3] << " at " << c.frequency;
-        EXPECT_LE(gain, c.maxGain) << c.params[1] << "/" << c.params[2] << "/" << c.params[3] << " at " << c.frequency;
+        const std::string what = std::to_string(c.params[1]) + "/" + std::to_string(c.params[2]) + "/" +
+                                 std::to_string(c.params[3]) + " at " + std::to_string(c.frequency);
+        EXPECT_GE(gain, c.minGain) << what;
+        EXPECT_LE(gain, c.maxGain) << what;
     }
 }
 
@@ -402,8 +412,8 @@ TEST(NotchFilter, EmptyBandLeavesTheSignalAlone)
     for (int32_t x : input)
         passed.push_back(static_cast<int32_t>(x + 0.01));
     const WaveFormat format = PcmFormat(1, 22050, 24);
-    for (const FilterParams& p : {FilterParams{0, 11025, 100}, FilterParams{0, 19000, 200}, FilterParams{0, 1000, 0},
-                                  FilterParams{0, 1000, -50}}) {
+    const FilterParams empty[] = {{0, 11025, 100}, {0, 19000, 200}, {0, 1000, 0}, {0, 1000, -50}};
+    for (const FilterParams& p : empty) {
         EXPECT_EQ(Filtered(Make<CNotchFilter>, p, format, input), passed) << p[1] << "/" << p[2];
         FilterParams slot = p;
         slot[3] = 1;

@@ -30,7 +30,9 @@ std::vector<int32_t> Build(const std::vector<Segment>& segments, int channels, d
     std::vector<int32_t> v;
     for (const Segment& s : segments) {
         const int frames = static_cast<int>(s.seconds * rate);
-        const double amplitude = s.level == Level::Loud ? 4'194'304.0 : s.level == Level::Quiet ? 8388.0 : 0.0;
+        const double amplitude = s.level == Level::Loud    ? 4'194'304.0
+                                 : s.level == Level::Quiet ? 8388.0
+                                                           : 0.0;
         const auto part = Sine(frames, channels, 1000.0, rate, amplitude);
         v.insert(v.end(), part.begin(), part.end());
     }
@@ -82,7 +84,8 @@ TEST(MarkSilenceFilter, MarksSilencesLongerThanTheInterval)
         std::vector<int> marked;  // indexes into gaps
     };
     const Case cases[] = {{1, {0, 1, 2, 3}}, {10, {1, 3}}, {30, {3}}, {40, {}}};
-    for (const WaveFormat& format : {PcmFormat(1, 44100, 16), PcmFormat(2, 44100, 16), PcmFormat(2, 48000, 24),
+    for (const WaveFormat& format :
+         {PcmFormat(1, 44100, 16), PcmFormat(2, 44100, 16), PcmFormat(2, 48000, 24),
                                      PcmFormat(1, 8000, 8)}) {
         const double rate = format.samplesPerSec;
         const auto values = Build(layout, format.channels, rate);
@@ -93,7 +96,8 @@ TEST(MarkSilenceFilter, MarksSilencesLongerThanTheInterval)
             for (size_t i = 0; i < c.marked.size(); ++i) {
                 const Gap& g = gaps[c.marked[i]];
                 const double at = run.markers[i] / static_cast<double>(format.blockAlign) / rate;
-                EXPECT_NEAR(at, ExpectedSeconds(g.start, g.end, 0.34), 0.01) << c.tenths << " at " << rate << " Hz";
+                EXPECT_NEAR(at, ExpectedSeconds(g.start, g.end, 0.34), 0.01)
+                    << c.tenths << " at " << rate << " Hz";
             }
         }
     }
@@ -118,7 +122,8 @@ TEST(MarkSilenceFilter, ThresholdDecidesWhatIsQuiet)
     ASSERT_EQ(strict.markers.size(), 1u);
     EXPECT_NEAR(seconds(strict.markers[0]), ExpectedSeconds(4, 6, 1.03), 0.01);
 
-    // At 0 dB even the loud tone is quiet; only the stretches where it builds up are not.
+    // At 0 dB even the loud tone counts as quiet: the one silence never ends, and a silence still
+    // open at the end of the range gets no marker.
     EXPECT_TRUE(MarkSilence(format, values, 0, 10).markers.empty());
 }
 
@@ -151,9 +156,11 @@ TEST(MarkSilenceFilter, SilenceAtTheEdgesOfTheFile)
 {
     const WaveFormat format = PcmFormat(1, 44100, 16);
     // Pending at the end: no marker.
-    EXPECT_TRUE(MarkSilence(format, Build({{Level::Loud, 1}, {Level::Silent, 3}}, 1, 44100), -40, 10).markers.empty());
+    const auto trailing = Build({{Level::Loud, 1}, {Level::Silent, 3}}, 1, 44100);
+    EXPECT_TRUE(MarkSilence(format, trailing, -40, 10).markers.empty());
     // From the very start: measured from the second frame, as byte 0 stands for "none".
-    const Marked leading = MarkSilence(format, Build({{Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100), -40, 10);
+    const Marked leading =
+        MarkSilence(format, Build({{Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100), -40, 10);
     ASSERT_EQ(leading.markers.size(), 1u);
     EXPECT_NEAR(leading.markers[0] / 2 / 44100.0, ExpectedSeconds(0, 2, 0), 0.01);
 }
@@ -162,7 +169,8 @@ TEST(MarkSilenceFilter, WorksWithoutAMarkerSinkAndWritesNothing)
 {
     TempDir dir;
     const WaveFormat format = PcmFormat(1, 44100, 16);
-    WriteWave(dir.File("source.wav"), format, Build({{Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100));
+    const auto values = Build({{Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100);
+    WriteWave(dir.File("source.wav"), format, values);
     CMarkSilenceFilter filter({});
     filter.SetParams({-40, 10});
     const DriveResult r = DriveFilter(filter, dir.File("source.wav"), dir.File("unused.wav"));

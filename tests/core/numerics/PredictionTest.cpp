@@ -144,8 +144,8 @@ TEST(FillGapByPrediction, RefusesOrIgnoresWithoutTouchingTheBuffer)
     const Case cases[] = {
         {"gap of 0 positions", 0, 3000, 100, 100, 1, 1},
         {"adjacent samples", 0, 3000, 100, 101, 1, 1},
-        {"longer than 1024 values", 0, 3000, 100, 1125, 1, 0},
-        {"longer than 1024 values in stereo", 0, 1500, 100, 613, 2, 0},
+        {"longer than 1024 values", 0, 3000, 100, 1126, 1, 0},
+        {"longer than 1024 values in stereo", 0, 1500, 100, 614, 2, 0},
         {"last before first", 0, 3000, 200, 100, 1, 0},
         {"first before lo", 50, 3000, 40, 60, 1, 0},
         {"last at hi", 0, 200, 150, 200, 1, 0},
@@ -156,6 +156,21 @@ TEST(FillGapByPrediction, RefusesOrIgnoresWithoutTouchingTheBuffer)
         EXPECT_EQ(FillGapByPrediction(c.lo, c.hi, c.first, c.last, values.data(), c.stride), c.expected)
             << c.name;
         EXPECT_EQ(values, clean) << c.name;
+    }
+}
+
+TEST(FillGapByPrediction, AcceptsExactly1024ValuesBetweenTheGoodSamples)
+{
+    struct Case {
+        int64_t last;
+        int stride;
+    };
+    for (const Case c : {Case{1125, 1}, Case{613, 2}}) {
+        auto values = SineSamples(3000, 32.0, 1000.0);
+        const auto clean = values;
+        EXPECT_EQ(FillGapByPrediction(0, 3000 / c.stride, 100, c.last, values.data(), c.stride), 1);
+        EXPECT_EQ(values[100 * c.stride], clean[100 * c.stride]);
+        EXPECT_EQ(values[c.last * c.stride], clean[c.last * c.stride]);
     }
 }
 

@@ -69,6 +69,16 @@ TEST_F(InterpolateTest, ChannelChoiceLeavesTheOtherChannel)
     }
 }
 
+TEST_F(InterpolateTest, TakesAWholeStereoSelectionOf2048Bytes)
+{
+    const std::string path = MakeWave("long.wav", kStereo16, ValueBytes(kStereo16, Sine(20000, 2)));
+    const Bytes before = DataBytesOf(path);
+    ASSERT_EQ(InterpolateWaveRange(path, 20000, 22048, InterpolateChannels::Both, prompter), 1);
+    const Bytes after = DataBytesOf(path);
+    EXPECT_EQ(Slice(after, 0, 20000), Slice(before, 0, 20000));
+    EXPECT_EQ(Slice(after, 22048, after.size()), Slice(before, 22048, before.size()));
+}
+
 TEST_F(InterpolateTest, RefusalsLeaveTheFile)
 {
     const std::string path = MakeWave("r.wav", kMono16, ValueBytes(kMono16, Sine(6000, 1)));

@@ -1,0 +1,124 @@
+// faceton-cli info, run as a separate process on files made for each test.
+
+#include <gtest/gtest.h>
+
+#include "core/wave/CWaveFile.h"
+#include "support/TempDir.h"
+#include "support/wavetestsRiff.h"
+
+namespace faceton::test {
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class InfoCommand : public ::testing::Test {
+protected:
+    CliResult Run(const std::string& arguments)
+    {
+        const std::string errFile = dir_.File("stderr.txt");
+        const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote(dir_.File("config")) + " "
+            + ShellQuote(FACETON_CLI_PATH) + " info " + arguments + " 2>" + ShellQuote(errFile);
+        CliResult r;
+        r.out = RunCapture(command, &r.status);
+        r.err = ReadFileBytes(errFile);
+        return r;
+    }
+
+    // A sine of the given length made by sox with the given output options.
+    std::string Sox(const std::string& options, double seconds, const std::string& name)
+    {
+        const std::string path = dir_.File(name);
+        const std::string command = "sox -n " + options + " " + ShellQuote(path) + " synth "
+            + std::to_string(seconds) + " sine 440";
+        EXPECT_EQ(RunCommand(command + " 2>/dev/null"), 0) << command;
+        return path;
+    }
+
+    std::string Handmade(const std::string& bytes, const std::string& name)
+    {
+        const std::string path = dir_.File(name);
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TempDir dir_;
+};
+
+std::string InfoLines(int channels, int rate, int bits, int blockAlign, uint32_t dataBytes, uint64_t lengthMs)
+{
+    return "channels=" + std::to_string(channels) + "\nrate=" + std::to_string(rate)
+        + "\nbits=" + std::to_string(bits) + "\nblock_align=" + std::to_string(blockAlign)
+        + "\ndata_bytes=" + std::to_string(dataBytes) + "\nlength_ms=" + std::to_string(lengthMs) + "\n";
+}
+
+TEST_F(InfoCommand, PrintsTheHeaderAndTheLength)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {Sox("-r 44100 -c 2 -b 16 -t wav", 1, "s16.wav"), InfoLines(2, 44100, 16, 4, 176400, 1000)},
+        {Sox("-r 8000 -c 1 -b 8 -t wav", 0.5, "m8.wav"), InfoLines(1, 8000, 8, 1, 4000, 500)},
+        {Sox("-r 48000 -c 2 -b 24 -t wavpcm", 2, "s24.wav"), InfoLines(2, 48000, 24, 6, 576000, 2000)},
+        {Sox("-r 22050 -c 1 -b 16 -t wav", 0.3, "m16.wav"), InfoLines(1, 22050, 16, 2, 13230, 300)},
+        // Long enough that milliseconds times bytes no longer fit 32 bits.
+        {Sox("-r 44100 -c 2 -b 16 -t wav", 30, "long.wav"), InfoLines(2, 44100, 16, 4, 5292000, 30000)},
+        {Handmade(PcmWave(2, 44100, 16, ""), "empty.wav"), InfoLines(2, 44100, 16, 4, 0, 0)},
+        {Handmade(PcmWave(1, 0, 16, "abcd"), "rate0.wav"), InfoLines(1, 0, 16, 2, 4, 0)},
+        // A data size past the end counts what the file holds.
+        {Handmade(
+             RiffWave({Chunk("fmt ", FmtPayload(1, 1, 1000, 16)), ChunkWithSize("data", 0xFFFFFFFF, "abcd")}),
+             "lying.wav"),
+            InfoLines(1, 1000, 16, 2, 4, 2)},
+    };
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
+        const CliResult r = Run(ShellQuote(file));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(InfoCommand, FailureShowsTheMessageAndExitsWithTheCode)
+{
+    const std::pair<std::string, int> cases[] = {
+        {dir_.File("missing.wav"), WaveErrOpen},
+        {dir_.Path().string(), WaveErrOpen},
+        {Handmade("Dies ist keine Wavedatei.\n", "text.wav"), WaveErrFormat},
+        {Sox("-r 8000 -c 1 -e floating-point -b 32 -t wav", 0.1, "float.wav"), WaveErrFormat},
+        {Handmade(PcmWave(3, 8000, 16, "abcdef"), "three.wav"), WaveErrFormat},
+        {Handmade(RiffWave({Chunk("fmt ", FmtPayload(1, 2, 8000, 16))}), "nodata.wav"), WaveErrFormat},
+        {Handmade(PcmWave(1, 8000, 4, "ab"), "four.wav"), WaveErrDepth},
+        {Handmade(PcmWave(2, 8000, 40, "abcdefghij"), "forty.wav"), WaveErrDepth},
+    };
+    for (const auto& [file, code] : cases) {
+        SCOPED_TRACE(file);
+        const CliResult r = Run(ShellQuote(file));
+        EXPECT_EQ(r.status, code);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "File Error: " + CWaveFile::ErrorText(code) + "\n");
+    }
+}
+
+TEST_F(InfoCommand, WrongArgumentsShowTheUsage)
+{
+    for (const std::string arguments : {"", "a.wav b.wav"}) {
+        const CliResult r = Run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Aufruf: faceton-cli info DATEI\n");
+    }
+}
+
+TEST_F(InfoCommand, IsListedInTheHelp)
+{
+    int status = -1;
+    const std::string help = RunCapture(ShellQuote(FACETON_CLI_PATH) + " --help", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("  info DATEI"), std::string::npos) << help;
+}
+
+} // namespace
+} // namespace faceton::test

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/NoiseProfile.h"
+#include "core/filters/restore/Numerics.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/numericsFilterDriver.h"
+
+namespace faceton {
+namespace {
+
+using test::FilterDrive;
+using test::FilterValues;
+using test::NumericsFormat;
+using test::TempDir;
+
+std::vector<int32_t> Noise(size_t n, double deviation, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> dist(0.0, deviation);
+    std::vector<int32_t> v(n);
+    for (auto& x : v)
+        x = static_cast<int32_t>(std::lround(dist(rng)));
+    return v;
+}
+
+std::vector<int32_t> Interleave(const std::vector<int32_t>& left, const std::vector<int32_t>& right)
+{
+    std::vector<int32_t> v(2 * left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        v[2 * i] = left[i];
+        v[2 * i + 1] = right[i];
+    }
+    return v;
+}
+
+std::vector<int32_t> ChannelOf(const std::vector<int32_t>& values, int channel, int channels)
+{
+    std::vector<int32_t> v;
+    for (size_t i = channel; i < values.size(); i += channels)
+        v.push_back(values[i]);
+    return v;
+}
+
+FilterParams Params(int32_t attack, int32_t release, int32_t attenuation, int32_t fftIndex)
+{
+    return {attack, release, attenuation, fftIndex, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// A curve of amplitude 1 everywhere: a profile that lets any audible signal pass.
+NoiseCurve FlatCurve(int bands)
+{
+    return BuildCurveFromSpectrum(44100, 22050.0, 1, bands, {}, {});
+}
+
+// Mean power per sample in the band lo ... hi Hz, over Hamming-windowed frames of 4096.
+double BandPower(const std::vector<int32_t>& x, size_t from, size_t to, double lo, double hi)
+{
+    const int n = 4096;
+    RealFftWork work;
+    InitRealFft(n, work);
+    std::vector<double> window(n), frame(n);
+    HammingWindow(window);
+    double sum = 0.0;
+    int frames = 0;
+    for (size_t start = from; start + n <= to; start += n, ++frames) {
+        for (int i = 0; i < n; ++i)
+            frame[i] = x[start + i] * window[i];
+        RealFftForward(frame, work);
+        for (int k = 1; 2 * k < n; ++k) {
+            const double f = k * 44100.0 / n;
+            if (f >= lo && f <= hi)
+                sum += frame[2 * k - 1] * frame[2 * k - 1] + frame[2 * k] * frame[2 * k];
+        }
+    }
+    return sum / frames;
+}
+
+double ToneAmplitude(const std::vector<int32_t>& x, size_t from, size_t length, double frequency)
+{
+    double s = 0.0, c = 0.0;
+    for (size_t i = from; i < from + length; ++i) {
+        const double a = 2.0 * std::numbers::pi * frequency * i / 44100.0;
+        s += x[i] * std::sin(a);
+        c += x[i] * std::cos(a);
+    }
+    return 2.0 * std::hypot(s, c) / length;
+}
+
+class ContinuousNoiseFilterTest : public ::testing::Test {
+protected:
+    // A filter with FFT size 2^(index + 8) and a flat profile of that size.
+    CContinuousNoiseFilter& Filter(FilterParams params)
+    {
+        filter_ = std::make_unique<CContinuousNoiseFilter>();
+        filter_->SetParams(params);
+        filter_->SetCurvePoints(FlatCurve(NoiseBandsForIndex(params[3])));
+        return *filter_;
+    }
+
+    std::vector<int32_t> Run(
+        CAudioFilter& filter, int channels, const std::vector<int32_t>& input, const FilterDrive& drive = {})
+    {
+        return FilterValues(filter, NumericsFormat(channels), input, dir_.Path().string(), drive);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<CContinuousNoiseFilter> filter_;
+};
+
+TEST_F(ContinuousNoiseFilterTest, SilenceStaysSilence)
+{
+    for (int channels : {1, 2}) {
+        const std::vector<int32_t> silence(channels * 20000, 0);
+        auto& filter = Filter(Params(20, 200, 100, 2));
+        EXPECT_EQ(Run(filter, channels, silence), silence) << channels << " channels";
+    }
+}
+
+TEST_F(ContinuousNoiseFilterTest, BypassGivesInputBackBitExact)
+{
+    // Strong attenuation against a profile far above the signal: without bypass nearly
+    // everything would be cut.
+    const auto input = Interleave(Noise(30000, 300000, 1), Noise(30000, 5000, 2));
+    auto& filter = Filter(Params(20, 100, 100, 1));
+    NoiseCurve loud = FlatCurve(512);
+    for (auto& p : loud)
+        p.ampL = p.ampR = 2097152.0;
+    filter.SetCurvePoints(loud);
+    filter.SetBypass(1);
+    filter.SetKeepResidue(1); // bypass wins over keep residue
+    EXPECT_EQ(Run(filter, 2, input), input);
+}
+
+TEST_F(ContinuousNoiseFilterTest, WithoutAttenuationOutputIsInputAndResidueIsSilence)
+{
+    // Attack 100 ms keeps the attack smoothing from overshooting, so every gain stays 1.
+    const auto input = Interleave(Noise(25000, 400000, 3), Noise(25000, 20000, 4));
+    auto& plain = Filter(Params(100, 100, 0, 2));
+    const auto output = Run(plain, 2, input);
+    ASSERT_EQ(output.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR(output[i], input[i], 1) << i;
+
+    auto& residue = Filter(Params(100, 100, 0, 2));
+    residue.SetKeepResidue(1);
+    const auto removed = Run(residue, 2, input);
+    ASSERT_EQ(removed.size(), input.size());
+    for (size_t i = 0; i < removed.size(); ++i)
+        ASSERT_NEAR(removed[i], 0, 1) << i;
+}
+
+TEST_F(ContinuousNoiseFilterTest, KeepResidueGivesWhatTheFilterRemoves)
+{
+    const auto input = Noise(40000, 50000, 5);
+    NoiseCurve curve = FlatCurve(1024);
+    for (auto& p : curve)
+        p.ampL = p.ampR = 3000.0;
+    auto run = [&](bool keepResidue) {
+        CContinuousNoiseFilter filter;
+        filter.SetParams(Params(20, 100, 60, 2));
+        filter.SetCurvePoints(curve);
+        filter.SetKeepResidue(keepResidue);
+        return Run(filter, 1, input);
+    };
+    const auto cleaned = run(false);
+    const auto removed = run(true);
+    ASSERT_EQ(cleaned.size(), input.size());
+    ASSERT_EQ(removed.size(), input.size());
+    double removedPower = 0.0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        // x - y and y are truncated separately: they add up to x within one step each.
+        ASSERT_NEAR(cleaned[i] + removed[i], input[i], 2) << i;
+        removedPower += static_cast<double>(removed[i]) * removed[i];
+    }
+    EXPECT_GT(removedPower, 0.0);
+}
+
+TEST_F(ContinuousNoiseFilterTest, OutputHasAsManySamplesAsInput)
+{
+    // N = 256: lengths around one and two frames, shorter than the first frame, and odd rests.
+    const int n = 256;
+    for (int channels : {1, 2}) {
+        for (int frames : {0, 1, 100, n - 1, n, n + 1, 2 * n - 1, 2 * n, 2 * n + 1, 3 * n + 17, 5000}) {
+            const auto input = Noise(static_cast<size_t>(frames) * channels, 100000, 6 + frames);
+            auto& filter = Filter(Params(10, 100, 100, 0));
+            filter.SetBypass(1);
+            EXPECT_EQ(Run(filter, channels, input), input)
+                << channels << " channels, " << frames << " frames";
+            auto& unity = Filter(Params(200, 100, 0, 0));
+            const auto out = Run(unity, channels, input);
+            ASSERT_EQ(out.size(), input.size()) << channels << " channels, " << frames << " frames";
+            // With unit gains even the samples of the last, unfinished frame come back as they went in.
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR(out[i], input[i], 1)
+                    << channels << " channels, " << frames << " frames, value " << i;
+        }
+    }
+}
+
+TEST_F(ContinuousNoiseFilterTest, BlockSplitDoesNotChangeTheOutput)
+{
+    for (int channels : {1, 2}) {
+        const auto input = Noise(channels * 30000, 200000, 7);
+        NoiseCurve curve = FlatCurve(512);
+        for (auto& p : curve)
+            p.ampL = p.ampR = 5000.0;
+        std::vector<int32_t> reference;
+        for (int blockValues : {4096, 1000, 4095, 7, 1}) {
+            CContinuousNoiseFilter filter;
+            filter.SetParams(Params(20, 100, 80, 1));
+            filter.SetCurvePoints(curve);
+            FilterDrive drive;
+            drive.blockValues = blockValues;
+            const auto out = Run(filter, channels, input, drive);
+            ASSERT_EQ(out.size(), input.size()) << blockValues;
+            if (reference.empty())
+                reference = out;
+            else
+                EXPECT_EQ(out, reference) << channels << " channels, blocks of " << blockValues;
+        }
+    }
+}
+
+TEST_F(ContinuousNoiseFilterTest, ParametersPushedDuringTheRunApplyFromTheNextBlock)
+{
+    const auto input = Noise(60000, 100000, 8);
+    NoiseCurve curve = FlatCurve(512);
+    for (auto& p : curve)
+        p.ampL = p.ampR = 20000.0;
+    auto run = [&](bool push) {
+        CContinuousNoiseFilter filter;
+        filter.SetParams(Params(20, 100, 90, 1));
+        filter.SetCurvePoints(curve);
+        FilterDrive drive;
+        drive.beforeBlock = [&](int block) {
+            if (push && block == 6) {
+                filter.SetParams(Params(20, 100, 0, 5)); // the FFT size must not change mid-run
+                filter.SetBypass(1);
+            }
+        };
+        return Run(filter, 1, input, drive);
+    };
+    const auto steady = run(false);
+    const auto pushed = run(true);
+    ASSERT_EQ(steady.size(), input.size());
+    ASSERT_EQ(pushed.size(), input.size());
+    // Everything written before block 6 is as in the steady run; the transform of 1024 holds
+    // back at most its length.
+    const size_t before = 6 * 4096 - 1024;
+    for (size_t i = 0; i < before; ++i)
+        ASSERT_EQ(pushed[i], steady[i]) << i;
+    // Bypass took over for what was written from block 6 on.
+    for (size_t i = 6 * 4096; i < input.size(); ++i)
+        ASSERT_EQ(pushed[i], input[i]) << i;
+    EXPECT_NE(pushed, steady);
+}
+
+TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
+{
+    // Left: hiss plus a 1 kHz tone; right: four times louder hiss alone. The first second is hiss
+    // only and serves as the noise sample.
+    const size_t rate = 44100;
+    const size_t length = 4 * rate;
+    auto left = Noise(length, 3000, 9);
+    const auto right = Noise(length, 12000, 10);
+    for (size_t i = rate; i < length; ++i)
+        left[i] += static_cast<int32_t>(
+            std::lround(200000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / rate)));
+    const auto input = Interleave(left, right);
+    const auto source = dir_.File("hiss.wav");
+    ASSERT_TRUE(test::WriteWaveValues(source, NumericsFormat(2), input));
+    NoiseProfile profile;
+    const uint32_t noiseBytes = static_cast<uint32_t>(rate * 6); // one second of 24-bit stereo
+    ASSERT_EQ(CaptureNoiseProfile(source, 0, noiseBytes, 2048, profile), NoiseCaptureStatus::Ok);
+
+    struct Case {
+        const char* name;
+        double curveFactor; // 2.25: the curve shifted up two steps
+        double maxDropDb;
+    };
+    for (const Case c : {Case {"captured curve", 1.0, -3.0}, Case {"curve shifted up", 2.25, -15.0}}) {
+        NoiseProfile shifted = profile;
+        for (auto& p : shifted.curve) {
+            p.ampL *= c.curveFactor;
+            p.ampR *= c.curveFactor;
+        }
+        ComputeThresholds(shifted.curve, shifted.bands, shifted.thresholdL, shifted.thresholdR);
+        CContinuousNoiseFilter filter;
+        filter.SetParams(Params(20, 200, 50, 3));
+        ASSERT_TRUE(ApplyNoiseProfile(shifted, filter));
+        const auto destination = dir_.File("clean.wav");
+        ASSERT_TRUE(test::DriveFilter(filter, source, destination));
+        const auto output = test::ReadWaveValues(destination);
+        ASSERT_EQ(output.size(), input.size());
+
+        const auto outLeft = ChannelOf(output, 0, 2);
+        const auto outRight = ChannelOf(output, 1, 2);
+        // Half a second after the tone starts the gains have settled.
+        const size_t from = rate + rate / 2;
+        for (const auto& [channel, before, after] :
+            {std::tuple {"left", left, outLeft}, std::tuple {"right", right, outRight}}) {
+            const double drop = 10.0
+                * std::log10(BandPower(after, from, length, 5000, 15000)
+                    / BandPower(before, from, length, 5000, 15000));
+            EXPECT_LT(drop, c.maxDropDb) << c.name << ", " << channel;
+        }
+        const double kept
+            = ToneAmplitude(outLeft, from, rate, 1000.0) / ToneAmplitude(left, from, rate, 1000.0);
+        EXPECT_NEAR(20.0 * std::log10(kept), 0.0, 0.5) << c.name;
+    }
+}
+
+TEST_F(ContinuousNoiseFilterTest, PrepareRefusesWithoutProfile)
+{
+    CContinuousNoiseFilter filter;
+    filter.SetParams(Params(20, 200, 50, 3));
+    CWaveFile source, destination;
+    source.SetFormat(NumericsFormat(1));
+    destination.SetFormat(NumericsFormat(1));
+    EXPECT_EQ(filter.Prepare(source, destination), 0);
+    // Nothing prepared: blocks stop the run and Finish writes nothing.
+    EXPECT_EQ(filter.ProcessBlock(source, destination), 0);
+    EXPECT_EQ(filter.Finish(source, destination), 1);
+}
+
+TEST_F(ContinuousNoiseFilterTest, ThresholdsFollowSizeAndRefuseSizeChangeWhileRunning)
+{
+    CContinuousNoiseFilter filter;
+    std::vector<double> thresholds(1024, 4.0);
+    EXPECT_FALSE(filter.SetThresholds(thresholds, thresholds, 1000)); // not one of the sizes
+    EXPECT_FALSE(filter.SetThresholds(thresholds, std::vector<double>(512), 1024)); // too short
+    ASSERT_TRUE(filter.SetThresholds(thresholds, thresholds, 1024));
+    EXPECT_EQ(filter.Bands(), 1024);
+    EXPECT_EQ(filter.GetParams()[3], 2);
+
+    CWaveFile source, destination;
+    source.SetFormat(NumericsFormat(2));
+    destination.SetFormat(NumericsFormat(2));
+    ASSERT_EQ(filter.Prepare(source, destination), 1);
+    EXPECT_EQ(filter.GetLookBack(), 4 * 1024);
+    EXPECT_EQ(filter.ThresholdsL()[100], 4.0);
+    EXPECT_FALSE(filter.SetThresholds(thresholds, thresholds, 512));
+    std::vector<double> lower(1024, 1.0);
+    EXPECT_TRUE(filter.SetThresholds(lower, lower, 1024));
+    EXPECT_EQ(filter.ThresholdsR()[1023], 1.0);
+}
+
+} // namespace
+} // namespace faceton

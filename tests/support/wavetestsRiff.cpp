@@ -1,0 +1,93 @@
+#include "support/wavetestsRiff.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace faceton::test {
+
+std::string U16(uint32_t value)
+{
+    return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+std::string U32(uint32_t value)
+{
+    return U16(value & 0xFFFF) + U16(value >> 16);
+}
+
+std::string ChunkWithSize(const std::string& id, uint32_t sizeField, const std::string& payload)
+{
+    std::string chunk = id + U32(sizeField) + payload;
+    if (payload.size() % 2)
+        chunk += '\0';
+    return chunk;
+}
+
+std::string Chunk(const std::string& id, const std::string& payload)
+{
+    return ChunkWithSize(id, static_cast<uint32_t>(payload.size()), payload);
+}
+
+std::string FmtPayload(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int extraBytes)
+{
+    const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    return U16(tag) + U16(channels) + U32(rate) + U32(rate * blockAlign) + U16(blockAlign) + U16(bits)
+        + std::string(extraBytes, '\0');
+}
+
+std::string RiffWave(const std::vector<std::string>& chunks)
+{
+    std::string body = "WAVE";
+    for (const auto& c : chunks)
+        body += c;
+    return "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
+}
+
+std::string PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data)
+{
+    return RiffWave({Chunk("fmt ", FmtPayload(1, channels, rate, bits)), Chunk("data", data)});
+}
+
+std::string StaircaseBytes(int bits, int count)
+{
+    const int width = (bits + 7) / 8;
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(count) * width);
+    for (int i = 0; i < count; ++i)
+        for (int b = 0; b < width; ++b)
+            bytes += static_cast<char>((static_cast<uint32_t>(i) >> (8 * b)) & 0xFF);
+    return bytes;
+}
+
+int32_t StaircaseValue(int bits, int index)
+{
+    switch (bits) {
+    case 8:
+        return ((index & 0xFF) - 128) * 65536;
+    case 16:
+        return static_cast<int16_t>(index & 0xFFFF) * 256;
+    case 24: {
+        const int32_t v = index & 0xFFFFFF;
+        return v >= 0x800000 ? v - 0x1000000 : v;
+    }
+    default:
+        return index;
+    }
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace faceton::test
