@@ -25,7 +25,7 @@ struct FilterOptions {
     const FilterType* type = nullptr;
     std::string source;
     std::string destination;
-    std::vector<std::string> sets;  // "P1=v" or "name=v", in the order given
+    std::vector<std::string> sets; // "P1=v" or "name=v", in the order given
     std::optional<std::string> preset;
     std::optional<RealParams> gains;
     uint32_t start = 0;
@@ -37,8 +37,7 @@ struct FilterOptions {
     bool json = false;
 };
 
-template<class Number>
-bool ParseNumber(std::string_view text, Number& value)
+template<class Number> bool ParseNumber(std::string_view text, Number& value)
 {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -74,7 +73,8 @@ void PrintFilterHelp()
               << "\n\n"
                  "  -o ZIEL           Zieldatei (Vorgabe: QUELLE mit angehängter Nummer, z.B. song1.wav)\n"
                  "  --set P1=v,...    Parameter nach Nummer (P1 ... P11) oder Namen\n"
-                 "  --preset NAME     Preset aus der Presetdatei (danach gilt --set)\n"
+                 "  --preset NAME     Preset aus der Presetdatei (danach gilt --set); continuous liest\n"
+                 "                    daraus auch das Rauschprofil\n"
                  "  --range S:E       Bytes des data-Chunks der Quelle; E = 0 bis zum Ende (Vorgabe 0:0)\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
@@ -93,7 +93,7 @@ void PrintFilterHelp()
             continue;
         }
         std::cout << "\n";
-        for (const auto& p : *type.params)
+        for (const auto& p : type.params())
             std::cout << "      " << p.name << " (P" << p.index + 1 << ") = " << p.defaultValue << "  ["
                       << p.minValue << " .. " << p.maxValue << "]\n";
     }
@@ -125,7 +125,7 @@ int ParseArgs(const Args& args, FilterOptions& o)
                 return kUsageError;
             }
         } else if (a == "--gains" && hasValue) {
-            RealParams gains{};
+            RealParams gains {};
             if (!ParseGains(value(), gains)) {
                 std::cerr << "--gains erwartet elf Zahlen: " << args[i] << "\n";
                 return kUsageError;
@@ -159,6 +159,10 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--gains gilt nur für eq\n";
         return kUsageError;
     }
+    if (o.type->typeId == 8 && !o.preset) {
+        std::cerr << "continuous braucht ein Rauschprofil: --preset NAME (gespeichert mit noise-profile)\n";
+        return kUsageError;
+    }
     if (o.end != 0 && o.end < o.start) {
         std::cerr << "Ungültiger Bereich: das Ende liegt vor dem Anfang\n";
         return kUsageError;
@@ -171,43 +175,44 @@ const FilterParamSpec* FindParam(const FilterParamTable& table, const std::strin
     int index = -1;
     if ((key.starts_with("P") || key.starts_with("p")) && ParseNumber(std::string_view(key).substr(1), index))
         --index;
-    for (const auto& spec : table)
-        if (spec.index == index || EqualNoCase(key, spec.name))
-            return &spec;
+    for (const auto& entry : table)
+        if (entry.index == index || EqualNoCase(key, entry.name))
+            return &entry;
     return nullptr;
 }
 
 // Defaults, then the preset, then --set. Returns 0 or an exit code.
 int ResolveParams(Services& services, const FilterOptions& o, FilterParams& params)
 {
-    const FilterParamTable& table = *o.type->params;
+    const FilterParamTable table = o.type->params();
     params.fill(0);
-    for (const auto& spec : table)
-        params[spec.index] = spec.defaultValue;
+    for (const auto& entry : table)
+        params[entry.index] = entry.defaultValue;
     if (o.preset) {
-        FilterParams stored{};
+        FilterParams stored {};
         if (!ReadPresetValue(services.presets, std::string(o.type->sectionBase) + "Set", *o.preset, stored)) {
             std::cerr << "Preset nicht gefunden: " << *o.preset << "\n";
             return kRefused;
         }
-        for (const auto& spec : table)
-            if (spec.presetOrder >= 0 && spec.presetOrder < static_cast<int>(stored.size()))
-                params[spec.index] = stored[spec.presetOrder];
+        for (const auto& entry : table)
+            if (entry.presetOrder >= 0 && entry.presetOrder < static_cast<int>(stored.size()))
+                params[entry.index] = stored[entry.presetOrder];
     }
     for (const auto& item : o.sets) {
         const auto eq = item.find('=');
-        const FilterParamSpec* spec = eq == std::string::npos ? nullptr : FindParam(table, item.substr(0, eq));
+        const FilterParamSpec* entry
+            = eq == std::string::npos ? nullptr : FindParam(table, item.substr(0, eq));
         int32_t value = 0;
-        if (!spec || !ParseNumber(std::string_view(item).substr(eq + 1), value)) {
+        if (!entry || !ParseNumber(std::string_view(item).substr(eq + 1), value)) {
             std::cerr << "Unbekannter oder ungültiger Parameter: " << item << "\n";
             return kUsageError;
         }
-        if (value < spec->minValue || value > spec->maxValue) {
-            std::cerr << spec->name << " liegt außerhalb von " << spec->minValue << " .. " << spec->maxValue
-                      << ": " << value << "\n";
+        if (value < entry->minValue || value > entry->maxValue) {
+            std::cerr << entry->name << " liegt außerhalb von " << entry->minValue << " .. "
+                      << entry->maxValue << ": " << value << "\n";
             return kUsageError;
         }
-        params[spec->index] = value;
+        params[entry->index] = value;
     }
     return 0;
 }
@@ -216,7 +221,8 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
 class CliDocument : public RunDocument {
 public:
     CliDocument(const FilterOptions& o, std::string destination)
-        : o_(o), destination_(std::move(destination))
+        : o_(o)
+        , destination_(std::move(destination))
     {
         WaveInfo info;
         if (CWaveFile::GetWaveInfo(o.source, info, nullptr) == WaveOk)
@@ -230,14 +236,14 @@ public:
     std::string DestinationPath() const override { return destination_; }
     void SetDestinationPath(const std::string& path) override { destination_ = path; }
     bool DestinationIsTemp() const override { return false; }
-    void SetDestinationIsTemp(bool) override {}
+    void SetDestinationIsTemp(bool) override { }
     bool SyncMode() const override { return o_.sync; }
-    void SetModified(bool) override {}
-    void ActivateDestinationPanel() override {}
-    void StartPlayCursorTimer() override {}
+    void SetModified(bool) override { }
+    void ActivateDestinationPanel() override { }
+    void StartPlayCursorTimer() override { }
     // The envelope is rebuilt when a window opens the destination, which is newer than its peak file.
-    void RebuildPeakFile(uint32_t, uint32_t) override {}
-    void UpdateAllViews() override {}
+    void RebuildPeakFile(uint32_t, uint32_t) override { }
+    void UpdateAllViews() override { }
 
 private:
     const FilterOptions& o_;
@@ -245,18 +251,40 @@ private:
     int channels_ = 0;
 };
 
-// Hands the equalizer its real-valued gains once its object exists, as the dialog does.
-class GainsRequester : public FilterRequester {
+// Hands the filter object what its dialog would: the preset with what only the object stores
+// (the noise profile) before Prepare, and the equalizer's real-valued gains once it runs, after
+// SetParams has set them from the slider positions. The run's pump passes through here.
+class CliRequester : public FilterRequester, public MessagePump {
 public:
-    explicit GainsRequester(const RealParams& gains) : gains_(gains) {}
-    void SetFilter(CAudioFilter* filter) override
+    CliRequester(const FilterOptions& o, MessagePump& inner)
+        : o_(o)
+        , inner_(inner)
     {
-        if (filter)
-            filter->SetRealParams(gains_);
     }
 
+    void SetFilter(CAudioFilter* filter) override
+    {
+        filter_ = filter;
+        if (filter && o_.preset && filter->LoadPreset(*o_.preset) != 0)
+            std::cerr << "Preset " << *o_.preset << " konnte nicht vollständig geladen werden\n";
+    }
+    void DispatchPending() override
+    {
+        if (filter_ && o_.gains && !gainsGiven_) {
+            filter_->SetRealParams(*o_.gains);
+            gainsGiven_ = true;
+        }
+        inner_.DispatchPending();
+    }
+    void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
+    void EndWaitCursor() override { inner_.EndWaitCursor(); }
+    void ShowStatusText(const std::string& text) override { inner_.ShowStatusText(text); }
+
 private:
-    RealParams gains_;
+    const FilterOptions& o_;
+    MessagePump& inner_;
+    CAudioFilter* filter_ = nullptr;
+    bool gainsGiven_ = false;
 };
 
 class CollectedMarkers : public MarkerSink {
@@ -289,12 +317,13 @@ uint32_t DataBytesOf(const std::string& path)
 }
 
 void PrintJson(const FilterOptions& o, const std::string& destination, int result, const RunState& state,
-               const CollectedMarkers& markers)
+    const CollectedMarkers& markers)
 {
     std::cout << "{\"result\": " << result << ", \"type\": " << o.type->typeId
               << ", \"filter\": " << JsonString(o.type->cliName) << ", \"source\": " << JsonString(o.source)
               << ", \"destination\": " << JsonString(destination)
-              << ", \"clip\": " << (state.flags.clip ? "true" : "false") << ", \"clicks\": " << state.status.clicks
+              << ", \"clip\": " << (state.flags.clip ? "true" : "false")
+              << ", \"clicks\": " << state.status.clicks
               << ", \"source_data_bytes\": " << DataBytesOf(o.source)
               << ", \"dest_data_bytes\": " << DataBytesOf(destination);
     if (o.type->typeId == kMarkSilenceType) {
@@ -306,7 +335,7 @@ void PrintJson(const FilterOptions& o, const std::string& destination, int resul
     std::cout << "}\n";
 }
 
-}  // namespace
+} // namespace
 
 int CmdFilter(Services& services, const Args& args)
 {
@@ -321,7 +350,7 @@ int CmdFilter(Services& services, const Args& args)
         std::cerr << "filter " << o.type->cliName << ": not available\n";
         return kNotAvailable;
     }
-    FilterParams params{};
+    FilterParams params {};
     if (const int code = ResolveParams(services, o, params))
         return code;
 
@@ -340,15 +369,14 @@ int CmdFilter(Services& services, const Args& args)
     state.keepResidue = o.keepResidue;
     TransportState transport = TransportState::Stopped;
     CollectedMarkers markers;
-    RunContext ctx{services, state, transport, nullptr, &markers, {}};
+    CliRequester requester(o, services.pump);
+    Services runServices {
+        services.prompter, requester, services.clock, services.settings, services.presets, services.app};
+    RunContext ctx {runServices, state, transport, nullptr, &markers, {}};
     CliDocument document(o, destination);
-    std::optional<GainsRequester> gains;
-    if (o.gains)
-        gains.emplace(*o.gains);
 
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
-    const int ran = RunFilter(ctx, &document, o.type->typeId, gains ? &*gains : nullptr, false, o.channelMode,
-                              params);
+    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, false, o.channelMode, params);
     const int result = ran == 1 ? RunEnded : ran;
     if (o.json)
         PrintJson(o, destination, result, state, markers);
@@ -360,4 +388,4 @@ int CmdFilter(Services& services, const Args& args)
     return result;
 }
 
-}  // namespace faceton::cli
+} // namespace faceton::cli

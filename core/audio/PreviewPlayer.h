@@ -17,4 +17,4 @@ public:
     virtual void StopPlayback() = 0;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -12,4 +12,4 @@ inline bool IsPlayingOrPaused(TransportState state)
     return state == TransportState::Playing || state == TransportState::PlayPaused;
 }
 
-}  // namespace faceton
+} // namespace faceton

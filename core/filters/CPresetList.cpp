@@ -9,7 +9,10 @@ namespace faceton {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // The file trims blanks around keys, so a name is stored the way the file will give it back.
 std::string Trimmed(const std::string& text)
@@ -39,13 +42,16 @@ std::string FirstCharacters(const std::string& text, int count)
 // key read as a comment, or an internal key would lose the preset or hide it.
 bool IsStorableName(const std::string& name)
 {
-    return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && name.front() != ';' &&
-           !IsInternalPresetKey(name);
+    return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && name.front() != ';'
+        && !IsInternalPresetKey(name);
 }
 
-bool IsDefault(const std::string& name) { return EqualNoCase(name, kDefaultPreset); }
+bool IsDefault(const std::string& name)
+{
+    return EqualNoCase(name, kDefaultPreset);
+}
 
-}  // namespace
+} // namespace
 
 int PresetCombo::Find(const std::string& name) const
 {
@@ -70,11 +76,21 @@ int PresetCombo::Add(const std::string& name)
     return static_cast<int>(entries.size()) - 1;
 }
 
-bool IsInternalPresetKey(const std::string& key) { return key.starts_with("_*"); }
+bool IsInternalPresetKey(const std::string& key)
+{
+    return key.starts_with("_*");
+}
 
-CPresetList::CPresetList(CPrivateProfile& presets, Prompter& prompter) : presets_(presets), prompter_(prompter) {}
+CPresetList::CPresetList(CPrivateProfile& presets, Prompter& prompter)
+    : presets_(presets)
+    , prompter_(prompter)
+{
+}
 
-void CPresetList::SetSection(const std::string& base) { section_ = base + "Set"; }
+void CPresetList::SetSection(const std::string& base)
+{
+    section_ = base + "Set";
+}
 
 void CPresetList::FillList()
 {
@@ -84,7 +100,10 @@ void CPresetList::FillList()
             combo_.entries.push_back(std::move(key));
 }
 
-void CPresetList::SelectDefault() { combo_.Select(combo_.Add(kDefaultPreset)); }
+void CPresetList::SelectDefault()
+{
+    combo_.Select(combo_.Add(kDefaultPreset));
+}
 
 int CPresetList::LoadDefault(PresetTargets targets)
 {
@@ -95,7 +114,7 @@ int CPresetList::LoadDefault(PresetTargets targets)
 int CPresetList::LoadSelected(PresetTargets targets)
 {
     currentName_ = combo_.selected >= 0 ? combo_.entries[combo_.selected] : std::string();
-    FilterParams values{};
+    FilterParams values {};
     if (!ReadPresetValue(presets_, section_, currentName_, values))
         return 1;
     for (size_t i = 0; i < targets.size() && i < values.size(); ++i)
@@ -106,8 +125,8 @@ int CPresetList::LoadSelected(PresetTargets targets)
 
 int CPresetList::SaveFromDialog(const FilterParams& values)
 {
-    const auto entered = prompter_.AskText(
-        {msg::kPresetNameCaption, msg::kPresetNameLabel, combo_.text, kPresetNameMax});
+    const auto entered
+        = prompter_.AskText({msg::kPresetNameCaption, msg::kPresetNameLabel, combo_.text, kPresetNameMax});
     if (!entered)
         return 1;
     currentName_ = Trimmed(FirstCharacters(Trimmed(*entered), kPresetNameMax));
@@ -115,9 +134,10 @@ int CPresetList::SaveFromDialog(const FilterParams& values)
         prompter_.ShowMessage(msg::kEnterPresetName, msg::kProgramCaption);
         return 1;
     }
-    if (combo_.Find(currentName_) >= 0 && !IsDefault(currentName_) &&
-        prompter_.AskYesNo(FormatPercent1(msg::kPresetExists, currentName_), msg::kSettingExistsCaption,
-                           MsgIcon::Question, MsgAnswer::No) != MsgAnswer::Yes)
+    if (combo_.Find(currentName_) >= 0 && !IsDefault(currentName_)
+        && prompter_.AskYesNo(FormatPercent1(msg::kPresetExists, currentName_), msg::kSettingExistsCaption,
+               MsgIcon::Question, MsgAnswer::No)
+            != MsgAnswer::Yes)
         return 1;
     const int index = combo_.Add(currentName_);
     presets_.WriteString(section_, currentName_, FormatPresetValue(values, PresetForm::Dialog));
@@ -144,7 +164,8 @@ int CPresetList::DeleteSelected()
         return 1;
     }
     if (prompter_.AskYesNo(FormatPercent1(msg::kConfirmDeletePreset, name), msg::kDeletePresetCaption,
-                           MsgIcon::Question, MsgAnswer::No) != MsgAnswer::Yes)
+            MsgIcon::Question, MsgAnswer::No)
+        != MsgAnswer::Yes)
         return 1;
     presets_.DeleteKey(section_, combo_.entries[index]);
     combo_.entries.erase(combo_.entries.begin() + index);
@@ -153,4 +174,4 @@ int CPresetList::DeleteSelected()
     return 0;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -75,4 +75,4 @@ private:
 // True for keys of internal entries, which are never listed.
 bool IsInternalPresetKey(const std::string& key);
 
-}  // namespace faceton
+} // namespace faceton

@@ -48,4 +48,4 @@ private:
     int64_t lastClicks_ = 0;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -4,33 +4,63 @@
 #include <new>
 
 #include "core/filters/FilterMessages.h"
+#include "core/filters/RunState.h"
+#include "core/filters/eq/CFileConversionFilter.h"
+#include "core/filters/eq/CGraphicEqFilter.h"
+#include "core/filters/eq/CReverbFilter.h"
+#include "core/filters/eq/CSpeedFilter.h"
+#include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/platform/Prompter.h"
 
 namespace faceton {
 
 namespace {
 
+// The conversion kind is the run's channel mode, which also fixed the destination's channels.
+std::unique_ptr<CAudioFilter> MakeFileConversion(const FilterEnvironment& env)
+{
+    auto filter = std::make_unique<CFileConversionFilter>(env);
+    if (env.run)
+        filter->SetChannelMode(env.run->channelMode);
+    return filter;
+}
+
+// The speed change needs the range (its length changes) and, in sync mode, copies the rest.
+std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
+{
+    auto filter = std::make_unique<CSpeedFilter>(env);
+    if (env.run)
+        filter->SetRunInfo(
+            {env.run->rangeStart, env.run->rangeEnd, env.run->sync, env.run->cursor.pump, nullptr});
+    return filter;
+}
+
 // A row without a class answers "not available" until its filter lands.
 const std::array<FilterType, 14> kFilterTypes = {{
-    {0, "convert", "FileConversions", nullptr, nullptr},
-    {8, "continuous", "Hissfilter", nullptr, nullptr},
-    {9, nullptr, "None", nullptr, nullptr},  // noise-sample capture of the continuous noise dialog
+    {0, "convert", "FileConversions", &CFileConversionFilter::Params, MakeFileConversion},
+    {8, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params, Make<CContinuousNoiseFilter>},
+    {9, nullptr, "None", &CNoiseSampleCapture::Params,
+        Make<CNoiseSampleCapture>}, // the continuous noise dialog's capture
     {11, "bandpass", "BandPassSet", nullptr, nullptr},
     {12, "highpass", "HiPassSet", nullptr, nullptr},
     {13, "notch", "NotchSet", nullptr, nullptr},
     {15, "impulse", "Impulse", nullptr, nullptr},
     {18, "dynamic", "AnalogNoiseFilter", nullptr, nullptr},
     {19, "lowpass", "LowPassSet", nullptr, nullptr},
-    {20, "eq", "Eq", nullptr, nullptr},
-    {21, "speed", "Pitch", nullptr, nullptr},
+    {20, "eq", "Eq", &CGraphicEqFilter::Params, Make<CGraphicEqFilter>},
+    {21, "speed", "Pitch", &CSpeedFilter::Params, MakeSpeed},
     {22, "harmonic", "HarmReject", nullptr, nullptr},
-    {23, "reverb", "ReverbSet", nullptr, nullptr},
+    {23, "reverb", "ReverbSet", &CReverbFilter::Params, Make<CReverbFilter>},
     {27, "mark-silence", "None", nullptr, nullptr},
 }};
 
-}  // namespace
+} // namespace
 
-std::span<const FilterType> FilterTypes() { return kFilterTypes; }
+std::span<const FilterType> FilterTypes()
+{
+    return kFilterTypes;
+}
 
 const FilterType* FindFilterType(int32_t typeId)
 {
@@ -60,8 +90,8 @@ std::unique_ptr<CAudioFilter> CreateFilter(int32_t typeId, const FilterEnvironme
     try {
         return type->create(env);
     } catch (const std::bad_alloc&) {
-        return nullptr;  // the run reports the missing object
+        return nullptr; // the run reports the missing object
     }
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -15,19 +15,19 @@ namespace faceton {
 class Prompter;
 
 using FilterMaker = std::unique_ptr<CAudioFilter> (*)(const FilterEnvironment& env);
+using ParamTableOf = FilterParamTable (*)();
 
-template<class Filter>
-std::unique_ptr<CAudioFilter> Make(const FilterEnvironment& env)
+template<class Filter> std::unique_ptr<CAudioFilter> Make(const FilterEnvironment& env)
 {
     return std::make_unique<Filter>(env);
 }
 
 struct FilterType {
     int32_t typeId;
-    const char* cliName;             // none: not offered on the command line
-    const char* sectionBase;         // presets section = base + "Set"
-    const FilterParamTable* params;  // defaults and ranges of the filter's dialog; none until built
-    FilterMaker create;              // none until the filter class exists
+    const char* cliName; // none: not offered on the command line
+    const char* sectionBase; // presets section = base + "Set"
+    ParamTableOf params; // defaults and ranges of the filter's dialog; none until built
+    FilterMaker create; // none until the filter class exists
 };
 
 // Every filter type, one row each.
@@ -39,4 +39,4 @@ const FilterType* FindFilterType(std::string_view cliName);
 // whose class is not available gives none without a message (the run reports that).
 std::unique_ptr<CAudioFilter> CreateFilter(int32_t typeId, const FilterEnvironment& env, Prompter& prompter);
 
-}  // namespace faceton
+} // namespace faceton

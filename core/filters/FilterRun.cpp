@@ -32,23 +32,23 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path, ec);
 }
 
-// Links the filter object to the run state and the requesting dialog for the time it runs.
+// Makes the filter object the running filter and the requesting dialog's filter object for the
+// time it runs. The dialog gets it before Prepare, so that it can hand over what only it holds
+// (a noise profile).
 class FilterLink {
 public:
     FilterLink(RunState& state, FilterRequester* requester, CAudioFilter& filter)
-        : state_(state), requester_(requester)
+        : state_(state)
+        , requester_(requester)
     {
         state_.runningFilter = &filter;
+        if (requester_)
+            requester_->SetFilter(&filter);
     }
     ~FilterLink() { Release(); }
     FilterLink(const FilterLink&) = delete;
     FilterLink& operator=(const FilterLink&) = delete;
 
-    void ShowToRequester(CAudioFilter& filter)
-    {
-        if (requester_)
-            requester_->SetFilter(&filter);
-    }
     void Release()
     {
         if (requester_)
@@ -98,19 +98,19 @@ private:
     FilterRequester* requester_;
     CWaveFile source_;
     CWaveFile destination_;
-    bool destinationFile_ = false;   // the destination is a file open for writing
-    bool playing_ = false;           // the destination goes to the player
+    bool destinationFile_ = false; // the destination is a file open for writing
+    bool playing_ = false; // the destination goes to the player
     uint32_t destinationLength_ = 0; // its data bytes when it was opened
     std::optional<CRunStatus> status_;
 };
 
 Run::Run(RunContext& ctx, bool preview, int32_t typeId, FilterRequester* requester)
-    : ctx_(ctx),
-      state_(ctx.state),
-      prompter_(ctx.services.prompter),
-      preview_(preview),
-      typeId_(typeId),
-      requester_(requester)
+    : ctx_(ctx)
+    , state_(ctx.state)
+    , prompter_(ctx.services.prompter)
+    , preview_(preview)
+    , typeId_(typeId)
+    , requester_(requester)
 {
     state_.busy = true;
     source_.AttachRunFlags(&state_.flags);
@@ -129,7 +129,10 @@ Run::~Run()
     state_.busy = false;
 }
 
-void Run::Warn(const char* text, MsgIcon icon) const { prompter_.ShowMessage(text, msg::kProgramCaption, icon); }
+void Run::Warn(const char* text, MsgIcon icon) const
+{
+    prompter_.ShowMessage(text, msg::kProgramCaption, icon);
+}
 
 int Run::Execute(const std::string& sourcePath, const std::string& destinationPath)
 {
@@ -182,10 +185,10 @@ int Run::ConfirmDestination(const std::string& sourcePath, const std::string& de
         return kGoOn;
     const std::string_view pattern = msg::kOverwriteDestination;
     const size_t at = pattern.find("%s");
-    const std::string text =
-        std::string(pattern.substr(0, at)) + destinationPath + std::string(pattern.substr(at + 2));
-    const MsgAnswer answer =
-        prompter_.AskYesNo(text, msg::kFileExistsCaption, MsgIcon::Question, MsgAnswer::No);
+    const std::string text
+        = std::string(pattern.substr(0, at)) + destinationPath + std::string(pattern.substr(at + 2));
+    const MsgAnswer answer
+        = prompter_.AskYesNo(text, msg::kFileExistsCaption, MsgIcon::Question, MsgAnswer::No);
     return answer == MsgAnswer::Yes ? kGoOn : RunEnded;
 }
 
@@ -254,7 +257,8 @@ int Run::PlaceSyncWrite()
     uint32_t at = state_.rangeStart;
     if (length < state_.rangeStart) {
         state_.lengthChanged = true;
-        if (length < 4 || prompter_.AskYesNo(msg::kDestinationTooShort, msg::kProgramCaption) != MsgAnswer::Yes)
+        if (length < 4
+            || prompter_.AskYesNo(msg::kDestinationTooShort, msg::kProgramCaption) != MsgAnswer::Yes)
             return RunEnded;
         at = length;
     } else if (state_.rangeEnd > length) {
@@ -283,7 +287,8 @@ int Run::PositionSource()
         Warn(msg::kPositionNotFound);
         return RunErrPosition;
     }
-    state_.cursor = ReadCursor{state_.rangeStart, state_.rangeEnd, state_.rangeStart, false, &ctx_.services.pump};
+    state_.cursor
+        = ReadCursor {state_.rangeStart, state_.rangeEnd, state_.rangeStart, false, &ctx_.services.pump};
     return kGoOn;
 }
 
@@ -291,7 +296,8 @@ int Run::OpenPreview()
 {
     if (destinationFile_ || IsNoDestinationType(typeId_) || IsPlayingOrPaused(ctx_.transport))
         return kGoOn;
-    if (!ctx_.player || ctx_.player->OpenPlayStream(destination_.Format(), state_.rangeEnd - state_.rangeStart) != 0)
+    if (!ctx_.player
+        || ctx_.player->OpenPlayStream(destination_.Format(), state_.rangeEnd - state_.rangeStart) != 0)
         return RunEnded;
     destination_.SetOutput(WaveOutput::Play);
     destination_.SetPlaySink(ctx_.player);
@@ -302,13 +308,13 @@ int Run::OpenPreview()
 
 int Run::Filter()
 {
-    const FilterEnvironment env{&ctx_.services.presets, ctx_.markers, &state_.status};
+    const FilterEnvironment env {&ctx_.services.presets, ctx_.markers, &state_.status, &state_};
     std::unique_ptr<CAudioFilter> filter;
     try {
         filter = ctx_.createFilter ? ctx_.createFilter(typeId_, env, prompter_)
                                    : CreateFilter(typeId_, env, prompter_);
     } catch (const std::bad_alloc&) {
-        filter.reset();
+        // reported below like any filter that could not be made
     }
     if (!filter) {
         Warn(msg::kNoMemory, MsgIcon::Error);
@@ -327,7 +333,6 @@ int Run::Filter()
     }
     const int32_t lookBack = filter->GetLookBack();
     const int32_t lookAhead = filter->GetLookAhead();
-    link.ShowToRequester(*filter);
 
     while (source_.ReadBlock(lookBack, lookAhead, state_.cursor) == 0)
         if (filter->ProcessBlock(source_, destination_) == 0)
@@ -351,8 +356,8 @@ int Run::EndFilter(std::unique_ptr<CAudioFilter> filter, FilterLink& link)
         ctx_.player->QueuePlayBlock(destination_, true);
     }
     // A preview returns when its last buffer has played or the user cancels.
-    while ((ctx_.transport == TransportState::Playing || ctx_.transport == TransportState::RecordPlaying) &&
-           !state_.flags.cancel)
+    while ((ctx_.transport == TransportState::Playing || ctx_.transport == TransportState::RecordPlaying)
+        && !state_.flags.cancel)
         ctx_.services.pump.DispatchPending();
     return RunEnded;
 }
@@ -380,12 +385,15 @@ bool Run::CloseDestinationFile()
     return ok;
 }
 
-}  // namespace
+} // namespace
 
-bool IsNoDestinationType(int32_t typeId) { return typeId == kNoiseSampleType || typeId == kMarkSilenceType; }
+bool IsNoDestinationType(int32_t typeId)
+{
+    return typeId == kNoiseSampleType || typeId == kMarkSilenceType;
+}
 
-int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string& destinationPath, bool preview,
-               int32_t typeId, FilterRequester* requester)
+int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string& destinationPath,
+    bool preview, int32_t typeId, FilterRequester* requester)
 {
     RunState& state = ctx.state;
     // A second request while a run goes on only stops that run; its own figures stay intact.
@@ -434,10 +442,10 @@ void RefreshDestination(RunContext& ctx, RunDocument& document)
     document.UpdateAllViews();
 }
 
-}  // namespace
+} // namespace
 
-int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId, FilterRequester* requester, bool preview,
-              int32_t channelMode, const FilterParams& params)
+int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId, FilterRequester* requester,
+    bool preview, int32_t channelMode, const FilterParams& params)
 {
     if (!document)
         return 0;
@@ -483,4 +491,4 @@ int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId, FilterRequ
     return 1;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -36,4 +36,4 @@ public:
     virtual void UpdateAllViews() = 0;
 };
 
-}  // namespace faceton
+} // namespace faceton

@@ -2,7 +2,10 @@
 
 namespace faceton {
 
-int32_t NormalizeChannelMode(int32_t mode) { return mode < 1 || mode > 9 ? 0 : mode; }
+int32_t NormalizeChannelMode(int32_t mode)
+{
+    return mode < 1 || mode > 9 ? 0 : mode;
+}
 
 int OutputChannels(int32_t mode)
 {
@@ -23,4 +26,4 @@ bool NeedsMonoSource(int32_t mode)
     return m == 0 || m == 1;
 }
 
-}  // namespace faceton
+} // namespace faceton

@@ -7,12 +7,30 @@
 
 namespace faceton {
 
-inline double FiniteOrOne(double value) { return std::isfinite(value) ? value : 1.0; }
+inline double FiniteOrOne(double value)
+{
+    return std::isfinite(value) ? value : 1.0;
+}
 
-inline double SafeLog(double x) { return FiniteOrOne(std::log(x)); }
-inline double SafeLog10(double x) { return FiniteOrOne(std::log10(x)); }
-inline double SafePow(double base, double exponent) { return FiniteOrOne(std::pow(base, exponent)); }
-inline double SafeSqrt(double x) { return FiniteOrOne(std::sqrt(x)); }
-inline double SafeExp(double x) { return FiniteOrOne(std::exp(x)); }
+inline double SafeLog(double x)
+{
+    return FiniteOrOne(std::log(x));
+}
+inline double SafeLog10(double x)
+{
+    return FiniteOrOne(std::log10(x));
+}
+inline double SafePow(double base, double exponent)
+{
+    return FiniteOrOne(std::pow(base, exponent));
+}
+inline double SafeSqrt(double x)
+{
+    return FiniteOrOne(std::sqrt(x));
+}
+inline double SafeExp(double x)
+{
+    return FiniteOrOne(std::exp(x));
+}
 
-}  // namespace faceton
+} // namespace faceton

@@ -20,10 +20,16 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, v >> 16);
 }
 
-uint32_t Get16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
+uint32_t Get16(const uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
+uint32_t Get32(const uint8_t* p)
+{
+    return Get16(p) | Get16(p + 2) << 16;
+}
 
-}  // namespace
+} // namespace
 
 void WriteWaveFile(const std::string& path, const WaveBytes& wave)
 {
@@ -44,15 +50,15 @@ void WriteWaveFile(const std::string& path, const WaveBytes& wave)
     out.insert(out.end(), wave.data.begin(), wave.data.end());
     if (dataBytes & 1)
         out.push_back(0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 std::optional<WaveBytes> ReadWaveFile(const std::string& path)
 {
     const auto bytes = FileBytes(path);
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0 ||
-        Get32(&bytes[4]) != bytes.size() - 8)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0
+        || std::memcmp(&bytes[8], "WAVE", 4) != 0 || Get32(&bytes[4]) != bytes.size() - 8)
         return std::nullopt;
     WaveBytes wave;
     bool haveFormat = false;
@@ -67,7 +73,8 @@ std::optional<WaveBytes> ReadWaveFile(const std::string& path)
             wave.channels = static_cast<uint16_t>(Get16(body + 2));
             wave.samplesPerSec = Get32(body + 4);
             wave.bitsPerSample = static_cast<uint16_t>(Get16(body + 14));
-            if (Get16(body + 12) != wave.BlockAlign() || Get32(body + 8) != wave.samplesPerSec * wave.BlockAlign())
+            if (Get16(body + 12) != wave.BlockAlign()
+                || Get32(body + 8) != wave.samplesPerSec * wave.BlockAlign())
                 return std::nullopt;
             haveFormat = true;
         } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
@@ -104,4 +111,4 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

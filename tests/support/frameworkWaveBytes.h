@@ -13,7 +13,7 @@ struct WaveBytes {
     uint16_t channels = 2;
     uint32_t samplesPerSec = 44100;
     uint16_t bitsPerSample = 16;
-    std::vector<uint8_t> data;  // the "data" chunk
+    std::vector<uint8_t> data; // the "data" chunk
 
     uint16_t BlockAlign() const { return static_cast<uint16_t>(channels * ((bitsPerSample + 7) / 8)); }
 };
@@ -31,4 +31,4 @@ std::vector<uint8_t> Staircase16(size_t values, int first = 0);
 std::vector<uint8_t> Bytes16(const std::vector<int16_t>& values);
 std::vector<uint8_t> FileBytes(const std::string& path);
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -11,14 +11,15 @@ namespace faceton::test {
 
 namespace {
 
-const char* const kNames[] = {"impulse", "continuous", "harmonic", "dynamic", "lowpass",      "highpass", "bandpass",
-                              "notch",   "eq",         "reverb",   "speed",   "mark-silence", "convert"};
+const char* const kNames[] = {"impulse", "continuous", "harmonic", "dynamic", "lowpass", "highpass",
+    "bandpass", "notch", "eq", "reverb", "speed", "mark-silence", "convert"};
 // Filters whose bypass writes the input unchanged, bit for bit.
 const char* const kBypassExact[] = {"lowpass", "highpass", "bandpass", "dynamic", "eq"};
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t begin, size_t end)
 {
-    return {data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
+    return {
+        data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 struct Outcome {
@@ -33,9 +34,9 @@ protected:
     {
         Outcome o;
         const std::string errFile = dir.File("stderr.txt");
-        o.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH + " " +
-                               arguments + " 2>" + ShellQuote(errFile),
-                           &o.status);
+        o.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH
+                + " " + arguments + " 2>" + ShellQuote(errFile),
+            &o.status);
         const auto err = FileBytes(errFile);
         o.err.assign(err.begin(), err.end());
         return o;
@@ -74,12 +75,12 @@ protected:
     TempDir dir;
 };
 
-#define REQUIRE_BYPASS_FILTER(name)                                                      \
-    const std::string name = BypassFilter();                                             \
-    if (name.empty())                                                                    \
+#define REQUIRE_BYPASS_FILTER(name)                                                                          \
+    const std::string name = BypassFilter();                                                                 \
+    if (name.empty())                                                                                        \
         GTEST_SKIP() << "no filter with an exact bypass is available in this build yet";
 
-}  // namespace
+} // namespace
 
 TEST_F(CliFilter, HelpListsEveryFilter)
 {
@@ -92,11 +93,11 @@ TEST_F(CliFilter, HelpListsEveryFilter)
 TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
 {
     const std::string source = Wave("song.wav", 2, Staircase16(100));
-    for (const std::string& args : std::vector<std::string>{"", "lowpass", "nosuch " + source, "lowpass " + source + " --range 5:",
-                                   "lowpass " + source + " --range 9000:100", "lowpass " + source + " --frobnicate",
-                                   "lowpass " + source + " --mode abc", "lowpass " + source + " --gains 1,2",
-                                   "lowpass " + source + " --gains 1,1,1,1,1,1,1,1,1,1,1", "lowpass " + source + " -o",
-                                   "lowpass " + source + " extra"}) {
+    for (const std::string& args : std::vector<std::string> {"", "lowpass", "nosuch " + source,
+             "lowpass " + source + " --range 5:", "lowpass " + source + " --range 9000:100",
+             "lowpass " + source + " --frobnicate", "lowpass " + source + " --mode abc",
+             "lowpass " + source + " --gains 1,2", "lowpass " + source + " --gains 1,1,1,1,1,1,1,1,1,1,1",
+             "lowpass " + source + " -o", "lowpass " + source + " extra", "continuous " + source}) {
         const Outcome o = Cli("filter " + args);
         EXPECT_EQ(o.status, 2) << args;
         EXPECT_FALSE(o.err.empty()) << args;
@@ -135,12 +136,12 @@ TEST_F(CliFilter, JsonReportsTheRun)
     REQUIRE_BYPASS_FILTER(name);
     const std::string source = Wave("song.wav", 2, Staircase16(10000));
 
-    const Outcome o =
-        Cli("filter " + name + " " + source + " -o " + dir.File("out.wav") + " --bypass --range 4000:12000 --json");
+    const Outcome o = Cli("filter " + name + " " + source + " -o " + dir.File("out.wav")
+        + " --bypass --range 4000:12000 --json");
 
     EXPECT_EQ(o.status, 0) << o.err;
-    for (const char* field : {"\"result\": 0", "\"clip\": false", "\"clicks\": 0", "\"source_data_bytes\": 20000",
-                              "\"dest_data_bytes\": 8000", "\"type\": "})
+    for (const char* field : {"\"result\": 0", "\"clip\": false", "\"clicks\": 0",
+             "\"source_data_bytes\": 20000", "\"dest_data_bytes\": 8000", "\"type\": "})
         EXPECT_NE(o.out.find(field), std::string::npos) << field << " in " << o.out;
     EXPECT_EQ(ReadWaveFile(dir.File("out.wav"))->data, Slice(Staircase16(10000), 4000, 12000));
 }
@@ -156,14 +157,14 @@ TEST_F(CliFilter, ExitCodeIsTheResultOfTheRun)
         std::string args;
         int status;
     };
-    for (const Case& c : {Case{dir.File("missing.wav"), 9}, Case{source + " -o " + source, 10},
-                          Case{source + " --sync -o " + mono, 10}, Case{mono + " --mode 3", 5},
-                          Case{source + " --mode 1", 4}, Case{source + " --range 900000:0", 2},
-                          Case{"--no " + source + " -o " + other, 0}}) {
+    for (const Case& c : {Case {dir.File("missing.wav"), 9}, Case {source + " -o " + source, 10},
+             Case {source + " --sync -o " + mono, 10}, Case {mono + " --mode 3", 5},
+             Case {source + " --mode 1", 4}, Case {source + " --range 900000:0", 2},
+             Case {"--no " + source + " -o " + other, 0}}) {
         const Outcome o = Cli("filter " + name + " " + c.args);
         EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
     }
-    EXPECT_EQ(FileBytes(other), otherBefore);  // the overwrite question was answered No
+    EXPECT_EQ(FileBytes(other), otherBefore); // the overwrite question was answered No
 }
 
 TEST_F(CliFilter, SyncWritesTheRangeInPlace)
@@ -175,7 +176,8 @@ TEST_F(CliFilter, SyncWritesTheRangeInPlace)
     auto expected = FileBytes(dest);
     std::copy(data.begin() + 2000, data.begin() + 6000, expected.begin() + 44 + 2000);
 
-    const Outcome o = Cli("filter " + name + " " + source + " -o " + dest + " --sync --bypass --range 2000:6000");
+    const Outcome o
+        = Cli("filter " + name + " " + source + " -o " + dest + " --sync --bypass --range 2000:6000");
 
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(FileBytes(dest), expected);
@@ -188,18 +190,53 @@ TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
     std::smatch first;
     const std::string help = Cli("filter --help").out;
     const std::string section = help.substr(help.find("  " + name + "\n"));
-    ASSERT_TRUE(std::regex_search(section, first, std::regex(R"(\n      (\S+) \(P(\d+)\) = (-?\d+)  \[(-?\d+) \.\. (-?\d+)\])")));
+    ASSERT_TRUE(std::regex_search(
+        section, first, std::regex(R"(\n      (\S+) \(P(\d+)\) = (-?\d+)  \[(-?\d+) \.\. (-?\d+)\])")));
     const std::string param = first[1];
     const std::string number = first[2];
     const long max = std::stol(first[5]);
 
-    EXPECT_EQ(Cli("filter " + name + " " + source + " --set " + param + "=" + first[3].str() + " -o " +
-                  dir.File("a.wav")).status, 0);
-    EXPECT_EQ(Cli("filter " + name + " " + source + " --set P" + number + "=" + first[3].str() + " -o " +
-                  dir.File("b.wav")).status, 0);
-    EXPECT_EQ(Cli("filter " + name + " " + source + " --set " + param + "=" + std::to_string(max + 1)).status, 2);
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --set " + param + "=" + first[3].str() + " -o "
+                  + dir.File("a.wav"))
+                  .status,
+        0);
+    EXPECT_EQ(Cli("filter " + name + " " + source + " --set P" + number + "=" + first[3].str() + " -o "
+                  + dir.File("b.wav"))
+                  .status,
+        0);
+    EXPECT_EQ(
+        Cli("filter " + name + " " + source + " --set " + param + "=" + std::to_string(max + 1)).status, 2);
     EXPECT_EQ(Cli("filter " + name + " " + source + " --set nosuch=1").status, 2);
     EXPECT_EQ(Cli("filter " + name + " " + source + " --preset Missing").status, 1);
 }
 
-}  // namespace faceton::test
+TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
+{
+    // A second of steady noise: its own profile must lower it.
+    std::vector<int16_t> noise(2 * 44100);
+    uint32_t seed = 7;
+    for (auto& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(static_cast<int32_t>(seed >> 22) - 512);
+    }
+    const std::string source = Wave("noise.wav", 2, Bytes16(noise));
+    ASSERT_EQ(Cli("noise-profile " + source + " --save hiss").status, 0);
+
+    const Outcome o = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("clean.wav"));
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto written = ReadWaveFile(dir.File("clean.wav"));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->data.size(), noise.size() * 2);
+    auto energy = [](const std::vector<uint8_t>& bytes) {
+        double sum = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const double v = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+            sum += v * v;
+        }
+        return sum;
+    };
+    EXPECT_LT(energy(written->data), energy(Bytes16(noise)) / 2);
+}
+
+} // namespace faceton::test

@@ -49,7 +49,7 @@ TEST(CreateFilter, TableRowsAreFoundByIdAndByTheirCommandLineName)
         EXPECT_EQ(FindFilterType(std::string(type.cliName)), &type);
     }
     EXPECT_EQ(FindFilterType(std::string("noise")), nullptr);
-    EXPECT_EQ(FindFilterType(9)->cliName, nullptr);  // the noise capture runs only from its dialog
+    EXPECT_EQ(FindFilterType(9)->cliName, nullptr); // the noise capture runs only from its dialog
     EXPECT_EQ(names.size(), 13u);
 }
 
@@ -59,7 +59,7 @@ TEST(CreateFilter, ParameterTablesKeepEveryDefaultInsideItsRange)
         if (!type.params)
             continue;
         std::set<int> indexes;
-        for (const auto& p : *type.params) {
+        for (const auto& p : type.params()) {
             EXPECT_TRUE(p.index >= 0 && p.index < 11) << type.cliName << " " << p.name;
             EXPECT_TRUE(indexes.insert(p.index).second) << type.cliName << " " << p.name;
             EXPECT_LE(p.minValue, p.defaultValue) << type.cliName << " " << p.name;
@@ -68,4 +68,4 @@ TEST(CreateFilter, ParameterTablesKeepEveryDefaultInsideItsRange)
     }
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -17,12 +17,16 @@ constexpr const char* kCaption = "Faceton";
 // The source's 16-bit values as the filter sees them and writes them back.
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t begin, size_t end)
 {
-    return {data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
+    return {
+        data.begin() + static_cast<std::ptrdiff_t>(begin), data.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 class RecordingRequester : public FilterRequester {
 public:
-    explicit RecordingRequester(FilterScript& script) : script_(script) {}
+    explicit RecordingRequester(FilterScript& script)
+        : script_(script)
+    {
+    }
     void SetFilter(CAudioFilter* filter) override
     {
         script_.calls.push_back(filter ? "SetFilter" : "SetFilter(none)");
@@ -44,7 +48,7 @@ public:
     std::vector<uint32_t> positions;
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // A complete run through the document.
@@ -70,8 +74,9 @@ TEST_F(RunFixture, WritesTheSelectionIntoANewTemporaryDestination)
     EXPECT_EQ(written->samplesPerSec, 44100u);
     EXPECT_EQ(written->data, Slice(data, 4000, 24000));
     EXPECT_EQ(script.params, params);
-    EXPECT_EQ(doc.calls, (std::vector<std::string>{"ActivateDestinationPanel", "StartPlayCursorTimer",
-                                                   "RebuildPeakFile 0 0", "UpdateAllViews"}));
+    EXPECT_EQ(doc.calls,
+        (std::vector<std::string> {
+            "ActivateDestinationPanel", "StartPlayCursorTimer", "RebuildPeakFile 0 0", "UpdateAllViews"}));
     EXPECT_EQ(pump.lastStatus, "Bitte warten, die Hüllkurve wird erzeugt...");
     EXPECT_EQ(pump.waitDepth, 0);
     EXPECT_TRUE(prompter.messages.empty()) << Messages();
@@ -101,13 +106,14 @@ TEST_F(RunFixture, FilterSeesTheFixedCallingOrderAndTheLiveFlags)
     script.lookAhead = 9;
     RecordingRequester requester(script);
     bool runningDuringBlocks = true;
-    pump.onDispatch = [&](int) { runningDuringBlocks = runningDuringBlocks && state.runningFilter == requester.current; };
+    pump.onDispatch
+        = [&](int) { runningDuringBlocks = runningDuringBlocks && state.runningFilter == requester.current; };
 
     EXPECT_EQ(Run(19, false, -1, &requester), 1);
 
-    EXPECT_EQ(script.calls, (std::vector<std::string>{"SetParams", "Prepare", "GetLookBack", "GetLookAhead",
-                                                      "SetFilter", "ProcessBlock", "ProcessBlock", "ProcessBlock",
-                                                      "Finish", "SetFilter(none)", "~"}));
+    EXPECT_EQ(script.calls,
+        (std::vector<std::string> {"SetFilter", "SetParams", "Prepare", "GetLookBack", "GetLookAhead",
+            "ProcessBlock", "ProcessBlock", "ProcessBlock", "Finish", "SetFilter(none)", "~"}));
     EXPECT_EQ(script.bypass, 1);
     EXPECT_EQ(script.keepResidue, 1);
     EXPECT_TRUE(runningDuringBlocks);
@@ -131,7 +137,7 @@ TEST_F(RunFixture, StatusIsOpenOnlyWhileTheRunGoesOn)
 
     EXPECT_EQ(state.statusDialog, nullptr);
     // One dispatch before each of the five blocks and one that finds the range done.
-    EXPECT_EQ(percents, (std::vector<int>{0, 20, 40, 61, 81, 100}));
+    EXPECT_EQ(percents, (std::vector<int> {0, 20, 40, 61, 81, 100}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,7 +152,7 @@ struct FailureCase {
     MsgIcon icon;
 };
 
-class RunFailure : public RunFixture, public ::testing::WithParamInterface<FailureCase> {};
+class RunFailure : public RunFixture, public ::testing::WithParamInterface<FailureCase> { };
 
 TEST_P(RunFailure, EndsWithItsResultAndMessage)
 {
@@ -172,78 +178,78 @@ TEST_P(RunFailure, EndsWithItsResultAndMessage)
     }
 }
 
-const char* const kCannotRead =
-    "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname korrekt ist und daß die Datei "
-    "nicht durch ein anderes Programm bereits genutzt wird.";
-const char* const kNeedsMono =
-    "Die Quelldatei ist eine Stereodatei. Für die selektierte Konvertierung ist ein Mono Eingang erforderlich.";
-const char* const kNeedsStereo =
-    "Die Quelldatei ist eine Monodatei. Für die selektierte Konvertierung ist ein Stereo Eingang erforderlich.";
-const char* const kPosition =
-    "FEHLER: Kann die spezifizierte Position in der Wavedatei nicht finden. Die Datei ist eventuell beschädigt.";
-const char* const kIncompatible =
-    "Die Zieldatai ist inkompatibel zu dieser Filtereinstellung. Dies kann an einer unterschiedlichen Anzahl von "
-    "Spuren liegen. Bitte schließen Sie die Zieldatei und versuchen Sie es erneut.";
-const char* const kNoMemory =
-    "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie alle anderen Programme "
-    "und versuchen Sie es nochmal. ";
-const char* const kCannotWrite =
-    "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug freier "
-    "Festplattenplatz vorhanden ist. ";
+const char* const kCannotRead = "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname "
+                                "korrekt ist und daß die Datei "
+                                "nicht durch ein anderes Programm bereits genutzt wird.";
+const char* const kNeedsMono = "Die Quelldatei ist eine Stereodatei. Für die selektierte Konvertierung ist "
+                               "ein Mono Eingang erforderlich.";
+const char* const kNeedsStereo = "Die Quelldatei ist eine Monodatei. Für die selektierte Konvertierung ist "
+                                 "ein Stereo Eingang erforderlich.";
+const char* const kPosition = "FEHLER: Kann die spezifizierte Position in der Wavedatei nicht finden. Die "
+                              "Datei ist eventuell beschädigt.";
+const char* const kIncompatible
+    = "Die Zieldatai ist inkompatibel zu dieser Filtereinstellung. Dies kann an einer unterschiedlichen "
+      "Anzahl von "
+      "Spuren liegen. Bitte schließen Sie die Zieldatei und versuchen Sie es erneut.";
+const char* const kNoMemory = "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte "
+                              "schließen Sie alle anderen Programme "
+                              "und versuchen Sie es nochmal. ";
+const char* const kCannotWrite
+    = "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug freier "
+      "Festplattenplatz vorhanden ist. ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Results, RunFailure,
+INSTANTIATE_TEST_SUITE_P(Results, RunFailure,
     ::testing::Values(
-        FailureCase{"MissingSource", [](RunFixture& f) { f.doc.source = f.dir.File("none.wav"); }, -1, 9,
-                    kCannotRead, MsgIcon::Warning},
-        FailureCase{"StereoSourceMonoMode", [](RunFixture&) {}, 1, 4, kNeedsMono, MsgIcon::Warning},
-        FailureCase{"ModeAboveNineCountsAsMono", [](RunFixture&) {}, 12, 4, kNeedsMono, MsgIcon::Warning},
-        FailureCase{"MonoSourceStereoMode",
-                    [](RunFixture& f) { f.doc.source = f.MakeWave("mono.wav", 1, Staircase16(100)); }, 3, 5,
-                    kNeedsStereo, MsgIcon::Warning},
-        FailureCase{"RangeStartPastTheData", [](RunFixture& f) { f.doc.selectionStart = 3 * 4096 * 2; }, -1, 2,
-                    kPosition, MsgIcon::Warning},
-        FailureCase{"EmptySource", [](RunFixture& f) { f.doc.source = f.MakeWave("empty.wav", 2, {}); }, -1, 2,
-                    kPosition, MsgIcon::Warning},
-        FailureCase{"SyncDestinationWithOtherChannels",
-                    [](RunFixture& f) {
-                        f.doc.sync = true;
-                        f.doc.destination = f.MakeWave("dest.wav", 1, Staircase16(100));
-                    },
-                    -1, 10, kIncompatible, MsgIcon::Warning},
-        FailureCase{"DestinationIsTheSource", [](RunFixture& f) { f.doc.destination = f.doc.source; }, -1, 10,
-                    kIncompatible, MsgIcon::Warning},
-        FailureCase{"DestinationIsTheSourceInSync",
-                    [](RunFixture& f) {
-                        f.doc.sync = true;
-                        f.doc.destination = f.dir.File("./source.wav");
-                    },
-                    -1, 10, kIncompatible, MsgIcon::Warning},
-        FailureCase{"DestinationFolderMissing",
-                    [](RunFixture& f) { f.doc.destination = f.dir.File("missing/dest.wav"); }, -1, 10,
-                    kIncompatible, MsgIcon::Warning},
-        FailureCase{"NoFilterObject",
-                    [](RunFixture& f) {
-                        f.ctx.createFilter = [](int32_t, const FilterEnvironment&, Prompter&) {
-                            return std::unique_ptr<CAudioFilter>();
-                        };
-                    },
-                    -1, 6, kNoMemory, MsgIcon::Error},
-        FailureCase{"OutOfMemoryInPrepare", [](RunFixture& f) { f.script.throwInPrepare = true; }, -1, 6,
-                    kNoMemory, MsgIcon::Error},
-        FailureCase{"FilterRefusesABlock", [](RunFixture& f) { f.script.failAtBlock = 1; }, -1, 8, kCannotWrite,
-                    MsgIcon::Warning}),
+        FailureCase {"MissingSource", [](RunFixture& f) { f.doc.source = f.dir.File("none.wav"); }, -1, 9,
+            kCannotRead, MsgIcon::Warning},
+        FailureCase {"StereoSourceMonoMode", [](RunFixture&) {}, 1, 4, kNeedsMono, MsgIcon::Warning},
+        FailureCase {"ModeAboveNineCountsAsMono", [](RunFixture&) {}, 12, 4, kNeedsMono, MsgIcon::Warning},
+        FailureCase {"MonoSourceStereoMode",
+            [](RunFixture& f) { f.doc.source = f.MakeWave("mono.wav", 1, Staircase16(100)); }, 3, 5,
+            kNeedsStereo, MsgIcon::Warning},
+        FailureCase {"RangeStartPastTheData", [](RunFixture& f) { f.doc.selectionStart = 3 * 4096 * 2; }, -1,
+            2, kPosition, MsgIcon::Warning},
+        FailureCase {"EmptySource", [](RunFixture& f) { f.doc.source = f.MakeWave("empty.wav", 2, {}); }, -1,
+            2, kPosition, MsgIcon::Warning},
+        FailureCase {"SyncDestinationWithOtherChannels",
+            [](RunFixture& f) {
+                f.doc.sync = true;
+                f.doc.destination = f.MakeWave("dest.wav", 1, Staircase16(100));
+            },
+            -1, 10, kIncompatible, MsgIcon::Warning},
+        FailureCase {"DestinationIsTheSource", [](RunFixture& f) { f.doc.destination = f.doc.source; }, -1,
+            10, kIncompatible, MsgIcon::Warning},
+        FailureCase {"DestinationIsTheSourceInSync",
+            [](RunFixture& f) {
+                f.doc.sync = true;
+                f.doc.destination = f.dir.File("./source.wav");
+            },
+            -1, 10, kIncompatible, MsgIcon::Warning},
+        FailureCase {"DestinationFolderMissing",
+            [](RunFixture& f) { f.doc.destination = f.dir.File("missing/dest.wav"); }, -1, 10, kIncompatible,
+            MsgIcon::Warning},
+        FailureCase {"NoFilterObject",
+            [](RunFixture& f) {
+                f.ctx.createFilter = [](int32_t, const FilterEnvironment&, Prompter&) {
+                    return std::unique_ptr<CAudioFilter>();
+                };
+            },
+            -1, 6, kNoMemory, MsgIcon::Error},
+        FailureCase {"OutOfMemoryInPrepare", [](RunFixture& f) { f.script.throwInPrepare = true; }, -1, 6,
+            kNoMemory, MsgIcon::Error},
+        FailureCase {"FilterRefusesABlock", [](RunFixture& f) { f.script.failAtBlock = 1; }, -1, 8,
+            kCannotWrite, MsgIcon::Warning}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunFixture, UnknownTypeShowsBothMessagesOfTheFactoryAndTheRun)
 {
     doc.source = MakeWave("source.wav", 2, Staircase16(100));
-    ctx.createFilter = nullptr;  // the real factory
+    ctx.createFilter = nullptr; // the real factory
 
     EXPECT_EQ(Run(99), 6);
 
-    EXPECT_EQ(prompter.Texts(), (std::vector<std::string>{
-                                    "FEHLER: Kein Filter selektiert. Bitte nochmals ausführen.", kNoMemory}));
+    EXPECT_EQ(prompter.Texts(),
+        (std::vector<std::string> {"FEHLER: Kein Filter selektiert. Bitte nochmals ausführen.", kNoMemory}));
 }
 
 TEST_F(RunFixture, ARefusedBlockKeepsWhatWasWrittenBefore)
@@ -264,7 +270,7 @@ TEST_F(RunFixture, AFullDiskEndsTheRunWithAValidPartialFile)
     const auto data = Staircase16(200000);
     doc.source = MakeWave("source.wav", 2, data);
     doc.destination = dir.File("dest.wav");
-    rlimit old{};
+    rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
@@ -276,7 +282,7 @@ TEST_F(RunFixture, AFullDiskEndsTheRunWithAValidPartialFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 8);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{kCannotWrite});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {kCannotWrite});
     const auto written = ReadWaveFile(doc.destination);
     ASSERT_TRUE(written);
     EXPECT_GT(written->data.size(), 0u);
@@ -298,7 +304,8 @@ TEST_F(RunFixture, AsksBeforeOverwritingAnExistingDestination)
     Run();
     ASSERT_EQ(prompter.messages.size(), 1u);
     const MessageRequest& asked = prompter.messages[0];
-    EXPECT_EQ(asked.text, "The destination file alreadys exists, do you want to overwrite " + doc.destination);
+    EXPECT_EQ(
+        asked.text, "The destination file alreadys exists, do you want to overwrite " + doc.destination);
     EXPECT_EQ(asked.caption, "File exists");
     EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
     EXPECT_EQ(asked.icon, MsgIcon::Question);
@@ -344,15 +351,26 @@ TEST_F(RunFixture, PressingFilterWhilePlayingStopsThePlayerFirst)
     EXPECT_TRUE(ReadWaveFile(doc.destination));
 }
 
-TEST_F(RunFixture, ExecuteRunRefusesWhilePlayPaused)
+TEST_F(RunFixture, ExecuteRunRefusesWhilePlayPausedOrBusy)
 {
     const std::string source = MakeWave("source.wav", 2, Staircase16(100));
-    transport = TransportState::PlayPaused;
 
+    transport = TransportState::PlayPaused;
     EXPECT_EQ(ExecuteRun(ctx, source, dir.File("dest.wav"), false, 19, nullptr), 1);
+    EXPECT_FALSE(state.busy);
+
+    // A run in progress is cancelled; the figures it shows stay its own.
+    transport = TransportState::Stopped;
+    state.busy = true;
+    state.typeId = 15;
+    state.flags.clip = true;
+    EXPECT_EQ(ExecuteRun(ctx, source, dir.File("dest.wav"), false, 19, nullptr), 1);
+    EXPECT_TRUE(state.flags.cancel);
+    EXPECT_TRUE(state.flags.clip);
+    EXPECT_EQ(state.typeId, 15);
 
     EXPECT_FALSE(std::filesystem::exists(dir.File("dest.wav")));
-    EXPECT_FALSE(state.busy);
+    EXPECT_TRUE(script.calls.empty());
 }
 
 TEST_F(RunFixture, NoFreeTemporaryNameMeansNoRun)
@@ -366,7 +384,7 @@ TEST_F(RunFixture, NoFreeTemporaryNameMeansNoRun)
     EXPECT_TRUE(doc.destination.empty());
     EXPECT_FALSE(doc.modified);
     EXPECT_TRUE(script.calls.empty());
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"Cannot generate a new temporary filename."});
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {"Cannot generate a new temporary filename."});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,7 +397,7 @@ struct ChannelCase {
     int outputChannels;
 };
 
-class ChannelModes : public RunFixture, public ::testing::WithParamInterface<ChannelCase> {};
+class ChannelModes : public RunFixture, public ::testing::WithParamInterface<ChannelCase> { };
 
 TEST_P(ChannelModes, ChooseTheOutputChannels)
 {
@@ -397,10 +415,9 @@ TEST_P(ChannelModes, ChooseTheOutputChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, ChannelModes,
-                         ::testing::Values(ChannelCase{2, -1, 3, 2}, ChannelCase{1, -1, 0, 1},
-                                           ChannelCase{1, 1, 1, 2}, ChannelCase{1, -7, 0, 1},
-                                           ChannelCase{2, 2, 2, 1}, ChannelCase{2, 4, 4, 1},
-                                           ChannelCase{2, 8, 8, 2}, ChannelCase{2, 9, 9, 2}));
+    ::testing::Values(ChannelCase {2, -1, 3, 2}, ChannelCase {1, -1, 0, 1}, ChannelCase {1, 1, 1, 2},
+        ChannelCase {1, -7, 0, 1}, ChannelCase {2, 2, 2, 1}, ChannelCase {2, 4, 4, 1},
+        ChannelCase {2, 8, 8, 2}, ChannelCase {2, 9, 9, 2}));
 
 // ---------------------------------------------------------------------------------------------
 // The range.
@@ -412,12 +429,12 @@ struct RangeCase {
     size_t expectEnd;
 };
 
-class Ranges : public RunFixture, public ::testing::WithParamInterface<RangeCase> {};
+class Ranges : public RunFixture, public ::testing::WithParamInterface<RangeCase> { };
 
 TEST_P(Ranges, SelectTheBytesThatAreFiltered)
 {
     const RangeCase& c = GetParam();
-    const auto data = Staircase16(4000);  // 8000 bytes, stereo frames of 4
+    const auto data = Staircase16(4000); // 8000 bytes, stereo frames of 4
     doc.source = MakeWave("source.wav", 2, data);
     doc.selectionStart = c.start;
     doc.selectionEnd = c.end;
@@ -430,10 +447,10 @@ TEST_P(Ranges, SelectTheBytesThatAreFiltered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Ranges,
-                         ::testing::Values(RangeCase{2000, 0, 2000, 8000},      // end 0: to the end
-                                           RangeCase{1001, 5003, 1000, 5000},   // whole frames
-                                           RangeCase{0, 99999, 0, 8000},        // end past the data
-                                           RangeCase{5000, 3000, 5000, 5000})); // reversed: nothing
+    ::testing::Values(RangeCase {2000, 0, 2000, 8000}, // end 0: to the end
+        RangeCase {1001, 5003, 1000, 5000}, // whole frames
+        RangeCase {0, 99999, 0, 8000}, // end past the data
+        RangeCase {5000, 3000, 5000, 5000})); // reversed: nothing
 
 // ---------------------------------------------------------------------------------------------
 // Sync mode.
@@ -446,14 +463,17 @@ protected:
         doc.source = MakeWave("source.wav", 1, source);
         doc.sourceChannels = 1;
     }
-    void MakeDestination(size_t values) { doc.destination = MakeWave("dest.wav", 1, Staircase16(values, 20000)); }
+    void MakeDestination(size_t values)
+    {
+        doc.destination = MakeWave("dest.wav", 1, Staircase16(values, 20000));
+    }
 
-    std::vector<uint8_t> source = Staircase16(4000);  // mono, 8000 bytes
+    std::vector<uint8_t> source = Staircase16(4000); // mono, 8000 bytes
 };
 
 TEST_F(SyncRun, ADestinationTooShortToAskEndsSilentlyUnchanged)
 {
-    MakeDestination(1);  // 2 bytes
+    MakeDestination(1); // 2 bytes
     doc.selectionStart = 1000;
     const auto before = FileBytes(doc.destination);
 
@@ -466,7 +486,7 @@ TEST_F(SyncRun, ADestinationTooShortToAskEndsSilentlyUnchanged)
 
 TEST_F(SyncRun, AShortDestinationAsksWhetherToAppend)
 {
-    MakeDestination(100);  // 200 bytes
+    MakeDestination(100); // 200 bytes
     const auto before = FileBytes(doc.destination);
     const auto old = ReadWaveFile(doc.destination)->data;
     doc.selectionStart = 1000;
@@ -476,8 +496,8 @@ TEST_F(SyncRun, AShortDestinationAsksWhetherToAppend)
     Run();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text,
-              "Die Zieldatei ist nicht lang genug, um dieses Filter im Sync Modus zu betreiben. Wollen Sie den "
-              "gefilterten Bereich an das Ende der Datei anhängen?");
+        "Die Zieldatei ist nicht lang genug, um dieses Filter im Sync Modus zu betreiben. Wollen Sie den "
+        "gefilterten Bereich an das Ende der Datei anhängen?");
     EXPECT_EQ(prompter.messages[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(FileBytes(doc.destination), before);
 
@@ -512,7 +532,7 @@ TEST_F(SyncRun, ARangeInsideOverwritesExactlyThoseBytes)
 
 TEST_F(SyncRun, ARangePastTheEndExtendsTheDestination)
 {
-    MakeDestination(1000);  // 2000 bytes
+    MakeDestination(1000); // 2000 bytes
     const auto old = ReadWaveFile(doc.destination)->data;
     doc.selectionStart = 1000;
     doc.selectionEnd = 5000;
@@ -585,12 +605,12 @@ TEST_F(SyncRun, AMissingDestinationIsCreated)
 
 struct CancelCase {
     const char* name;
-    int pumpCancelsAt;    // dispatch number, or 0
-    int filterCancelsAt;  // block, or -1
+    int pumpCancelsAt; // dispatch number, or 0
+    int filterCancelsAt; // block, or -1
     size_t valuesKept;
 };
 
-class Cancel : public RunFixture, public ::testing::WithParamInterface<CancelCase> {};
+class Cancel : public RunFixture, public ::testing::WithParamInterface<CancelCase> { };
 
 TEST_P(Cancel, LeavesAValidFileWithWhatWasWritten)
 {
@@ -613,9 +633,9 @@ TEST_P(Cancel, LeavesAValidFileWithWhatWasWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Cancel,
-                         ::testing::Values(CancelCase{"FromTheStatusButton", 3, -1, 2 * 4096},
-                                           CancelCase{"DuringABlock", 0, 1, 4096 + 2048}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        CancelCase {"FromTheStatusButton", 3, -1, 2 * 4096}, CancelCase {"DuringABlock", 0, 1, 4096 + 2048}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunFixture, ClipFlagIsSetByLoudOutputAndClearedByTheNextRun)
 {
@@ -645,8 +665,8 @@ TEST_F(RunFixture, SilenceMarkingWritesNoDestination)
 
     EXPECT_TRUE(doc.destination.empty());
     EXPECT_FALSE(doc.modified);
-    EXPECT_EQ(doc.calls, std::vector<std::string>{"StartPlayCursorTimer"});
-    EXPECT_EQ(markers.positions, std::vector<uint32_t>{5000});
+    EXPECT_EQ(doc.calls, std::vector<std::string> {"StartPlayCursorTimer"});
+    EXPECT_EQ(markers.positions, std::vector<uint32_t> {5000});
     EXPECT_FALSE(std::filesystem::exists(dir.File("kxtmp0.wav")));
 }
 
@@ -659,7 +679,7 @@ TEST_F(RunFixture, NoiseSampleTellsTheDialogWhileTheFilterStillExists)
     EXPECT_EQ(Run(kNoiseSampleType, false, -1, &requester), 1);
 
     const std::vector<std::string> tail(script.calls.end() - 4, script.calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Finish", "NoiseSampleDone", "SetFilter(none)", "~"}));
+    EXPECT_EQ(tail, (std::vector<std::string> {"Finish", "NoiseSampleDone", "SetFilter(none)", "~"}));
     EXPECT_TRUE(doc.destination.empty());
 }
 
@@ -672,9 +692,9 @@ protected:
     {
         ctx.player = &player;
         services.app.loopPreview = 0;
-        state.channelMode = 3;  // what RunFilter stores for a stereo source
+        state.channelMode = 3; // what RunFilter stores for a stereo source
     }
-    TestPlayer player{transport, state};
+    TestPlayer player {transport, state};
 };
 
 TEST_F(Preview, PlaysTheFilteredRangeAndWritesNoFile)
@@ -687,7 +707,7 @@ TEST_F(Preview, PlaysTheFilteredRangeAndWritesNoFile)
     EXPECT_EQ(player.format.channels, 2);
     EXPECT_EQ(player.format.samplesPerSec, 44100u);
     EXPECT_EQ(player.length, 20000u);
-    EXPECT_EQ(player.blockSizes, (std::vector<size_t>{4096, 4096, 1808}));
+    EXPECT_EQ(player.blockSizes, (std::vector<size_t> {4096, 4096, 1808}));
     EXPECT_TRUE(player.finalSeen);
     ASSERT_EQ(player.played.size(), 10000u);
     for (size_t i = 0; i < player.played.size(); ++i)
@@ -695,7 +715,7 @@ TEST_F(Preview, PlaysTheFilteredRangeAndWritesNoFile)
     EXPECT_EQ(transport, TransportState::Stopped);
     EXPECT_TRUE(doc.destination.empty());
     EXPECT_FALSE(doc.modified);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // the source only
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1); // the source only
 }
 
 TEST_F(Preview, LoopsUntilTheUserCancels)
@@ -749,4 +769,4 @@ TEST_F(Preview, AFailedOpenOfTheStreamEndsTheRun)
     EXPECT_TRUE(script.calls.empty());
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -25,7 +25,7 @@ protected:
     int LoadByName(const std::string& name, FilterParams& values)
     {
         list.Combo().Select(list.Combo().Find(name));
-        std::array<int32_t*, 11> targets{};
+        std::array<int32_t*, 11> targets {};
         for (size_t i = 0; i < targets.size(); ++i)
             targets[i] = &values[i];
         return list.LoadSelected(targets);
@@ -33,14 +33,14 @@ protected:
 
     TempDir dir;
     std::string file = dir.File("KavixmoPresets.INI");
-    CPrivateProfile presets{file};
+    CPrivateProfile presets {file};
     ScriptedPrompter prompter;
-    CPresetList list{presets, prompter};
+    CPresetList list {presets, prompter};
 };
 
 const FilterParams kSeven = {1, -2, 3, 40, 5, 6, 7, 8, 9, 10, 11};
 
-}  // namespace
+} // namespace
 
 TEST_F(PresetFile, TheThreeWrittenFormsReadBackAlike)
 {
@@ -54,7 +54,7 @@ TEST_F(PresetFile, TheThreeWrittenFormsReadBackAlike)
     EXPECT_EQ(presets.ReadString("ImpulseSet", "object"), "1,-2,3,40,5,6,7,8,9,10,11");
     list.FillList();
     for (const char* name : {"dialog", "closing", "object"}) {
-        FilterParams values{};
+        FilterParams values {};
         EXPECT_EQ(LoadByName(name, values), 0) << name;
         EXPECT_EQ(values, kSeven) << name;
         EXPECT_EQ(list.CurrentName(), name);
@@ -69,9 +69,8 @@ TEST_F(PresetFile, ShortValuesAreNoPresetAndMissingNumbersAreZero)
         FilterParams expected;
     };
     const FilterParams untouched = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    for (const Case& c : {Case{"1,2,3", 1, untouched}, Case{"1,2,3,4,5", 1, untouched},
-                          Case{"1,2,3,4,5,6", 0, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0}},
-                          Case{"", 1, untouched}}) {
+    for (const Case& c : {Case {"1,2,3", 1, untouched}, Case {"1,2,3,4,5", 1, untouched},
+             Case {"1,2,3,4,5,6", 0, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0}}, Case {"", 1, untouched}}) {
         WriteFile(std::string("[LowPassSetSet]\nx=") + c.value + "\n");
         list.SetSection("LowPassSet");
         list.FillList();
@@ -83,11 +82,12 @@ TEST_F(PresetFile, ShortValuesAreNoPresetAndMissingNumbersAreZero)
 
 TEST_F(PresetFile, ListShowsKeysInFileOrderWithoutInternalOnes)
 {
-    WriteFile("[HissfilterSet]\nzeta=1,1,1,1,1,1\n_*profile=2,2,2,2,2,2\nDefault=3,3,3,3,3,3\n_hidden?=4,4,4,4,4,4\n"
+    WriteFile("[HissfilterSet]\nzeta=1,1,1,1,1,1\n_*profile=2,2,2,2,2,2\nDefault=3,3,3,3,3,3\n_hidden?=4,4,4,"
+              "4,4,4\n"
               "alpha=5,5,5,5,5,5\n[Other]\nbeta=1\n");
     list.SetSection("Hissfilter");
     list.FillList();
-    EXPECT_EQ(list.Combo().entries, (std::vector<std::string>{"zeta", "Default", "_hidden?", "alpha"}));
+    EXPECT_EQ(list.Combo().entries, (std::vector<std::string> {"zeta", "Default", "_hidden?", "alpha"}));
 }
 
 TEST_F(PresetFile, AMissingSectionListsOnlyDefaultAndLeavesTheControls)
@@ -99,7 +99,7 @@ TEST_F(PresetFile, AMissingSectionListsOnlyDefaultAndLeavesTheControls)
 
     EXPECT_EQ(list.LoadDefault(targets), 1);
 
-    EXPECT_EQ(list.Combo().entries, std::vector<std::string>{"Default"});
+    EXPECT_EQ(list.Combo().entries, std::vector<std::string> {"Default"});
     EXPECT_EQ(list.Combo().selected, 0);
     EXPECT_EQ(list.CurrentName(), "Default");
     EXPECT_EQ(attack, 50);
@@ -118,7 +118,7 @@ TEST_F(PresetFile, LoadFillsOnlyTheTargetsGiven)
 
     EXPECT_EQ(first, 1);
     EXPECT_EQ(third, 3);
-    EXPECT_EQ(list.Combo().entries, std::vector<std::string>{"Default"});
+    EXPECT_EQ(list.Combo().entries, std::vector<std::string> {"Default"});
 }
 
 TEST_F(PresetFile, SaveAsksForANameAndAddsTheNewPreset)
@@ -137,7 +137,7 @@ TEST_F(PresetFile, SaveAsksForANameAndAddsTheNewPreset)
     EXPECT_EQ(asked.initial, "typed");
     EXPECT_EQ(asked.maxLength, 64);
     EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(list.Combo().entries, std::vector<std::string>{"Rock"});
+    EXPECT_EQ(list.Combo().entries, std::vector<std::string> {"Rock"});
     EXPECT_EQ(list.Combo().selected, 0);
     EXPECT_EQ(list.CurrentName(), "Rock");
     EXPECT_EQ(FileText(), "[ImpulseSet]\nRock=1,-2,3,40,5,6,7,8,9,10,11\n\n");
@@ -151,16 +151,16 @@ TEST_F(PresetFile, SaveEndsWithoutWritingOnCancelOrAnUnusableName)
         std::optional<std::string> answer;
         size_t messages;
     };
-    for (const Case& c : {Case{std::nullopt, 0}, Case{std::string(""), 1}, Case{std::string("   "), 1},
-                          Case{std::string("a=b"), 1}, Case{std::string("[x]"), 1}, Case{std::string("_*mine"), 1},
-                          Case{std::string(";note"), 1}}) {
+    for (const Case& c : {Case {std::nullopt, 0}, Case {std::string(""), 1}, Case {std::string("   "), 1},
+             Case {std::string("a=b"), 1}, Case {std::string("[x]"), 1}, Case {std::string("_*mine"), 1},
+             Case {std::string(";note"), 1}}) {
         prompter.messages.clear();
         prompter.textAnswers = {c.answer};
         EXPECT_EQ(list.SaveFromDialog(kSeven), 1) << c.answer.value_or("(cancel)");
         ASSERT_EQ(prompter.messages.size(), c.messages) << c.answer.value_or("(cancel)");
         if (c.messages) {
             EXPECT_EQ(prompter.messages[0].text,
-                      "Geben Sie einen Namen ein mit dem die Eistellungen abgespeichert werden.");
+                "Geben Sie einen Namen ein mit dem die Eistellungen abgespeichert werden.");
         }
     }
     EXPECT_TRUE(list.Combo().entries.empty());
@@ -176,7 +176,7 @@ TEST_F(PresetFile, SaveTrimsBlanksAndCutsLongNames)
     EXPECT_EQ(list.SaveFromDialog(kSeven), 0);
 
     EXPECT_EQ(list.CurrentName(), std::string(64, 'n'));
-    FilterParams values{};
+    FilterParams values {};
     EXPECT_TRUE(ReadPresetValue(presets, "ImpulseSet", std::string(64, 'n'), values));
 }
 
@@ -190,10 +190,11 @@ TEST_F(PresetFile, SavingOverAnExistingNameAsksButDefaultIsOverwrittenSilently)
     prompter.answers = {MsgAnswer::No};
     EXPECT_EQ(list.SaveFromDialog(kSeven), 1);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, "Das Preset  rock existiert bereits, soll dieses überschrieben werden? ");
+    EXPECT_EQ(
+        prompter.messages[0].text, "Das Preset  rock existiert bereits, soll dieses überschrieben werden? ");
     EXPECT_EQ(prompter.messages[0].caption, "Setting Exists");
     EXPECT_EQ(prompter.messages[0].buttons, MsgButtons::YesNo);
-    FilterParams values{};
+    FilterParams values {};
     ASSERT_TRUE(ReadPresetValue(presets, "ImpulseSet", "Rock", values));
     EXPECT_EQ(values[0], 2);
 
@@ -209,7 +210,7 @@ TEST_F(PresetFile, SavingOverAnExistingNameAsksButDefaultIsOverwrittenSilently)
     EXPECT_TRUE(prompter.messages.empty());
     ASSERT_TRUE(ReadPresetValue(presets, "ImpulseSet", "Default", values));
     EXPECT_EQ(values, kSeven);
-    EXPECT_EQ(list.Combo().entries, (std::vector<std::string>{"Default", "Rock"}));
+    EXPECT_EQ(list.Combo().entries, (std::vector<std::string> {"Default", "Rock"}));
     EXPECT_EQ(list.Combo().text, "Default");
 }
 
@@ -221,7 +222,7 @@ TEST_F(PresetFile, SaveDefaultWritesTheClosingFormAndSelectsIt)
 
     list.SaveDefault(kSeven);
 
-    EXPECT_EQ(list.Combo().entries, (std::vector<std::string>{"Hall", "Default"}));
+    EXPECT_EQ(list.Combo().entries, (std::vector<std::string> {"Hall", "Default"}));
     EXPECT_EQ(list.Combo().selected, 1);
     EXPECT_EQ(FileText(), "[ReverbSetSet]\nHall=1,1,1,1,1,1,1,1,1,1,1\nDefault=1,-2,3,40,5,6,7,8,9,10, 11\n");
 }
@@ -265,10 +266,10 @@ TEST_F(PresetFile, DeleteAsksAndRemovesOnYes)
 
     prompter.answers = {MsgAnswer::Yes};
     EXPECT_EQ(list.DeleteSelected(), 0);
-    EXPECT_EQ(list.Combo().entries, std::vector<std::string>{"Default"});
+    EXPECT_EQ(list.Combo().entries, std::vector<std::string> {"Default"});
     EXPECT_EQ(list.Combo().selected, 0);
     EXPECT_EQ(list.CurrentName(), "Default");
     EXPECT_EQ(FileText(), "[ImpulseSet]\nDefault=1,1,1,1,1,1,1,1,1,1,1\n");
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -6,13 +6,17 @@
 namespace faceton::test {
 
 ScriptedFilter::ScriptedFilter(const FilterEnvironment& env, FilterScript& script)
-    : CAudioFilter(env), script_(script)
+    : CAudioFilter(env)
+    , script_(script)
 {
     typeId_ = 19;
     sectionBase_ = "Scripted";
 }
 
-ScriptedFilter::~ScriptedFilter() { script_.calls.push_back("~"); }
+ScriptedFilter::~ScriptedFilter()
+{
+    script_.calls.push_back("~");
+}
 
 int32_t ScriptedFilter::GetLookAhead()
 {
@@ -59,7 +63,7 @@ int ScriptedFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
     for (const int32_t* v = begin; v != end && script_.writes; ++v) {
         if (v == half && block == script_.cancelAtBlock && script_.state)
             script_.state->flags.cancel = true;
-        int32_t out = params_[0] ? static_cast<int32_t>(int64_t{*v} * params_[0] / 100) : *v;
+        int32_t out = params_[0] ? static_cast<int32_t>(int64_t {*v} * params_[0] / 100) : *v;
         if (keepResidue_)
             out = 0;
         if (bypass_)
@@ -101,7 +105,7 @@ int TestPlayer::QueuePlayBlock(CWaveFile& wave, bool final)
     blockSizes.push_back(static_cast<size_t>(wave.BlockEnd() - wave.BlockBegin()));
     if (final) {
         finalSeen = true;
-        transport_ = TransportState::Stopped;  // the last buffer has played
+        transport_ = TransportState::Stopped; // the last buffer has played
         return 0;
     }
     return 1;
@@ -114,10 +118,10 @@ void TestPlayer::StopPlayback()
 }
 
 RunFixture::RunFixture()
-    : settings(dir.Path() / "settings.ini"),
-      presets(dir.Path() / "presets.ini"),
-      services{prompter, pump, clock, settings, presets, AppSettings{}},
-      ctx{services, state, transport, nullptr, nullptr,
+    : settings(dir.Path() / "settings.ini")
+    , presets(dir.Path() / "presets.ini")
+    , services {prompter, pump, clock, settings, presets, AppSettings {}}
+    , ctx {services, state, transport, nullptr, nullptr,
           [this](int32_t, const FilterEnvironment& env, Prompter&) -> std::unique_ptr<CAudioFilter> {
               return std::make_unique<ScriptedFilter>(env, script);
           }}
@@ -149,4 +153,4 @@ std::string RunFixture::Messages() const
     return all;
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test

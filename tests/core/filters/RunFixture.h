@@ -21,18 +21,18 @@ namespace faceton::test {
 
 // What the test filter does and what it saw.
 struct FilterScript {
-    int failAtBlock = -1;    // ProcessBlock refuses this block (0-based)
-    int cancelAtBlock = -1;  // sets the run's cancel flag after writing half of this block
+    int failAtBlock = -1; // ProcessBlock refuses this block (0-based)
+    int cancelAtBlock = -1; // sets the run's cancel flag after writing half of this block
     bool throwInPrepare = false;
     int32_t lookBack = 0;
     int32_t lookAhead = 0;
-    int extraValuesInFinish = 0;  // zeros written by Finish (a filter that changes the length)
-    bool writes = true;           // false: a filter that writes nothing (silence marking)
+    int extraValuesInFinish = 0; // zeros written by Finish (a filter that changes the length)
+    bool writes = true; // false: a filter that writes nothing (silence marking)
     RunState* state = nullptr;
 
     std::vector<std::string> calls;
     int blocks = 0;
-    FilterParams params{};
+    FilterParams params {};
     int32_t bypass = -1;
     int32_t keepResidue = -1;
     int channels = 0;
@@ -104,13 +104,17 @@ public:
 // Collects what a preview plays.
 class TestPlayer : public PreviewPlayer {
 public:
-    TestPlayer(TransportState& transport, RunState& state) : transport_(transport), state_(state) {}
+    TestPlayer(TransportState& transport, RunState& state)
+        : transport_(transport)
+        , state_(state)
+    {
+    }
     int OpenPlayStream(const WaveFormat& format, uint32_t length) override;
     int QueuePlayBlock(CWaveFile& wave, bool final) override;
     void StopPlayback() override;
 
     int openResult = 0;
-    int refuseBlock = -1;   // QueuePlayBlock answers 0 for this block (0-based)
+    int refuseBlock = -1; // QueuePlayBlock answers 0 for this block (0-based)
     int cancelAtBlock = -1; // the user cancels while this block waits
     WaveFormat format;
     uint32_t length = 0;
@@ -132,7 +136,8 @@ public:
     // A file of 16-bit values in the folder; returns its path.
     std::string MakeWave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data);
     // Runs the document's selection through the scripted filter.
-    int Run(int32_t typeId = 19, bool preview = false, int32_t channelMode = -1, FilterRequester* requester = nullptr);
+    int Run(int32_t typeId = 19, bool preview = false, int32_t channelMode = -1,
+        FilterRequester* requester = nullptr);
     std::string Messages() const;
 
     TempDir dir;
@@ -147,7 +152,7 @@ public:
     FilterScript script;
     RunContext ctx;
     TestDocument doc;
-    FilterParams params{};
+    FilterParams params {};
 };
 
-}  // namespace faceton::test
+} // namespace faceton::test

@@ -27,7 +27,7 @@ RunState Range(uint32_t start, uint32_t end)
     return run;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RunStatus, CountIsTheRangeInStereoOrMonoSamples)
 {
@@ -36,8 +36,8 @@ TEST(RunStatus, CountIsTheRangeInStereoOrMonoSamples)
         uint32_t start, end;
         uint32_t count;
     };
-    for (const Case c : {Case{2, 0, 400000, 100000}, Case{2, 1000, 401000, 100000}, Case{1, 0, 400000, 200000},
-                         Case{2, 500, 500, 0}}) {
+    for (const Case c : {Case {2, 0, 400000, 100000}, Case {2, 1000, 401000, 100000},
+             Case {1, 0, 400000, 200000}, Case {2, 500, 500, 0}}) {
         const RunState run = Range(c.start, c.end);
         const CRunStatus status(run, Format16(c.channels), 19);
         EXPECT_EQ(status.SampleCount(), c.count) << c.channels << " " << c.start << " " << c.end;
@@ -66,7 +66,7 @@ TEST(RunStatus, TicksComputePercentAndClickRates)
     run.cursor.position += 44100 * 4;
     run.status.clicks = 310;
     status.Tick();
-    EXPECT_EQ(status.Percent(), 69);  // 277400 / 400000
+    EXPECT_EQ(status.Percent(), 69); // 277400 / 400000
     EXPECT_EQ(status.ClicksPerSecond(), 300 * 44100 / 44101);
     EXPECT_EQ(status.TotalClicks(), 310);
 
@@ -83,7 +83,7 @@ TEST(RunStatus, ALoopingPreviewThatStartsOverCountsNoFrames)
     run.cursor.position = 36000;
     status.Tick();
 
-    run.cursor.position = 4000;  // started over at the range start
+    run.cursor.position = 4000; // started over at the range start
     run.status.clicks = 3;
     status.Tick();
 
@@ -98,4 +98,4 @@ TEST(RunStatus, OnlyTheImpulseFilterShowsClicks)
         EXPECT_FALSE(CRunStatus(run, Format16(2), type).ShowsClicks()) << type;
 }
 
-}  // namespace faceton::test
+} // namespace faceton::test
