@@ -9,6 +9,8 @@
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
+#include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/IniDocument.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileNames.h"
@@ -30,6 +32,7 @@ struct FilterOptions {
     std::optional<RealParams> gains;
     uint32_t start = 0;
     uint32_t end = 0;
+    std::optional<std::pair<uint32_t, uint32_t>> noise; // range to capture the noise profile from
     int32_t channelMode = -1;
     bool sync = false;
     bool bypass = false;
@@ -76,6 +79,7 @@ void PrintFilterHelp()
                  "  --preset NAME     Preset aus der Presetdatei (danach gilt --set); continuous liest\n"
                  "                    daraus auch das Rauschprofil\n"
                  "  --range S:E       Bytes des data-Chunks der Quelle; E = 0 bis zum Ende (Vorgabe 0:0)\n"
+                 "  --noise S:E       continuous: nimmt das Rauschprofil zuerst aus diesen Bytes der Quelle\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
                  "  --keep-residue    schreibt den entfernten Anteil\n"
@@ -119,6 +123,13 @@ int ParseArgs(const Args& args, FilterOptions& o)
                 std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
                 return kUsageError;
             }
+        } else if (a == "--noise" && hasValue) {
+            uint32_t start = 0, end = 0;
+            if (!ParseRange(value(), start, end) || (end != 0 && end <= start)) {
+                std::cerr << "Ungültiger Rauschbereich: " << args[i] << "\n";
+                return kUsageError;
+            }
+            o.noise = std::make_pair(start, end);
         } else if (a == "--mode" && hasValue) {
             if (!ParseNumber(std::string_view(value()), o.channelMode)) {
                 std::cerr << "Ungültiger Kanalmodus: " << args[i] << "\n";
@@ -159,8 +170,13 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--gains gilt nur für eq\n";
         return kUsageError;
     }
-    if (o.type->typeId == 8 && !o.preset) {
-        std::cerr << "continuous braucht ein Rauschprofil: --preset NAME (gespeichert mit noise-profile)\n";
+    if (o.type->typeId == 8 && !o.preset && !o.noise) {
+        std::cerr << "continuous braucht ein Rauschprofil: --noise START:ENDE oder --preset NAME "
+                     "(gespeichert mit noise-profile)\n";
+        return kUsageError;
+    }
+    if (o.noise && o.type->typeId != 8) {
+        std::cerr << "--noise gilt nur für continuous\n";
         return kUsageError;
     }
     if (o.end != 0 && o.end < o.start) {
@@ -256,9 +272,10 @@ private:
 // SetParams has set them from the slider positions. The run's pump passes through here.
 class CliRequester : public FilterRequester, public MessagePump {
 public:
-    CliRequester(const FilterOptions& o, MessagePump& inner)
+    CliRequester(const FilterOptions& o, MessagePump& inner, const NoiseProfile* noise)
         : o_(o)
         , inner_(inner)
+        , noise_(noise)
     {
     }
 
@@ -267,6 +284,9 @@ public:
         filter_ = filter;
         if (filter && o_.preset && filter->LoadPreset(*o_.preset) != 0)
             std::cerr << "Preset " << *o_.preset << " konnte nicht vollständig geladen werden\n";
+        // A profile captured for this call wins over one from the preset.
+        if (filter && noise_)
+            ApplyNoiseProfile(*noise_, static_cast<CContinuousNoiseFilter&>(*filter));
     }
     void DispatchPending() override
     {
@@ -283,6 +303,7 @@ public:
 private:
     const FilterOptions& o_;
     MessagePump& inner_;
+    const NoiseProfile* noise_;
     CAudioFilter* filter_ = nullptr;
     bool gainsGiven_ = false;
 };
@@ -335,6 +356,28 @@ void PrintJson(const FilterOptions& o, const std::string& destination, int resul
     std::cout << "}\n";
 }
 
+// Captures the noise profile of --noise with the FFT size the parameters choose.
+// Returns 0 or an exit code.
+int CaptureNoise(Services& services, const FilterOptions& o, const FilterParams& params, NoiseProfile& profile)
+{
+    int waveError = WaveOk;
+    const auto [start, end] = *o.noise;
+    switch (CaptureNoiseProfile(o.source, start, end, NoiseBandsForIndex(params[3]), profile, &waveError)) {
+    case NoiseCaptureStatus::Ok:
+        return 0;
+    case NoiseCaptureStatus::CannotOpen:
+        CWaveFile::ReportFileError(waveError, services.prompter);
+        return RunErrSource;
+    case NoiseCaptureStatus::NoMemory:
+        return RunErrNoFilter;
+    case NoiseCaptureStatus::BadFftSize:
+    case NoiseCaptureStatus::BadRange:
+        break;
+    }
+    std::cerr << "Der Rauschbereich liegt nicht in den Daten der Quelle\n";
+    return kUsageError;
+}
+
 } // namespace
 
 int CmdFilter(Services& services, const Args& args)
@@ -364,12 +407,17 @@ int CmdFilter(Services& services, const Args& args)
         }
     }
 
+    NoiseProfile noise;
+    if (o.noise)
+        if (const int code = CaptureNoise(services, o, params, noise))
+            return code;
+
     RunState state;
     state.bypass = o.bypass;
     state.keepResidue = o.keepResidue;
     TransportState transport = TransportState::Stopped;
     CollectedMarkers markers;
-    CliRequester requester(o, services.pump);
+    CliRequester requester(o, services.pump, o.noise ? &noise : nullptr);
     Services runServices {
         services.prompter, requester, services.clock, services.settings, services.presets, services.app};
     RunContext ctx {runServices, state, transport, nullptr, &markers, {}};

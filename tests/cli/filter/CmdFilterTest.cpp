@@ -204,7 +204,7 @@ TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
     EXPECT_EQ(Cli("filter " + name + " " + source + " --preset Missing").status, 1);
 }
 
-TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
+TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromAPresetOrACapturedRange)
 {
     // A second of steady noise: its own profile must lower it.
     std::vector<int32_t> noise(2 * 44100);
@@ -215,13 +215,6 @@ TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
     }
     const std::string source = Wave("noise.wav", 2, ValueBytes(k16, noise));
     ASSERT_EQ(Cli("noise-profile " + source + " --save hiss").status, 0);
-
-    const Outcome o = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("clean.wav"));
-
-    EXPECT_EQ(o.status, 0) << o.err;
-    const auto written = ReadWaveFile(dir.File("clean.wav"));
-    ASSERT_TRUE(written);
-    ASSERT_EQ(written->data.size(), noise.size() * 2);
     auto energy = [](const std::vector<uint8_t>& bytes) {
         double sum = 0;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -230,7 +223,19 @@ TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromThePreset)
         }
         return sum;
     };
-    EXPECT_LT(energy(written->data), energy(ValueBytes(k16, noise)) / 2);
+
+    for (const std::string profile : {"--preset hiss", "--noise 0:88200"}) {
+        const Outcome o = Cli("filter continuous " + source + " " + profile + " -o " + dir.File("clean.wav"));
+
+        EXPECT_EQ(o.status, 0) << profile << ": " << o.err;
+        const auto written = ReadWaveFile(dir.File("clean.wav"));
+        ASSERT_TRUE(written) << profile;
+        ASSERT_EQ(written->data.size(), noise.size() * 2) << profile;
+        EXPECT_LT(energy(written->data), energy(ValueBytes(k16, noise)) / 2) << profile;
+    }
+    // A noise range outside the data, or --noise for another filter, is refused before anything runs.
+    EXPECT_EQ(Cli("filter continuous " + source + " --noise 200000:300000").status, 2);
+    EXPECT_EQ(Cli("filter lowpass " + source + " --noise 0:88200").status, 2);
 }
 
 TEST_F(CliFilter, JsonCarriesTheClicksAndMarkersTheFiltersReport)
