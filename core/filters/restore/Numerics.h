@@ -11,9 +11,9 @@
 
 namespace faceton {
 
-// Per-length state of the real FFT: the (shared, cached) transform plans and two aligned
-// scratch arrays. Prepared once by InitRealFft and reused for every frame of that length;
-// the transforms themselves never allocate.
+// Per-length state of the real FFT: the (shared, cached) transform plans and the work's own
+// aligned signal and spectrum arrays. Prepared once by InitRealFft and reused for every frame of
+// that length; the transforms themselves never allocate.
 class RealFftWork {
 public:
     RealFftWork();
@@ -24,12 +24,20 @@ public:
     // The length the work was prepared for; 0 before InitRealFft.
     int Length() const;
 
+    // The work's arrays, Length() values each (empty before InitRealFft). A caller that builds
+    // its frames here transforms without the two copies RealFftForward/Backward make:
+    // Forward() turns Signal() into Spectrum() in the packed layout below and leaves Signal()
+    // as it was; Backward() turns Spectrum() into Signal() and leaves Spectrum() undefined.
+    // Both return false, changing nothing, before InitRealFft.
+    std::span<double> Signal();
+    std::span<double> Spectrum();
+    bool Forward();
+    bool Backward();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     friend bool InitRealFft(int n, RealFftWork& work);
-    friend bool RealFftForward(std::span<double> data, RealFftWork& work);
-    friend bool RealFftBackward(std::span<double> data, RealFftWork& work);
 };
 
 // Prepares work for transforms of length n (n >= 1). Returns false for n < 1 or when memory is

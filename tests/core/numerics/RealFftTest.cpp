@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -91,6 +92,35 @@ TEST_P(RealFftLength, BackwardOfForwardIsInputTimesLength)
         ASSERT_NEAR(data[i], n * x[i], 1e-12 * n) << "n=" << n << " i=" << i;
 }
 
+// The work's own arrays: a frame built in Signal() transforms without copies, and a spectrum the
+// caller writes into Spectrum() (no forward transform before it) comes back as its signal.
+TEST_P(RealFftLength, WorkArraysTransformInPlace)
+{
+    const int n = GetParam();
+    const auto x = RandomSignal(n, 29u + n);
+    RealFftWork work;
+    ASSERT_TRUE(InitRealFft(n, work));
+    ASSERT_EQ(work.Signal().size(), static_cast<size_t>(n));
+    ASSERT_EQ(work.Spectrum().size(), static_cast<size_t>(n));
+    std::copy(x.begin(), x.end(), work.Signal().begin());
+    ASSERT_TRUE(work.Forward());
+    const auto expected = DirectPackedDft(x);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(work.Signal()[i], x[i]) << "the forward transform keeps its input; n=" << n;
+        ASSERT_NEAR(work.Spectrum()[i], expected[i], 1e-12 * n) << "n=" << n << " i=" << i;
+    }
+    ASSERT_TRUE(work.Backward());
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(work.Signal()[i], n * x[i], 1e-12 * n) << "n=" << n << " i=" << i;
+
+    const auto y = RandomSignal(n, 31u + n);
+    const auto spectrum = DirectPackedDft(y);
+    std::copy(spectrum.begin(), spectrum.end(), work.Spectrum().begin());
+    ASSERT_TRUE(work.Backward());
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(work.Signal()[i], n * y[i], 1e-12 * n) << "written spectrum, n=" << n << " i=" << i;
+}
+
 TEST(RealFft, BackwardMatchesDirectInverseOfPackedSpectrum)
 {
     // A spectrum with a single value set must come back as the matching cosine or sine, so that
@@ -169,6 +199,18 @@ TEST(RealFft, LengthOneIsIdentityAndBadLengthsAreRefused)
     EXPECT_FALSE(RealFftForward(sixteen, eight));
     EXPECT_FALSE(RealFftBackward(sixteen, eight));
     EXPECT_EQ(sixteen, std::vector<double>(16, 1.0));
+}
+
+TEST(RealFft, UnpreparedWorkHasNoArraysAndRefusesToTransform)
+{
+    RealFftWork work;
+    EXPECT_TRUE(work.Signal().empty());
+    EXPECT_TRUE(work.Spectrum().empty());
+    EXPECT_FALSE(work.Forward());
+    EXPECT_FALSE(work.Backward());
+    EXPECT_FALSE(InitRealFft(0, work));
+    EXPECT_TRUE(work.Signal().empty());
+    EXPECT_FALSE(work.Forward());
 }
 
 TEST(RealFft, WorksOfOneLengthAreIndependentAndReusable)
