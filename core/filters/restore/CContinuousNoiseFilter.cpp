@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 
+#include "core/filters/WideVectorClones.h"
 #include "core/platform/PrivateProfile.h"
 #include "core/wave/CWaveFile.h"
 
@@ -66,8 +68,8 @@ bool CContinuousNoiseFilter::Allocate()
         norm_.assign(kMaxNoiseBands, 0.0);
         for (auto& ch : channel_) {
             ch.input.assign(2 * kMaxNoiseBands, 0.0);
-            ch.frame.assign(2 * kMaxNoiseBands, 0.0);
             ch.tail.assign(kMaxNoiseBands, 0.0);
+            ch.output.assign(kMaxNoiseBands, 0);
             ch.attack.assign(kMaxNoiseBands, 0.0);
             ch.release.assign(kMaxNoiseBands, 0.0);
         }
@@ -156,15 +158,20 @@ int CContinuousNoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     m_ = 2 * n_;
     if (!thresholdsValid_ && hasCurve_)
         ComputeThresholds(curve_);
-    if (!thresholdsValid_ || !InitRealFft(m_, fft_))
+    if (!thresholdsValid_)
         return 0;
 
     channels_ = format.channels == 2 ? 2 : 1;
     sampleRate_ = format.samplesPerSec;
     lookBack_ = channels_ * m_;
     for (auto& ch : channel_) {
+        // Each channel has its own transform arrays, and its frame is built in them: no copy
+        // on the way into the transform or back.
+        if (!InitRealFft(m_, ch.fft))
+            return 0;
+        ch.frame = ch.fft.Signal();
+        std::fill(ch.frame.begin(), ch.frame.end(), 0.0);
         std::fill_n(ch.input.begin(), m_, 0.0);
-        std::fill_n(ch.frame.begin(), m_, 0.0);
         std::fill_n(ch.tail.begin(), n_, 0.0);
         std::fill_n(ch.attack.begin(), n_, 0.0);
         std::fill_n(ch.release.begin(), n_, 0.0);
@@ -201,24 +208,33 @@ void CContinuousNoiseFilter::DeriveValues()
     slope_ = 0.006 * attenuation + 0.8;
 }
 
-void CContinuousNoiseFilter::ApplyGains(Channel& channel, std::span<const double> thresholds)
+FACETON_WIDE_VECTOR_CLONES void CContinuousNoiseFilter::ApplyGains(
+    Channel& channel, const double* thresholds) const
 {
-    double* f = channel.frame.data();
-    double* s = channel.attack.data();
-    double* r = channel.release.data();
+    // Everything the loop reads goes into locals first: stores through the arrays could
+    // otherwise alias the members, which would be read again for every band. The loop is kept
+    // free of branches (choices between values only), so that the compiler vectorises it and
+    // bands of noise, at random above or below their thresholds, cost no mispredictions.
+    double* const f = channel.fft.Spectrum().data();
+    double* const s = channel.attack.data();
+    double* const r = channel.release.data();
     const double scale = 1.0 / (static_cast<double>(m_) * m_);
+    const double slope = slope_, a0 = a0_, a1 = a1_, b1 = b1_;
+    const double releaseFactor = releaseFactor_, floorGain = floorGain_;
     for (int j = 0; j < n_; ++j) {
         const double power = (f[2 * j] * f[2 * j] + f[2 * j + 1] * f[2 * j + 1]) * scale;
         const double t = thresholds[j];
-        const double shortfall = power >= t ? 0.0 : t - power;
-        // A band at or above its threshold (and any band of a zero threshold) passes whole.
-        const double g = shortfall > 0.0 ? 1.0 - slope_ * shortfall / t : 1.0;
-        const double v = g - b1_ * s[j];
-        const double o = a0_ * v + a1_ * s[j];
+        // A band at or above its threshold (and any band of a zero threshold) passes whole:
+        // its shortfall is 0, whatever the threshold it is divided by.
+        const double shortfall = std::max(t - power, 0.0);
+        const double divisor = t > 0.0 ? t : 1.0;
+        const double g = 1.0 - slope * shortfall / divisor;
+        const double v = g - b1 * s[j];
+        const double o = a0 * v + a1 * s[j];
         s[j] = v;
-        const double held = r[j] * releaseFactor_;
+        const double held = r[j] * releaseFactor;
         r[j] = held >= o ? held : o;
-        const double gain = std::max(r[j], floorGain_);
+        const double gain = std::max(r[j], floorGain);
         f[2 * j] *= gain;
         f[2 * j + 1] *= gain;
     }
@@ -227,32 +243,53 @@ void CContinuousNoiseFilter::ApplyGains(Channel& channel, std::span<const double
 void CContinuousNoiseFilter::TransformFrame()
 {
     for (int c = 0; c < channels_; ++c) {
-        const std::span<double> frame(channel_[c].frame.data(), static_cast<size_t>(m_));
-        RealFftForward(frame, fft_);
-        ApplyGains(channel_[c], c == 0 ? thresholdL_ : thresholdR_);
-        RealFftBackward(frame, fft_);
+        Channel& ch = channel_[c];
+        ch.fft.Forward();
+        ApplyGains(ch, c == 0 ? thresholdL_.data() : thresholdR_.data());
+        ch.fft.Backward();
     }
 }
 
-double CContinuousNoiseFilter::OutputValue(const Channel& channel, int k, double filtered) const
+void CContinuousNoiseFilter::ConvertOutput(int from, int to, bool overlap)
 {
-    const double x = channel.input[k];
-    if (bypass_)
-        return x;
-    return keepResidue_ ? x - filtered : filtered;
+    // Locals again: the stores into the output arrays could alias the integer members.
+    const bool bypass = bypass_, residue = keepResidue_;
+    const double frameScale = m_;
+    const double* const window = window_.data();
+    const double* const norm = norm_.data();
+    for (int c = 0; c < channels_; ++c) {
+        Channel& ch = channel_[c];
+        const double* const frame = ch.frame.data();
+        const double* const tail = ch.tail.data();
+        const double* const input = ch.input.data();
+        int32_t* const out = ch.output.data() - from;
+        for (int k = from; k < to; ++k) {
+            const double y
+                = overlap ? (window[k] * frame[k] + tail[k]) * norm[k] : frame[k] / (frameScale * window[k]);
+            const double x = input[k];
+            out[k] = ToSampleValue(bypass ? x : residue ? x - y : y);
+        }
+    }
 }
 
-int CContinuousNoiseFilter::WriteOverlap(CWaveFile& destination, int from, int to)
+int CContinuousNoiseFilter::PutOutput(CWaveFile& destination, int count) const
 {
-    for (int k = from; k < to; ++k) {
-        for (int c = 0; c < channels_; ++c) {
-            const Channel& ch = channel_[c];
-            const double y = (window_[k] * ch.frame[k] + ch.tail[k]) * norm_[k];
-            if (destination.PutSample(ToSampleValue(OutputValue(ch, k, y))) == 0)
+    // Locals, because every value PutSample stores could alias the integer members.
+    const int channels = channels_;
+    const int32_t* const output[2] = {channel_[0].output.data(), channel_[1].output.data()};
+    for (int k = 0; k < count; ++k) {
+        for (int c = 0; c < channels; ++c) {
+            if (destination.PutSample(output[c][k]) == 0)
                 return 0;
         }
     }
     return 1;
+}
+
+int CContinuousNoiseFilter::WriteOverlap(CWaveFile& destination, int from, int to)
+{
+    ConvertOutput(from, to, true);
+    return PutOutput(destination, to - from);
 }
 
 void CContinuousNoiseFilter::StartNextFrame()
@@ -268,6 +305,45 @@ void CContinuousNoiseFilter::StartNextFrame()
     fill_ = n_;
 }
 
+void CContinuousNoiseFilter::TakeValue(int32_t value)
+{
+    Channel& ch = channel_[nextChannel_];
+    ch.input[fill_] = value;
+    ch.frame[fill_] = value * window_[fill_];
+    if (++nextChannel_ == channels_) {
+        nextChannel_ = 0;
+        ++fill_;
+    }
+}
+
+void CContinuousNoiseFilter::TakeSampleFrames(const int32_t* values, int count)
+{
+    const int channels = channels_;
+    for (int c = 0; c < channels; ++c) {
+        double* const input = channel_[c].input.data() + fill_;
+        double* const frame = channel_[c].frame.data() + fill_;
+        const double* const window = window_.data() + fill_;
+        for (int i = 0; i < count; ++i) {
+            const double x = values[i * channels + c];
+            input[i] = x;
+            frame[i] = x * window[i];
+        }
+    }
+    fill_ += count;
+}
+
+int CContinuousNoiseFilter::CompleteFrame(CWaveFile& destination)
+{
+    TransformFrame();
+    // The first frame has no predecessor to overlap with; its output comes with the next.
+    if (firstFrame_)
+        firstFrame_ = false;
+    else if (WriteOverlap(destination, 0, n_) == 0)
+        return 0;
+    StartNextFrame();
+    return 1;
+}
+
 int CContinuousNoiseFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
 {
     if (!running_)
@@ -276,22 +352,21 @@ int CContinuousNoiseFilter::ProcessBlock(CWaveFile& source, CWaveFile& destinati
         DeriveValues();
         paramsChanged_ = 0;
     }
-    for (const int32_t* p = source.BlockBegin(); p < source.BlockEnd(); ++p) {
-        Channel& ch = channel_[nextChannel_];
-        ch.input[fill_] = *p;
-        ch.frame[fill_] = *p * window_[fill_];
-        if (++nextChannel_ < channels_)
-            continue;
-        nextChannel_ = 0;
-        if (++fill_ < m_)
-            continue;
-        TransformFrame();
-        // The first frame has no predecessor to overlap with; its output comes with the next.
-        if (firstFrame_)
-            firstFrame_ = false;
-        else if (WriteOverlap(destination, 0, n_) == 0)
+    const int32_t* p = source.BlockBegin();
+    const int32_t* const end = source.BlockEnd();
+    while (p < end) {
+        // Whole sample frames are taken a run at a time; a block may also start or end inside
+        // a sample frame, and those values go one by one.
+        const std::ptrdiff_t wholeFrames = (end - p) / channels_;
+        if (nextChannel_ == 0 && wholeFrames > 0) {
+            const int count = static_cast<int>(std::min<std::ptrdiff_t>(wholeFrames, m_ - fill_));
+            TakeSampleFrames(p, count);
+            p += static_cast<std::ptrdiff_t>(count) * channels_;
+        } else {
+            TakeValue(*p++);
+        }
+        if (fill_ == m_ && CompleteFrame(destination) == 0)
             return 0;
-        StartNextFrame();
     }
     return 1;
 }
@@ -304,15 +379,9 @@ int CContinuousNoiseFilter::WriteFinalFrame(CWaveFile& destination)
     const int from = firstFrame_ ? n_ : 0;
     if (WriteOverlap(destination, from, std::min(fill_, n_)) == 0)
         return 0;
-    for (int k = std::max(from, n_); k < fill_; ++k) {
-        for (int c = 0; c < channels_; ++c) {
-            const Channel& ch = channel_[c];
-            const double y = ch.frame[k] / (m_ * window_[k]);
-            if (destination.PutSample(ToSampleValue(OutputValue(ch, k, y))) == 0)
-                return 0;
-        }
-    }
-    return 1;
+    const int single = std::max(from, n_);
+    ConvertOutput(single, fill_, false);
+    return PutOutput(destination, fill_ - single);
 }
 
 int CContinuousNoiseFilter::Finish(CWaveFile& source, CWaveFile& destination)
@@ -327,7 +396,7 @@ int CContinuousNoiseFilter::Finish(CWaveFile& source, CWaveFile& destination)
         paramsChanged_ = 0;
     }
     for (int c = 0; c < channels_; ++c) {
-        std::fill(channel_[c].frame.begin() + fill_, channel_[c].frame.begin() + m_, 0.0);
+        std::fill(channel_[c].frame.begin() + fill_, channel_[c].frame.end(), 0.0);
         std::fill(channel_[c].input.begin() + fill_, channel_[c].input.begin() + m_, 0.0);
     }
     TransformFrame();

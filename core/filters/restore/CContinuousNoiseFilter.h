@@ -58,20 +58,29 @@ public:
 private:
     struct Channel {
         std::vector<double> input; // raw samples at the frame positions (bypass, residue, overlap)
-        std::vector<double> frame; // windowed frame, transformed in place
+        RealFftWork fft; // of m_, made by Prepare
+        std::span<double> frame; // fft's signal: the windowed frame, filtered in place
         std::vector<double> tail; // second half of the previous frame, windowed again
+        std::vector<int32_t> output; // sample values of a half frame, before they are interleaved
         std::vector<double> attack;
         std::vector<double> release;
     };
 
     bool Allocate();
     void DeriveValues();
-    void ApplyGains(Channel& channel, std::span<const double> thresholds);
+    void ApplyGains(Channel& channel, const double* thresholds) const;
+    // One value of the interleaved source, and count whole sample frames of it.
+    void TakeValue(int32_t value);
+    void TakeSampleFrames(const int32_t* values, int count);
+    int CompleteFrame(CWaveFile& destination);
     void TransformFrame();
+    // Sample values of frame positions from ... to-1 into each channel's output: overlapped
+    // with the previous frame's tail, or (the final frame's own second half) unwindowed.
+    void ConvertOutput(int from, int to, bool overlap);
+    int PutOutput(CWaveFile& destination, int count) const;
     int WriteOverlap(CWaveFile& destination, int from, int to);
     void StartNextFrame();
     int WriteFinalFrame(CWaveFile& destination);
-    double OutputValue(const Channel& channel, int k, double filtered) const;
 
     bool allocated_ = false;
     bool running_ = false;
@@ -86,7 +95,6 @@ private:
     std::vector<double> thresholdL_, thresholdR_;
     std::vector<double> window_, norm_;
     Channel channel_[2];
-    RealFftWork fft_;
     int fill_ = 0;
     int nextChannel_ = 0; // channel of the next value, so that a block may end inside a frame
     bool firstFrame_ = true;
