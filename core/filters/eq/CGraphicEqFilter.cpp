@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "core/filters/WideVectorClones.h"
 #include "core/filters/eq/EffectsSupport.h"
 #include "core/wave/CWaveFile.h"
 
@@ -32,6 +34,37 @@ int32_t RoundPosition(double position)
 {
     return static_cast<int32_t>(std::lround(std::fmax(-1e6, std::fmin(1e6, position))));
 }
+
+// The band loop works on vectors that hold two neighbouring bands of every channel, so that in
+// stereo one 256-bit vector holds four band states. Each channel still adds up its bands in band
+// order: the sums are exactly those of a loop over one band at a time.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+template<int Channels> struct BandLanes;
+
+// Lanes: band b left, b right, b+1 left, b+1 right. A frame's values are a Pair.
+template<> struct BandLanes<2> {
+    using Vector = Quad;
+    using Frame = Pair;
+    static Frame Load(const int32_t* p)
+    {
+        return Frame {static_cast<double>(p[0]), static_cast<double>(p[1])};
+    }
+    static Frame Lower(const Vector& v) { return __builtin_shufflevector(v, v, 0, 1); }
+    static Frame Upper(const Vector& v) { return __builtin_shufflevector(v, v, 2, 3); }
+    static double Value(Frame f, int channel) { return f[channel]; }
+};
+
+// Lanes: band b, b+1. A frame's value is a double.
+template<> struct BandLanes<1> {
+    using Vector = Pair;
+    using Frame = double;
+    static Frame Load(const int32_t* p) { return static_cast<double>(p[0]); }
+    static Frame Lower(const Vector& v) { return v[0]; }
+    static Frame Upper(const Vector& v) { return v[1]; }
+    static double Value(Frame f, int) { return f; }
+};
 
 } // namespace
 
@@ -120,6 +153,8 @@ int CGraphicEqFilter::SavePreset(const std::string& name)
 void CGraphicEqFilter::DesignBands(double sampleRate)
 {
     bandCount_ = sampleRate < 20000 ? 8 : sampleRate < 35000 ? 9 : kBands;
+    // Bands above the count keep all-zero coefficients: they stay silent and add nothing.
+    bands_.fill(Band {});
     const double width = 1.0; // octaves
     for (int i = 0; i < bandCount_; ++i) {
         const double f0 = 31.25 * std::pow(2.0, i);
@@ -127,7 +162,6 @@ void CGraphicEqFilter::DesignBands(double sampleRate)
         const double q = f0 / (f0 * e - f0 / e);
         const double t = std::tan(f0 * 3.1415926535898 / (q * sampleRate));
         Band& band = bands_[i];
-        band = Band {};
         band.beta = (1 - t) * 0.5 / (t + 1);
         band.gamma = std::cos(f0 * 6.2831853071796 / sampleRate) * (band.beta + 0.5);
         band.alpha = (0.5 - band.beta) * 0.5;
@@ -143,29 +177,82 @@ int CGraphicEqFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     return 1;
 }
 
+template<int Channels>
+FACETON_WIDE_VECTOR_CLONES int CGraphicEqFilter::Equalize(
+    const int32_t* in, const int32_t* end, CWaveFile& destination)
+{
+    using Lanes = BandLanes<Channels>;
+    using Vector = typename Lanes::Vector;
+    using Frame = typename Lanes::Frame;
+    static_assert(kBands % 2 == 0, "bands go into the vectors in pairs");
+    constexpr int kPairs = kBands / 2;
+    constexpr int kLanes = 2 * Channels;
+    // Values are computed a chunk at a time and then handed to the destination: with no call in
+    // the band loop, the band states can stay in registers from one frame to the next.
+    constexpr int kChunkFrames = 256;
+
+    // A band's output is 2 (gamma y1 + alpha dx - beta y2); with the 2 moved into the
+    // coefficients every product comes out the same, doubling being exact. The loops that move
+    // the states in and out are unrolled, so that each state becomes a variable of its own.
+    Vector gamma[kPairs], alpha[kPairs], beta[kPairs], gain[kPairs], y1[kPairs], y2[kPairs];
+#pragma GCC unroll 16
+    for (int p = 0; p < kPairs; ++p) {
+#pragma GCC unroll 16
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const Band& band = bands_[2 * p + lane / Channels];
+            gamma[p][lane] = 2 * band.gamma;
+            alpha[p][lane] = 2 * band.alpha;
+            beta[p][lane] = 2 * band.beta;
+            gain[p][lane] = gains_[2 * p + lane / Channels];
+            y1[p][lane] = band.y1[lane % Channels];
+            y2[p][lane] = band.y2[lane % Channels];
+        }
+    }
+    const Frame master = Frame {} + master_;
+    const bool bypass = bypass_ != 0;
+    int32_t chunk[kChunkFrames * Channels];
+    int result = 1;
+    while (result != 0 && end - in >= Channels) {
+        const int frames = static_cast<int>(std::min<std::ptrdiff_t>((end - in) / Channels, kChunkFrames));
+        for (int i = 0; i < frames; ++i, in += Channels) {
+            const Frame x = Lanes::Load(in) + 0.01;
+            const Frame change = x - Lanes::Load(in - 2 * Channels);
+            Vector dx;
+            for (int lane = 0; lane < kLanes; ++lane)
+                dx[lane] = Lanes::Value(change, lane % Channels);
+            Frame bandSum {};
+            for (int p = 0; p < kPairs; ++p) {
+                const Vector y = (gamma[p] * y1[p] + alpha[p] * dx) - beta[p] * y2[p];
+                y2[p] = y1[p];
+                y1[p] = y;
+                const Vector weighted = gain[p] * y;
+                bandSum += Lanes::Lower(weighted);
+                bandSum += Lanes::Upper(weighted);
+            }
+            const Frame out = (x + bandSum) * master;
+            for (int c = 0; c < Channels; ++c)
+                chunk[i * Channels + c] = bypass ? in[c] : TruncToSample(Lanes::Value(out, c));
+        }
+        for (int i = 0; i < frames * Channels && result != 0; ++i)
+            result = destination.PutSample(chunk[i]);
+    }
+#pragma GCC unroll 16
+    for (int p = 0; p < kPairs; ++p) {
+#pragma GCC unroll 16
+        for (int lane = 0; lane < kLanes; ++lane) {
+            Band& band = bands_[2 * p + lane / Channels];
+            band.y1[lane % Channels] = y1[p][lane];
+            band.y2[lane % Channels] = y2[p][lane];
+        }
+    }
+    return result;
+}
+
 int CGraphicEqFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
 {
     const int32_t* in = source.BlockBegin();
     const int32_t* end = source.BlockEnd();
-    const int ch = channels_;
-    for (; in < end; in += ch) {
-        for (int c = 0; c < ch; ++c) {
-            const double x = in[c] + 0.01;
-            const double dx = x - in[c - 2 * ch];
-            double bandSum = 0;
-            for (int b = 0; b < bandCount_; ++b) {
-                Band& band = bands_[b];
-                const double y = 2 * (band.gamma * band.y1[c] + band.alpha * dx - band.beta * band.y2[c]);
-                band.y2[c] = band.y1[c];
-                band.y1[c] = y;
-                bandSum += gains_[b] * y;
-            }
-            const int32_t out = bypass_ ? in[c] : TruncToSample((x + bandSum) * master_);
-            if (destination.PutSample(out) == 0)
-                return 0;
-        }
-    }
-    return 1;
+    return channels_ == 2 ? Equalize<2>(in, end, destination) : Equalize<1>(in, end, destination);
 }
 
 int CGraphicEqFilter::Finish(CWaveFile&, CWaveFile&)

@@ -50,6 +50,8 @@ private:
 
     void DesignBands(double sampleRate);
     FilterParams PositionsFromGains() const;
+    // Filters the whole sample frames from in to end; 0 when the destination refused a value.
+    template<int Channels> int Equalize(const int32_t* in, const int32_t* end, CWaveFile& destination);
 
     std::array<double, kBands> gains_ {};
     double master_ = 1.0;

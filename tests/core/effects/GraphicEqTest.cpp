@@ -159,6 +159,50 @@ TEST(GraphicEqProcess, TopBandsOutsideTheCountChangeNothing)
     }
 }
 
+TEST(GraphicEqProcess, StereoChannelsComeOutAsTwoMonoRuns)
+{
+    // Mono and stereo take differently laid out band loops; with every slider elsewhere, each
+    // stereo channel must still equal the mono run of that channel alone, value for value.
+    const FilterParams positions = {0, 20, 45, 80, 100, 10, 90, 30, 70, 5, 60};
+    for (uint32_t rate : {44100u, 22050u}) {
+        TempDir dir;
+        const int frames = 5000;
+        const auto left = Noise(frames, 1, 4000000, 3);
+        const auto right = Noise(frames, 1, 4000000, 4);
+        std::vector<int32_t> stereo;
+        for (int i = 0; i < frames; ++i) {
+            stereo.push_back(left[i]);
+            stereo.push_back(right[i]);
+        }
+        const auto both = Equalize(positions, MakeFormat(2, rate, 24), stereo, dir);
+        const auto monoLeft = Equalize(positions, MakeFormat(1, rate, 24), left, dir);
+        const auto monoRight = Equalize(positions, MakeFormat(1, rate, 24), right, dir);
+        ASSERT_EQ(both.size(), stereo.size()) << rate;
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_EQ(both[2 * i], monoLeft[i]) << rate << " Hz, left, frame " << i;
+            ASSERT_EQ(both[2 * i + 1], monoRight[i]) << rate << " Hz, right, frame " << i;
+        }
+    }
+}
+
+TEST(GraphicEqProcess, FilterPreparedAgainAtALowerRateDropsTheUpperBands)
+{
+    // The bands a 44100 Hz run used above the 16000 Hz count must not go on sounding in the
+    // next run of the same filter object.
+    TempDir dir;
+    FilterParams boosted = Flat();
+    boosted[5] = boosted[8] = boosted[9] = 0;
+    CGraphicEqFilter reused;
+    reused.SetParams(boosted);
+    FilterValues(reused, MakeFormat(2, 44100, 24), Noise(3000, 2, 3000000), dir);
+    const auto format = MakeFormat(2, 16000, 24);
+    const auto in = Noise(3000, 2, 3000000, 99);
+    const auto again = FilterValues(reused, format, in, dir);
+    CGraphicEqFilter fresh;
+    fresh.SetParams(boosted);
+    EXPECT_EQ(again, FilterValues(fresh, format, in, dir));
+}
+
 TEST(GraphicEqProcess, BandSliderExtremesGiveTheirLevelAtTheBandCentre)
 {
     // Top: 1 + 2 = 3 (about +9.5 dB); bottom: 1 - 0.8 = 0.2 (about -14 dB). 1 kHz is band 6.
