@@ -15,7 +15,7 @@
 #include "core/platform/Prompter.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
-#include "core/wave/WaveDataFile.h"
+#include "core/wave/CWaveFile.h"
 
 namespace {
 
@@ -55,18 +55,17 @@ std::string InFolder(const char* name)
 // A 16-bit stereo staircase of dataBytes, written once per process.
 void WriteWave(const std::string& path, uint32_t dataBytes)
 {
-    WaveFormat format;
-    WaveDataFile file;
-    if (file.Create(path, format) != WaveOk)
+    CWaveFile file;
+    if (file.OpenWrite(path, WaveFormat {}, WaveWriteMode::New, false) != WaveOk)
         std::abort();
     std::vector<int16_t> block(kCopyBuffer / 2);
     for (uint64_t at = 0, value = 0; at < dataBytes; at += kCopyBuffer) {
         for (int16_t& v : block)
             v = static_cast<int16_t>(value++);
-        if (!file.Write(at, block.data(), std::min<uint64_t>(kCopyBuffer, dataBytes - at)))
+        if (!file.WriteBytes(static_cast<uint32_t>(at), block.data(), std::min<uint64_t>(kCopyBuffer, dataBytes - at)))
             std::abort();
     }
-    if (!file.SetDataBytes(dataBytes))
+    if (!file.FinishWrite())
         std::abort();
 }
 
