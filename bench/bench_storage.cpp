@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/platform/Prompter.h"
+#include "core/wave/CWaveFile.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
-#include "core/wave/CWaveFile.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ void WriteWave(const std::string& path, uint32_t dataBytes)
     for (uint64_t at = 0, value = 0; at < dataBytes; at += kCopyBuffer) {
         for (int16_t& v : block)
             v = static_cast<int16_t>(value++);
-        if (!file.WriteBytes(static_cast<uint32_t>(at), block.data(), std::min<uint64_t>(kCopyBuffer, dataBytes - at)))
+        if (!file.WriteBytes(
+                static_cast<uint32_t>(at), block.data(), std::min<uint64_t>(kCopyBuffer, dataBytes - at)))
             std::abort();
     }
     if (!file.FinishWrite())

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WaveTestFiles.h"
+#include "core/wave/CWaveFile.h"
 #include "support/TempDir.h"
 #include "support/wavetestsRiff.h"
 
@@ -89,7 +89,7 @@ TEST_F(WaveRawBytes, WritesPastTheEndGrowTheData)
     WriteFileBytes(path, Tagged(kFmt, kData));
     {
         CWaveFile wave;
-        ASSERT_EQ(wave.OpenWrite(path, PcmFormat(2, 44100, 16), WaveWriteMode::Overwrite, false), WaveOk);
+        ASSERT_EQ(wave.OpenWrite(path, WaveFormat {}, WaveWriteMode::Overwrite, false), WaveOk);
         ASSERT_TRUE(wave.WriteBytes(36, "abcdefgh", 8));
         EXPECT_EQ(wave.DataBytes(), 44u);
         ASSERT_TRUE(wave.FinishWrite());
@@ -168,27 +168,27 @@ TEST_F(WaveRawBytes, RefusedAccessChangesNothing)
 TEST_F(WaveRawBytes, RawAccessAndSampleAccessSeeEachOther)
 {
     CWaveFile wave;
-    ASSERT_EQ(wave.OpenWrite(path, PcmFormat(1, 8000, 16), WaveWriteMode::New), WaveOk);
-    for (int v : {1, 2, 3})
+    ASSERT_EQ(wave.OpenWrite(path, WaveFormat {}, WaveWriteMode::New), WaveOk);
+    for (int v : {1, 2, 3, 4})
         ASSERT_EQ(wave.PutSample(v * 256), 1);
     // Values still waiting in the write buffer are in the file before raw bytes are read.
-    std::string got(6, '?');
-    ASSERT_EQ(wave.ReadBytes(0, got.data(), 6), 6);
-    EXPECT_EQ(got, std::string("\x01\x00\x02\x00\x03\x00", 6));
+    std::string got(8, '?');
+    ASSERT_EQ(wave.ReadBytes(0, got.data(), 8), 8);
+    EXPECT_EQ(got, std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8));
     ASSERT_TRUE(wave.FinishWrite());
     wave.Close();
 
     // A block read before a raw write is not served again from the reader's read-ahead.
     ASSERT_EQ(wave.OpenRead(path, WaveOpenMode::ReadWrite), WaveOk);
-    ReadCursor cursor {0, 6};
+    ReadCursor cursor {0, 8};
     ASSERT_EQ(wave.ReadBlock(0, 0, cursor), 0);
-    EXPECT_EQ(
-        std::vector<int32_t>(wave.BlockBegin(), wave.BlockEnd()), (std::vector<int32_t> {256, 512, 768}));
+    EXPECT_EQ(std::vector<int32_t>(wave.BlockBegin(), wave.BlockEnd()),
+        (std::vector<int32_t> {256, 512, 768, 1024}));
     ASSERT_TRUE(wave.WriteBytes(2, "\x09\x00", 2));
     cursor.position = 0;
     ASSERT_EQ(wave.ReadBlock(0, 0, cursor), 0);
-    EXPECT_EQ(
-        std::vector<int32_t>(wave.BlockBegin(), wave.BlockEnd()), (std::vector<int32_t> {256, 2304, 768}));
+    EXPECT_EQ(std::vector<int32_t>(wave.BlockBegin(), wave.BlockEnd()),
+        (std::vector<int32_t> {256, 2304, 768, 1024}));
 }
 
 } // namespace
