@@ -60,8 +60,8 @@ struct ReadCursor {
     uint32_t position = 0;
     uint32_t end = 0;
     uint32_t loopStart = 0;
-    bool loop = false; // loop preview with playback running: start over at the end
-    MessagePump* pump = nullptr; // lets waiting events run once per block; may be none
+    bool loop = false;             // loop preview with playback running: start over at the end
+    MessagePump* pump = nullptr;   // lets waiting events run once per block; may be none
 };
 
 // Takes full sample buffers of a wave object in play mode (the playback engine).
@@ -92,8 +92,8 @@ public:
     int OpenRead(const std::string& path, WaveOpenMode mode = WaveOpenMode::ReadOnly);
     // Opens for writing; see WaveWriteMode. ioBuffer=false for the in-place range operations.
     // Returns a WaveErrorCode.
-    int OpenWrite(
-        const std::string& path, const WaveFormat& format, WaveWriteMode mode, bool ioBuffer = true);
+    int OpenWrite(const std::string& path, const WaveFormat& format, WaveWriteMode mode,
+                  bool ioBuffer = true);
     // Closes the file (a written file must be finished first) and empties the block.
     void Close();
     bool IsOpen() const;
@@ -179,7 +179,7 @@ private:
     struct PutBuffer {
         int32_t* next = nullptr;
         int32_t* end = nullptr;
-        RunFlags* flags = nullptr; // never null
+        RunFlags* flags = nullptr;  // never null
     };
 
     int PutSampleFull(int32_t value);
@@ -198,4 +198,4 @@ inline int CWaveFile::PutSample(int32_t value)
     return 1;
 }
 
-} // namespace faceton
+}  // namespace faceton
