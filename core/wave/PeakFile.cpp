@@ -161,9 +161,8 @@ public:
     bool Add(int32_t magnitude)
     {
         // The magnitude of a full-scale negative value, 32 768, keeps its bit pattern 8000 hex.
-        const auto value = static_cast<uint16_t>(magnitude >> 8);
-        buffer_[used_++] = static_cast<uint8_t>(value);
-        buffer_[used_++] = static_cast<uint8_t>(value >> 8);
+        PutLe16(buffer_.data() + used_, static_cast<uint32_t>(magnitude >> 8));
+        used_ += 2;
         return used_ < buffer_.size() || Flush();
     }
 
@@ -370,7 +369,7 @@ int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, 
     const auto got = static_cast<size_t>(read);
     const size_t values = got / entryBytes * channels;
     for (size_t i = 0; i < values; ++i)
-        out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        out[i] = static_cast<int16_t>(GetLe16(bytes.data() + 2 * i));
     return static_cast<int64_t>(got / entryBytes);
 }
 
