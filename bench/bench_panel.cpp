@@ -12,7 +12,7 @@
 
 #include "core/doc/CWaveDisplay.h"
 #include "core/platform/Services.h"
-#include "core/wave/WaveDataFile.h"
+#include "core/wave/CWaveFile.h"
 
 namespace {
 
@@ -40,14 +40,14 @@ struct Bench {
         char name[] = "/tmp/faceton-bench-XXXXXX";
         folder = ::mkdtemp(name);
         path = folder + "/long.wav";
-        WaveDataFile file;
-        if (file.Create(path, WaveFormat{}) != WaveOk)
+        CWaveFile file;
+        if (file.OpenWrite(path, WaveFormat{}, WaveWriteMode::New, false) != WaveOk)
             std::abort();
         std::vector<int16_t> portion(1 << 18);
         for (uint64_t written = 0; written < kDataBytes; written += portion.size() * 2) {
             for (size_t i = 0; i < portion.size(); ++i)
                 portion[i] = static_cast<int16_t>(written / 2 + i);
-            file.Write(written, portion.data(), portion.size() * 2);
+            file.WriteBytes(static_cast<uint32_t>(written), portion.data(), portion.size() * 2);
         }
         file.SetDataBytes(kDataBytes);
         file.Close();
