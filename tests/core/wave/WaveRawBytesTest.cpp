@@ -131,6 +131,7 @@ TEST_P(WaveShrink, WritesTheSizesAndEndsTheFileWithTheData)
     const std::string file = ReadFileBytes(path);
     EXPECT_EQ(file, expected);
     // Spelled out: the sizes, and the zero pad byte after an odd size.
+    EXPECT_EQ(file.substr(16 + kList.size() + fmt.size(), 4), U32(c.newSize));
     EXPECT_EQ(file.substr(4, 4), U32(static_cast<uint32_t>(file.size() - 8)));
     EXPECT_EQ(file.size() % 2, 0u);
     if (c.newSize % 2) {
