@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/platform/Prompter.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
@@ -96,9 +96,7 @@ void PlainCopy(const std::string& from, const std::string& to, off_t offset)
 
 void ReportMemory(benchmark::State& state)
 {
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["maxRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MiB"] = faceton::bench::PeakResidentMiB();
     state.counters["fileMB"] = kDataBytes / 1048576.0;
 }
 

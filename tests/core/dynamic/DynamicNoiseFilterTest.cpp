@@ -10,7 +10,7 @@
 #include "core/filters/eq/IirDesign.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "support/TempDir.h"
-#include "support/iirFilterDriver.h"
+#include "support/FilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -33,7 +33,7 @@ std::vector<int32_t> Filtered(const FilterParams& params, const WaveFormat& form
     CDynamicNoiseFilter filter({});
     filter.SetParams(params);
     filter.SetBypass(bypass);
-    return FilterValues(filter, dir, format, values, options);
+    return FilterValues(filter, format, values, dir, options);
 }
 
 // |H| of a first-order section y = a0 w + a1 w1, w = x - b1 w1 at f.
@@ -158,9 +158,9 @@ TEST(DynamicNoiseFilter, GivesTheSameOutputForAnyBlockSizes)
             const int frames = 15000;
             const auto input = MusicLike(frames, channels, 5);
             std::vector<std::vector<int32_t>> outputs;
-            for (const auto& blocks : Blockings(frames)) {
+            for (const auto& blocks : Blockings(frames, channels)) {
                 DriveOptions options;
-                options.blockFrames = blocks;
+                options.blockValues = blocks;
                 outputs.push_back(Filtered(p, PcmFormat(channels, 44100, 24), input, options));
             }
             ASSERT_EQ(outputs[0].size(), input.size());
@@ -205,7 +205,7 @@ TEST(DynamicNoiseFilter, NewParametersClearNoState)
 TEST(DynamicNoiseFilter, StopsTheBlockWhenAValueIsRefused)
 {
     TempDir dir;
-    WriteWave(dir.File("source.wav"), PcmFormat(2, 44100, 16), Noise(100, 2, 1000, 1));
+    ASSERT_EQ(WriteWaveValues(dir.File("source.wav"), PcmFormat(2, 44100, 16), Noise(100, 2, 1000, 1)), WaveOk);
     CWaveFile source;
     ASSERT_EQ(source.OpenRead(dir.File("source.wav")), WaveOk);
     CWaveFile destination;  // no file: every PutSample is refused
