@@ -31,9 +31,9 @@ WaveFormat CdStereo()
 }
 
 TempFile::TempFile(const std::string& name)
-    : path_((std::filesystem::temp_directory_path()
-          / ("faceton-bench-" + std::to_string(::getpid()) + "-" + name))
-              .string())
+    : path_((
+        std::filesystem::temp_directory_path() / ("faceton-bench-" + std::to_string(::getpid()) + "-" + name))
+                .string())
 {
 }
 
@@ -65,7 +65,8 @@ bool SourceWave::ReadyFor(benchmark::State& state) const
     return ok_;
 }
 
-bool RunOverFile(CAudioFilter* filter, const std::string& sourcePath, const std::string& destinationPath, int context)
+bool RunOverFile(
+    CAudioFilter* filter, const std::string& sourcePath, const std::string& destinationPath, int context)
 {
     CWaveFile source;
     CWaveFile destination;

@@ -56,8 +56,8 @@ private:
 // ProcessBlock for every block, Finish, the destination finished. Without a filter the blocks,
 // read with context values of history and look-ahead, are copied value by value. False when a
 // file, Prepare or a block failed.
-bool RunOverFile(CAudioFilter* filter, const std::string& sourcePath, const std::string& destinationPath,
-    int context = 0);
+bool RunOverFile(
+    CAudioFilter* filter, const std::string& sourcePath, const std::string& destinationPath, int context = 0);
 
 // Runs runOnce for every iteration and reports how many times faster than real time the
 // audioSeconds went: by processor time (what the work costs) and by wall time (what a user waits;

@@ -27,7 +27,8 @@ const bench::SourceWave& Source(int minutes)
     if (!source) {
         source = std::make_unique<bench::SourceWave>("continuous-" + std::to_string(minutes) + "min.wav",
             60.0 * minutes,
-            [rng = std::mt19937(1), hiss = std::normal_distribution<double>(0.0, 20000.0)](int64_t i) mutable {
+            [rng = std::mt19937(1), hiss = std::normal_distribution<double>(0.0, 20000.0)](
+                int64_t i) mutable {
                 const double tone
                     = i > 2 * kRate ? 1500000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / kRate) : 0.0;
                 const auto left = static_cast<int32_t>(hiss(rng) + tone);

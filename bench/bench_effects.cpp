@@ -20,13 +20,14 @@ using bench::kRate;
 // Ten minutes of two tones and a little noise, made once and removed when the program ends.
 const bench::SourceWave& Source()
 {
-    static const bench::SourceWave source("effects-source.wav", bench::kSourceSeconds, [seed = 1u](int64_t i) mutable {
-        seed = seed * 1664525u + 1013904223u;
-        const double t = static_cast<double>(i) / kRate;
-        const double noise = static_cast<int32_t>(seed >> 16) - 32768;
-        return std::pair {static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 220 * t) + 4 * noise),
-            static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 330 * t) + 4 * noise)};
-    });
+    static const bench::SourceWave source(
+        "effects-source.wav", bench::kSourceSeconds, [seed = 1u](int64_t i) mutable {
+            seed = seed * 1664525u + 1013904223u;
+            const double t = static_cast<double>(i) / kRate;
+            const double noise = static_cast<int32_t>(seed >> 16) - 32768;
+            return std::pair {static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 220 * t) + 4 * noise),
+                static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 330 * t) + 4 * noise)};
+        });
     return source;
 }
 

@@ -20,10 +20,11 @@ using bench::kRate;
 const bench::SourceWave& Source()
 {
     static const bench::SourceWave source("restore-source.wav", bench::kSourceSeconds,
-        [gen = std::mt19937(1), noise = std::uniform_int_distribution<int32_t>(-40000, 40000)](int64_t i) mutable {
+        [gen = std::mt19937(1), noise = std::uniform_int_distribution<int32_t>(-40000, 40000)](
+            int64_t i) mutable {
             const double t = static_cast<double>(i) / kRate;
-            const double music = 1500000 * std::sin(2 * M_PI * 220 * t) + 800000 * std::sin(2 * M_PI * 1375 * t)
-                + 300000 * std::sin(2 * M_PI * 50 * t);
+            const double music = 1500000 * std::sin(2 * M_PI * 220 * t)
+                + 800000 * std::sin(2 * M_PI * 1375 * t) + 300000 * std::sin(2 * M_PI * 50 * t);
             const int32_t click = i % 9973 == 0 ? 5000000 : 0;
             const int32_t left = static_cast<int32_t>(music) + noise(gen) + click;
             return std::pair {left, static_cast<int32_t>(0.7 * music) + noise(gen) - click / 2};

@@ -15,8 +15,8 @@ int BlockCapacity(const std::vector<int>& blockValues)
 }
 
 // Opens the destination as the options ask; an empty text when it is ready.
-std::string OpenDestination(CWaveFile& destination, const std::string& path, const WaveFormat& format,
-    const DriveOptions& options)
+std::string OpenDestination(
+    CWaveFile& destination, const std::string& path, const WaveFormat& format, const DriveOptions& options)
 {
     if (!options.writeDestination) {
         destination.SetFormat(format);
@@ -32,8 +32,8 @@ std::string OpenDestination(CWaveFile& destination, const std::string& path, con
 
 } // namespace
 
-DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath, const std::string& destinationPath,
-    const DriveOptions& options)
+DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath,
+    const std::string& destinationPath, const DriveOptions& options)
 {
     DriveResult result;
     CWaveFile source(BlockCapacity(options.blockValues), kBlockValues);
@@ -44,8 +44,8 @@ DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath, con
     }
     const WaveFormat& in = source.Format();
     const int channels = options.outputChannels ? options.outputChannels : in.channels;
-    result.error
-        = OpenDestination(destination, destinationPath, PcmFormat(channels, in.samplesPerSec, in.bitsPerSample), options);
+    result.error = OpenDestination(
+        destination, destinationPath, PcmFormat(channels, in.samplesPerSec, in.bitsPerSample), options);
     if (!result.error.empty())
         return result;
     RunFlags flags;
@@ -79,6 +79,7 @@ DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath, con
             options.beforeBlock(result.blocks, filter);
         ++result.blocks;
         if (filter.ProcessBlock(source, destination) == 0) {
+            result.refused = true;
             result.error = "ProcessBlock stopped the run";
             break;
         }

@@ -30,7 +30,8 @@ struct DriveOptions {
     // Writes into the existing destination from start on, as a run into a sync document does,
     // instead of creating it.
     bool keepDestination = false;
-    // false: the destination object gets the format and no file (filters that write nothing).
+    // false: the destination object gets the format and no file, for filters that write nothing;
+    // it refuses every value put into it.
     bool writeDestination = true;
     // Called before each block with its number (0 first): where a dialog pushes new parameters
     // or the bypass flag during the run.
@@ -40,6 +41,7 @@ struct DriveOptions {
 struct DriveResult {
     int prepared = 0; // what Prepare returned
     int blocks = 0; // blocks handed to ProcessBlock
+    bool refused = false; // a ProcessBlock returned 0 and stopped the run
     std::string error; // empty when the run went through, else what went wrong
     std::vector<int32_t> output; // the destination's values afterwards, interleaved
 };
@@ -47,8 +49,8 @@ struct DriveResult {
 // Runs the filter, its parameters and flags already set, over sourcePath into destinationPath:
 // Prepare, ProcessBlock for every block, Finish (not after a refused block), the destination
 // finished.
-DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath, const std::string& destinationPath,
-    const DriveOptions& options = {});
+DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath,
+    const std::string& destinationPath, const DriveOptions& options = {});
 
 // Writes input as "source.wav" in dir and drives the filter into "destination.wav".
 DriveResult DriveValues(CAudioFilter& filter, const WaveFormat& format, const std::vector<int32_t>& input,

@@ -7,7 +7,8 @@
 
 namespace faceton::test {
 
-std::vector<int32_t> Sine(size_t frames, int channels, double frequency, double rate, double amplitude, double phase)
+std::vector<int32_t> Sine(
+    size_t frames, int channels, double frequency, double rate, double amplitude, double phase)
 {
     std::vector<int32_t> values;
     values.reserve(frames * channels);
@@ -84,7 +85,8 @@ double Rms(std::span<const int32_t> values, int channels, int channel, size_t fr
     return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
 }
 
-double ToneAmplitude(std::span<const int32_t> values, size_t from, size_t count, double frequency, double rate)
+double ToneAmplitude(
+    std::span<const int32_t> values, size_t from, size_t count, double frequency, double rate)
 {
     const double w = 2 * std::numbers::pi * frequency / rate;
     const double coeff = 2 * std::cos(w);

@@ -37,7 +37,8 @@ std::vector<int32_t> ChannelOf(std::span<const int32_t> values, int channels, in
 double Rms(std::span<const int32_t> values, int channels, int channel, size_t from = 0,
     size_t to = std::numeric_limits<size_t>::max());
 // Amplitude of the frequency in values[from, from + count) by the Goertzel recurrence.
-double ToneAmplitude(std::span<const int32_t> values, size_t from, size_t count, double frequency, double rate);
+double ToneAmplitude(
+    std::span<const int32_t> values, size_t from, size_t count, double frequency, double rate);
 
 // A PCM format; 24 bits keep every value of the 24-bit scale exact.
 WaveFormat PcmFormat(int channels, uint32_t samplesPerSec = 44100, int bitsPerSample = 24);

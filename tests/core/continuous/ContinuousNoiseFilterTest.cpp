@@ -32,6 +32,15 @@ NoiseCurve FlatCurve(int bands)
     return BuildCurveFromSpectrum(44100, 22050.0, 1, bands, {}, {});
 }
 
+// A curve of the given amplitude everywhere, in both channels.
+NoiseCurve LevelCurve(int bands, double amplitude)
+{
+    NoiseCurve curve = FlatCurve(bands);
+    for (auto& p : curve)
+        p.ampL = p.ampR = amplitude;
+    return curve;
+}
+
 // Mean power per sample in the band lo ... hi Hz, over Hamming-windowed frames of 4096.
 double BandPower(const std::vector<int32_t>& x, size_t from, size_t to, double lo, double hi)
 {
@@ -91,9 +100,7 @@ TEST_F(ContinuousNoiseFilterTest, BypassGivesInputBackBitExact)
     // everything would be cut.
     const auto input = Interleave(GaussianNoise(30000, 300000, 1), GaussianNoise(30000, 5000, 2));
     auto& filter = Filter(Params(20, 100, 100, 1));
-    NoiseCurve loud = FlatCurve(512);
-    for (auto& p : loud)
-        p.ampL = p.ampR = 2097152.0;
+    const NoiseCurve loud = LevelCurve(512, 2097152.0);
     filter.SetCurvePoints(loud);
     filter.SetBypass(1);
     filter.SetKeepResidue(1); // bypass wins over keep residue
@@ -121,9 +128,7 @@ TEST_F(ContinuousNoiseFilterTest, WithoutAttenuationOutputIsInputAndResidueIsSil
 TEST_F(ContinuousNoiseFilterTest, KeepResidueGivesWhatTheFilterRemoves)
 {
     const auto input = GaussianNoise(40000, 50000, 5);
-    NoiseCurve curve = FlatCurve(1024);
-    for (auto& p : curve)
-        p.ampL = p.ampR = 3000.0;
+    const NoiseCurve curve = LevelCurve(1024, 3000.0);
     auto run = [&](bool keepResidue) {
         CContinuousNoiseFilter filter;
         filter.SetParams(Params(20, 100, 60, 2));
@@ -170,9 +175,7 @@ TEST_F(ContinuousNoiseFilterTest, BlockSplitDoesNotChangeTheOutput)
 {
     for (int channels : {1, 2}) {
         const auto input = GaussianNoise(channels * 30000, 200000, 7);
-        NoiseCurve curve = FlatCurve(512);
-        for (auto& p : curve)
-            p.ampL = p.ampR = 5000.0;
+        const NoiseCurve curve = LevelCurve(512, 5000.0);
         std::vector<int32_t> reference;
         for (int blockValues : {4096, 1000, 4095, 7, 1}) {
             CContinuousNoiseFilter filter;
@@ -193,9 +196,7 @@ TEST_F(ContinuousNoiseFilterTest, BlockSplitDoesNotChangeTheOutput)
 TEST_F(ContinuousNoiseFilterTest, ParametersPushedDuringTheRunApplyFromTheNextBlock)
 {
     const auto input = GaussianNoise(60000, 100000, 8);
-    NoiseCurve curve = FlatCurve(512);
-    for (auto& p : curve)
-        p.ampL = p.ampR = 20000.0;
+    const NoiseCurve curve = LevelCurve(512, 20000.0);
     auto run = [&](bool push) {
         CContinuousNoiseFilter filter;
         filter.SetParams(Params(20, 100, 90, 1));
@@ -273,8 +274,8 @@ TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
                     / BandPower(before, from, length, 5000, 15000));
             EXPECT_LT(drop, c.maxDropDb) << c.name << ", " << channel;
         }
-        const double kept
-            = test::ToneAmplitude(outLeft, from, rate, 1000.0, rate) / test::ToneAmplitude(left, from, rate, 1000.0, rate);
+        const double kept = test::ToneAmplitude(outLeft, from, rate, 1000.0, rate)
+            / test::ToneAmplitude(left, from, rate, 1000.0, rate);
         EXPECT_NEAR(20.0 * std::log10(kept), 0.0, 0.5) << c.name;
     }
 }

@@ -185,8 +185,9 @@ TEST_F(NoiseSampleCaptureTest, ProfileErrorsAreReported)
         int waveError = -1;
         EXPECT_EQ(CaptureNoiseProfile(c.path, c.start, c.end, c.bands, profile, &waveError), c.expected)
             << c.name;
-        if (c.expected == NoiseCaptureStatus::CannotOpen)
+        if (c.expected == NoiseCaptureStatus::CannotOpen) {
             EXPECT_EQ(waveError, WaveErrOpen) << c.name;
+        }
     }
 }
 

@@ -9,8 +9,8 @@
 
 #include "core/filters/eq/IirDesign.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
-#include "support/TempDir.h"
 #include "support/FilterDriver.h"
+#include "support/TempDir.h"
 
 namespace faceton::test {
 namespace {
@@ -205,18 +205,14 @@ TEST(DynamicNoiseFilter, NewParametersClearNoState)
 TEST(DynamicNoiseFilter, StopsTheBlockWhenAValueIsRefused)
 {
     TempDir dir;
-    ASSERT_EQ(WriteWaveValues(dir.File("source.wav"), PcmFormat(2, 44100, 16), Noise(100, 2, 1000, 1)), WaveOk);
-    CWaveFile source;
-    ASSERT_EQ(source.OpenRead(dir.File("source.wav")), WaveOk);
-    CWaveFile destination;  // no file: every PutSample is refused
-    destination.SetFormat(source.Format());
     CDynamicNoiseFilter filter({});
     filter.SetParams(kDefaults);
-    filter.Prepare(source, destination);
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    ASSERT_EQ(source.ReadBlock(0, 0, cursor), 0);
-    EXPECT_EQ(filter.ProcessBlock(source, destination), 0);
+    DriveOptions refusing;
+    refusing.writeDestination = false; // no file: every PutSample is refused
+    const DriveResult run
+        = DriveValues(filter, PcmFormat(2, 44100, 16), Noise(100, 2, 1000, 1), dir, refusing);
+    EXPECT_TRUE(run.refused);
+    EXPECT_EQ(run.blocks, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

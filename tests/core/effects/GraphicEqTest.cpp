@@ -215,8 +215,7 @@ TEST(GraphicEqProcess, PrepareClearsTheClipFlagAndOverloadRaisesIt)
     EXPECT_FALSE(destination.Flags().clip);
 
     // A full-scale tone with every slider at the top must be clipped, not wrapped around.
-    const auto out
-        = Equalize(FilterParams {}, PcmFormat(1, 44100, 24), Sine(2000, 1, 1000, 44100, 8e6), dir);
+    const auto out = Equalize(FilterParams {}, PcmFormat(1, 44100, 24), Sine(2000, 1, 1000, 44100, 8e6), dir);
     EXPECT_NE(std::count(out.begin(), out.end(), kSampleMax), 0);
     EXPECT_NE(std::count(out.begin(), out.end(), kSampleMin), 0);
 }

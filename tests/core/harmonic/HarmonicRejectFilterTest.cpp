@@ -41,7 +41,8 @@ protected:
         CHarmonicRejectFilter filter;
         filter.SetParams(ParamsOf(hum));
         filter.SetBypass(bypass);
-        test::DriveResult result = test::DriveValues(filter, test::PcmFormat(channels, rate), input, dir_, options);
+        test::DriveResult result
+            = test::DriveValues(filter, test::PcmFormat(channels, rate), input, dir_, options);
         EXPECT_EQ(result.prepared, 1);
         EXPECT_EQ(result.error, "");
         return std::move(result.output);
@@ -285,21 +286,14 @@ TEST_F(HarmonicRejectTest, ShortRangeKeepsItsLength)
 
 TEST_F(HarmonicRejectTest, StopsWhenTheDestinationRefuses)
 {
-    const std::string path = dir_.File("source.wav");
-    ASSERT_EQ(test::WriteWaveValues(path, test::PcmFormat(1, kRate), test::Noise(4 * kHalf, 1, 1000, 1)), WaveOk);
-    CWaveFile source;
-    ASSERT_EQ(source.OpenRead(path), WaveOk);
-    CWaveFile destination; // never opened: every PutSample fails
-    destination.SetFormat(source.Format());
     CHarmonicRejectFilter filter;
     filter.SetParams(ParamsOf({}));
-    ASSERT_EQ(filter.Prepare(source, destination), 1);
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    int result = 1;
-    while (result && source.ReadBlock(filter.GetLookBack(), filter.GetLookAhead(), cursor) == 0)
-        result = filter.ProcessBlock(source, destination);
-    EXPECT_EQ(result, 0);
+    DriveOptions refusing;
+    refusing.writeDestination = false; // never opened: every PutSample fails
+    const test::DriveResult run = test::DriveValues(
+        filter, test::PcmFormat(1, kRate), test::Noise(4 * kHalf, 1, 1000, 1), dir_, refusing);
+    ASSERT_EQ(run.prepared, 1);
+    EXPECT_TRUE(run.refused);
 }
 
 } // namespace

@@ -33,7 +33,8 @@ TEST(HumRemovalTest, FundamentalByTheAttenuationAndOddHarmonicsByTheirBands)
     CHarmonicRejectFilter filter;
     filter.SetParams({500, kAttenuation, kHighest, 0, 0});
     test::TempDir dir;
-    const test::DriveResult result = test::DriveValues(filter, test::PcmFormat(1, format.samplesPerSec), input, dir);
+    const test::DriveResult result
+        = test::DriveValues(filter, test::PcmFormat(1, format.samplesPerSec), input, dir);
     ASSERT_EQ(result.output.size(), n);
 
     // What is left of the hum, measured over one second from the middle (whole periods).

@@ -11,8 +11,8 @@
 #include "core/filters/eq/CHighPassFilter.h"
 #include "core/filters/eq/CLowPassFilter.h"
 #include "core/filters/eq/CNotchFilter.h"
-#include "support/TempDir.h"
 #include "support/FilterDriver.h"
+#include "support/TempDir.h"
 
 namespace faceton::test {
 namespace {
@@ -134,17 +134,13 @@ TEST_P(EveryIirFilter, StopsTheBlockWhenAValueIsRefused)
 {
     const FilterCase& c = GetParam();
     TempDir dir;
-    ASSERT_EQ(WriteWaveValues(dir.File("source.wav"), PcmFormat(1, 44100, 16), Noise(100, 1, 1000, 1)), WaveOk);
-    CWaveFile source;
-    ASSERT_EQ(source.OpenRead(dir.File("source.wav")), WaveOk);
-    CWaveFile destination;  // no file: every PutSample is refused
-    destination.SetFormat(source.Format());
     auto filter = c.make(c.params);
-    filter->Prepare(source, destination);
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    ASSERT_EQ(source.ReadBlock(filter->GetLookBack(), filter->GetLookAhead(), cursor), 0);
-    EXPECT_EQ(filter->ProcessBlock(source, destination), 0);
+    DriveOptions refusing;
+    refusing.writeDestination = false; // no file: every PutSample is refused
+    const DriveResult run
+        = DriveValues(*filter, PcmFormat(1, 44100, 16), Noise(100, 1, 1000, 1), dir, refusing);
+    EXPECT_TRUE(run.refused);
+    EXPECT_EQ(run.blocks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, EveryIirFilter, ::testing::ValuesIn(kFilters),

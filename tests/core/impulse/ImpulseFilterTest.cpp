@@ -347,19 +347,14 @@ TEST_F(ImpulseFilterTest, ReportsClicksWhileRunning)
 TEST_F(ImpulseFilterTest, StopsWhenTheDestinationRefuses)
 {
     for (const int channels : {1, 2}) {
-        const std::string path = dir_.File("source.wav");
-        ASSERT_EQ(test::WriteWaveValues(path, test::PcmFormat(channels, kRate), std::vector<int32_t>(8192, 1000)), WaveOk);
-        CWaveFile source;
-        ASSERT_EQ(source.OpenRead(path), WaveOk);
-        CWaveFile destination; // never opened: every PutSample fails
-        destination.SetFormat(source.Format());
         CImpulseFilter filter;
         filter.SetParams(ParamsOf({}));
-        filter.Prepare(source, destination);
-        ReadCursor cursor;
-        cursor.end = source.DataBytes();
-        ASSERT_EQ(source.ReadBlock(filter.GetLookBack(), filter.GetLookAhead(), cursor), 0);
-        EXPECT_EQ(filter.ProcessBlock(source, destination), 0) << channels;
+        DriveOptions refusing;
+        refusing.writeDestination = false; // never opened: every PutSample fails
+        const test::DriveResult run = test::DriveValues(
+            filter, test::PcmFormat(channels, kRate), std::vector<int32_t>(8192, 1000), dir_, refusing);
+        EXPECT_TRUE(run.refused) << channels;
+        EXPECT_EQ(run.blocks, 1) << channels;
     }
 }
 

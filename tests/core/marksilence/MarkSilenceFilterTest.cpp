@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/filters/CMarkSilenceFilter.h"
-#include "support/TempDir.h"
 #include "support/FilterDriver.h"
+#include "support/TempDir.h"
 
 namespace faceton::test {
 namespace {
