@@ -28,10 +28,10 @@ compare() {  # name, our command, their command
 }
 
 f() { echo "$cli filter $1 $in -o $work/out-$1.wav $2"; }
-compare highpass "$(f highpass '--set 1000')" "sox $in $work/sox-hp.wav highpass 1000"
-compare equalizer "$(f eq '')" "sox $in $work/sox-eq.wav equalizer 1000 1q 6"
+compare highpass "$(f highpass '--set freq=1000')" "sox $in $work/sox-hp.wav highpass 1000"
+compare equalizer "$(f eq '--set band1000=25')" "sox $in $work/sox-eq.wav equalizer 1000 1q 6"
 compare reverb "$(f reverb '')" "sox $in $work/sox-rv.wav reverb"
-compare speed "$(f speed '')" "sox $in $work/sox-sp.wav speed 1.5"
+compare speed "$(f speed '--set start=5000,target=5000')" "sox $in $work/sox-sp.wav speed 1.5"
 compare impulse "$(f impulse '')" "ffmpeg -nostdin -y -loglevel error -i $in -af adeclick $work/ff-dc.wav"
 compare impulse-1thread "$(f impulse '')" "ffmpeg -nostdin -y -loglevel error -filter_threads 1 -i $in -af adeclick $work/ff-dc1.wav"
 compare continuous "$(f continuous "--noise 0:1764000")" "ffmpeg -nostdin -y -loglevel error -i $in -af afftdn $work/ff-dn.wav"

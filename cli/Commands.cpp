@@ -2,16 +2,26 @@
 
 #include <charconv>
 
+#include "cli/CmdEdit.h"
+#include "cli/CmdFilter.h"
 #include "cli/CmdInfo.h"
+#include "cli/CmdMarkers.h"
 #include "cli/CmdNoiseProfile.h"
+#include "cli/CmdNormalize.h"
+#include "cli/CmdPeaks.h"
 
 namespace faceton::cli {
 
 const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
-        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
         {"info", kInfoUsage, CmdInfo},
+        {"filter", kFilterUsage, CmdFilter},
+        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
+        {"edit", kEditUsage, CmdEdit},
+        {"peaks", kPeaksUsage, CmdPeaks},
+        {"markers", kMarkersUsage, CmdMarkers},
+        {"normalize", kNormalizeUsage, CmdNormalize},
     };
     return commands;
 }

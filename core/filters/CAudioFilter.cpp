@@ -6,12 +6,25 @@
 
 namespace faceton {
 
-CAudioFilter::CAudioFilter(const FilterEnvironment& env) : env_(env) {}
+CAudioFilter::CAudioFilter(const FilterEnvironment& env)
+    : env_(env)
+{
+}
 
-int32_t CAudioFilter::GetLookAhead() { return 0; }
-int32_t CAudioFilter::GetLookBack() { return 0; }
-void CAudioFilter::SetRealParams(const RealParams&) {}
-void CAudioFilter::GetRealParams(RealParams&) {}
+int32_t CAudioFilter::GetLookAhead()
+{
+    return 0;
+}
+int32_t CAudioFilter::GetLookBack()
+{
+    return 0;
+}
+void CAudioFilter::SetRealParams(const RealParams&)
+{
+}
+void CAudioFilter::GetRealParams(RealParams&)
+{
+}
 
 int CAudioFilter::SetParams(const FilterParams& values)
 {
@@ -28,38 +41,53 @@ bool ParsePresetValue(const std::string& text, FilterParams& values)
         return false;
     values.fill(0);
     auto& v = values;
-    std::sscanf(value.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4],
-                &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
+    std::sscanf(value.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+        &v[6], &v[7], &v[8], &v[9], &v[10]);
     return true;
+}
+
+bool ReadPresetValue(
+    const CPrivateProfile& presets, const std::string& section, const std::string& name, FilterParams& values)
+{
+    if (name.empty())
+        return false;
+    const auto text = presets.ReadString(section, name);
+    return text && ParsePresetValue(*text, values);
+}
+
+std::string FormatPresetValue(const FilterParams& v, PresetForm form)
+{
+    const char* pattern = form == PresetForm::Dialog ? "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n"
+        : form == PresetForm::AutoDefault            ? "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d, %d"
+                                                     : "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d";
+    char text[256];
+    std::snprintf(
+        text, sizeof text, pattern, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
+    return text;
 }
 
 int CAudioFilter::ReadPreset(const std::string& name, FilterParams& values)
 {
-    if (name.empty() || !env_.presets)
-        return 1;
-    const auto text = env_.presets->ReadString(PresetSection(), name);
-    if (!text || !ParsePresetValue(*text, values))
-        return 1;
-    return 0;
+    return env_.presets && ReadPresetValue(*env_.presets, PresetSection(), name, values) ? 0 : 1;
 }
 
-int CAudioFilter::WritePresetValues(const std::string& name, const FilterParams& v)
+int CAudioFilter::WritePresetValues(const std::string& name, const FilterParams& values)
 {
     if (name.empty() || !env_.presets)
         return 0;
-    char text[256];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", v[0], v[1], v[2], v[3], v[4], v[5],
-                  v[6], v[7], v[8], v[9], v[10]);
     // Failure to write is not reported: the caller only learns whether a name was given.
-    env_.presets->WriteString(PresetSection(), name, text);
+    env_.presets->WriteString(PresetSection(), name, FormatPresetValue(values, PresetForm::FilterObject));
     return 1;
 }
 
-int CAudioFilter::SavePreset(const std::string& name) { return WritePresetValues(name, params_); }
+int CAudioFilter::SavePreset(const std::string& name)
+{
+    return WritePresetValues(name, params_);
+}
 
 int CAudioFilter::LoadPreset(const std::string& name)
 {
-    FilterParams values{};
+    FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
     for (int i = 0; i < 9; ++i)
@@ -67,4 +95,4 @@ int CAudioFilter::LoadPreset(const std::string& name)
     return 0;
 }
 
-}  // namespace faceton
+} // namespace faceton

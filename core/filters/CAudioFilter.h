@@ -10,6 +10,7 @@ namespace faceton {
 
 class CWaveFile;
 class CPrivateProfile;
+struct RunState;
 
 // P1 ... P11; index 0 holds P1.
 using FilterParams = std::array<int32_t, 11>;
@@ -32,6 +33,7 @@ struct FilterEnvironment {
     CPrivateProfile* presets = nullptr;
     MarkerSink* markers = nullptr;
     RunStatus* status = nullptr;
+    const RunState* run = nullptr; // the run that made the filter (range, sync, channel mode)
 };
 
 class CAudioFilter {
@@ -77,7 +79,7 @@ protected:
     int WritePresetValues(const std::string& name, const FilterParams& values);
 
     int32_t typeId_ = 0;
-    FilterParams params_{};
+    FilterParams params_ {};
     int32_t paramsChanged_ = 0;
     int32_t bypass_ = 0;
     int32_t keepResidue_ = 0;
@@ -89,5 +91,16 @@ protected:
 // Parses a preset value: eleven comma-separated integers, missing ones 0. A value of 10
 // characters or fewer is no preset (returns false).
 bool ParsePresetValue(const std::string& text, FilterParams& values);
+// Reads and parses the value of name in section; false when it is missing or no preset.
+bool ReadPresetValue(const CPrivateProfile& presets, const std::string& section, const std::string& name,
+    FilterParams& values);
 
-}  // namespace faceton
+// The three writers of preset values; all read back alike.
+enum class PresetForm {
+    Dialog, // "%d,...,%d\n": saved from a dialog, leaves an empty line after the entry
+    AutoDefault, // "%d,...,%d, %d": "Default" saved when a dialog closes
+    FilterObject, // "%d,...,%d": SavePreset of a filter object
+};
+std::string FormatPresetValue(const FilterParams& values, PresetForm form);
+
+} // namespace faceton

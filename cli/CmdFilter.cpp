@@ -1,0 +1,439 @@
+#include "cli/CmdFilter.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "core/filters/CreateFilter.h"
+#include "core/filters/FilterRun.h"
+#include "core/filters/RunDocument.h"
+#include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/NoiseProfile.h"
+#include "core/platform/IniDocument.h"
+#include "core/wave/CWaveFile.h"
+#include "core/wave/FileNames.h"
+
+namespace faceton::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kRefused = 1;
+constexpr int kNotAvailable = 6;
+
+struct FilterOptions {
+    const FilterType* type = nullptr;
+    std::string source;
+    std::string destination;
+    std::vector<std::string> sets; // "P1=v" or "name=v", in the order given
+    std::optional<std::string> preset;
+    std::optional<RealParams> gains;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    std::optional<std::pair<uint32_t, uint32_t>> noise; // range to capture the noise profile from
+    int32_t channelMode = -1;
+    bool sync = false;
+    bool bypass = false;
+    bool keepResidue = false;
+    bool json = false;
+};
+
+template<class Number> bool ParseNumber(std::string_view text, Number& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        items.push_back(item);
+    return items;
+}
+
+bool ParseGains(const std::string& text, RealParams& gains)
+{
+    const auto items = SplitList(text);
+    if (items.size() != gains.size())
+        return false;
+    for (size_t i = 0; i < gains.size(); ++i) {
+        char* end = nullptr;
+        gains[i] = std::strtod(items[i].c_str(), &end);
+        if (items[i].empty() || *end != '\0')
+            return false;
+    }
+    return true;
+}
+
+void PrintFilterHelp()
+{
+    std::cout << "Aufruf: faceton-cli " << kFilterUsage
+              << "\n\n"
+                 "  -o ZIEL           Zieldatei (Vorgabe: QUELLE mit angehängter Nummer, z.B. song1.wav)\n"
+                 "  --set P1=v,...    Parameter nach Nummer (P1 ... P11) oder Namen\n"
+                 "  --preset NAME     Preset aus der Presetdatei (danach gilt --set); continuous liest\n"
+                 "                    daraus auch das Rauschprofil\n"
+                 "  --range S:E       Bytes des data-Chunks der Quelle; E = 0 bis zum Ende (Vorgabe 0:0)\n"
+                 "  --noise S:E       continuous: nimmt das Rauschprofil zuerst aus diesen Bytes der Quelle\n"
+                 "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
+                 "  --bypass          Filter überbrücken\n"
+                 "  --keep-residue    schreibt den entfernten Anteil\n"
+                 "  --mode N          Kanalmodus (Konvertierung), Vorgabe nach der Quelle\n"
+                 "  --gains g1,...    elf reelle Verstärkungen (nur eq)\n"
+                 "  --json            Ergebnis als JSON-Objekt\n\n"
+                 "Exit-Code: das Ergebnis des Filterlaufs (0 = gelaufen).\n\nFilter und Parameter "
+                 "(Name, Nummer, Vorgabe, Bereich):\n";
+    for (const auto& type : FilterTypes()) {
+        if (!type.cliName)
+            continue;
+        std::cout << "  " << type.cliName;
+        if (!type.params || !type.create) {
+            std::cout << "  (not available)\n";
+            continue;
+        }
+        std::cout << "\n";
+        for (const auto& p : type.params())
+            std::cout << "      " << p.name << " (P" << p.index + 1 << ") = " << p.defaultValue << "  ["
+                      << p.minValue << " .. " << p.maxValue << "]\n";
+    }
+}
+
+// Returns 0 or an exit code.
+int ParseArgs(const Args& args, FilterOptions& o)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto value = [&]() -> const std::string& { return args[++i]; };
+        if (a == "-o" && hasValue)
+            o.destination = value();
+        else if (a == "--set" && hasValue)
+            for (auto& item : SplitList(value()))
+                o.sets.push_back(item);
+        else if (a == "--preset" && hasValue)
+            o.preset = value();
+        else if (a == "--range" && hasValue) {
+            if (!ParseRange(value(), o.start, o.end)) {
+                std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
+                return kUsageError;
+            }
+        } else if (a == "--noise" && hasValue) {
+            uint32_t start = 0, end = 0;
+            if (!ParseRange(value(), start, end) || (end != 0 && end <= start)) {
+                std::cerr << "Ungültiger Rauschbereich: " << args[i] << "\n";
+                return kUsageError;
+            }
+            o.noise = std::make_pair(start, end);
+        } else if (a == "--mode" && hasValue) {
+            if (!ParseNumber(std::string_view(value()), o.channelMode)) {
+                std::cerr << "Ungültiger Kanalmodus: " << args[i] << "\n";
+                return kUsageError;
+            }
+        } else if (a == "--gains" && hasValue) {
+            RealParams gains {};
+            if (!ParseGains(value(), gains)) {
+                std::cerr << "--gains erwartet elf Zahlen: " << args[i] << "\n";
+                return kUsageError;
+            }
+            o.gains = gains;
+        } else if (a == "--sync")
+            o.sync = true;
+        else if (a == "--bypass")
+            o.bypass = true;
+        else if (a == "--keep-residue")
+            o.keepResidue = true;
+        else if (a == "--json")
+            o.json = true;
+        else if (a.starts_with("-")) {
+            std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
+            return kUsageError;
+        } else
+            positional.push_back(a);
+    }
+    if (positional.size() != 2) {
+        std::cerr << "Aufruf: faceton-cli " << kFilterUsage << "\n";
+        return kUsageError;
+    }
+    o.type = FindFilterType(positional[0]);
+    if (!o.type) {
+        std::cerr << "Unbekannter Filter: " << positional[0] << "\n";
+        return kUsageError;
+    }
+    o.source = positional[1];
+    if (o.gains && o.type->typeId != 20) {
+        std::cerr << "--gains gilt nur für eq\n";
+        return kUsageError;
+    }
+    if (o.type->typeId == 8 && !o.preset && !o.noise) {
+        std::cerr << "continuous braucht ein Rauschprofil: --noise START:ENDE oder --preset NAME "
+                     "(gespeichert mit noise-profile)\n";
+        return kUsageError;
+    }
+    if (o.noise && o.type->typeId != 8) {
+        std::cerr << "--noise gilt nur für continuous\n";
+        return kUsageError;
+    }
+    if (o.end != 0 && o.end < o.start) {
+        std::cerr << "Ungültiger Bereich: das Ende liegt vor dem Anfang\n";
+        return kUsageError;
+    }
+    return 0;
+}
+
+const FilterParamSpec* FindParam(const FilterParamTable& table, const std::string& key)
+{
+    int index = -1;
+    if ((key.starts_with("P") || key.starts_with("p")) && ParseNumber(std::string_view(key).substr(1), index))
+        --index;
+    for (const auto& entry : table)
+        if (entry.index == index || EqualNoCase(key, entry.name))
+            return &entry;
+    return nullptr;
+}
+
+// Defaults, then the preset, then --set. Returns 0 or an exit code.
+int ResolveParams(Services& services, const FilterOptions& o, FilterParams& params)
+{
+    const FilterParamTable table = o.type->params();
+    params.fill(0);
+    for (const auto& entry : table)
+        params[entry.index] = entry.defaultValue;
+    if (o.preset) {
+        FilterParams stored {};
+        if (!ReadPresetValue(services.presets, std::string(o.type->sectionBase) + "Set", *o.preset, stored)) {
+            std::cerr << "Preset nicht gefunden: " << *o.preset << "\n";
+            return kRefused;
+        }
+        for (const auto& entry : table)
+            if (entry.presetOrder >= 0 && entry.presetOrder < static_cast<int>(stored.size()))
+                params[entry.index] = stored[entry.presetOrder];
+    }
+    for (const auto& item : o.sets) {
+        const auto eq = item.find('=');
+        const FilterParamSpec* entry
+            = eq == std::string::npos ? nullptr : FindParam(table, item.substr(0, eq));
+        int32_t value = 0;
+        if (!entry || !ParseNumber(std::string_view(item).substr(eq + 1), value)) {
+            std::cerr << "Unbekannter oder ungültiger Parameter: " << item << "\n";
+            return kUsageError;
+        }
+        if (value < entry->minValue || value > entry->maxValue) {
+            std::cerr << entry->name << " liegt außerhalb von " << entry->minValue << " .. "
+                      << entry->maxValue << ": " << value << "\n";
+            return kUsageError;
+        }
+        params[entry->index] = value;
+    }
+    return 0;
+}
+
+// The document of a command-line run: a source file, a selection and a destination file.
+class CliDocument : public RunDocument {
+public:
+    CliDocument(const FilterOptions& o, std::string destination)
+        : o_(o)
+        , destination_(std::move(destination))
+    {
+        WaveInfo info;
+        if (CWaveFile::GetWaveInfo(o.source, info, nullptr) == WaveOk)
+            channels_ = info.channels;
+    }
+
+    std::string SourcePath() const override { return o_.source; }
+    uint32_t SelectionStart() const override { return o_.start; }
+    uint32_t SelectionEnd() const override { return o_.end; }
+    int SourceChannels() const override { return channels_; }
+    std::string DestinationPath() const override { return destination_; }
+    void SetDestinationPath(const std::string& path) override { destination_ = path; }
+    bool DestinationIsTemp() const override { return false; }
+    void SetDestinationIsTemp(bool) override { }
+    bool SyncMode() const override { return o_.sync; }
+    void SetModified(bool) override { }
+    void ActivateDestinationPanel() override { }
+    void StartPlayCursorTimer() override { }
+    // The envelope is rebuilt when a window opens the destination, which is newer than its peak file.
+    void RebuildPeakFile(uint32_t, uint32_t) override { }
+    void UpdateAllViews() override { }
+
+private:
+    const FilterOptions& o_;
+    std::string destination_;
+    int channels_ = 0;
+};
+
+// Hands the filter object what its dialog would: the preset with what only the object stores
+// (the noise profile) before Prepare, and the equalizer's real-valued gains once it runs, after
+// SetParams has set them from the slider positions. The run's pump passes through here.
+class CliRequester : public FilterRequester, public MessagePump {
+public:
+    CliRequester(const FilterOptions& o, MessagePump& inner, const NoiseProfile* noise)
+        : o_(o)
+        , inner_(inner)
+        , noise_(noise)
+    {
+    }
+
+    void SetFilter(CAudioFilter* filter) override
+    {
+        filter_ = filter;
+        if (filter && o_.preset && filter->LoadPreset(*o_.preset) != 0)
+            std::cerr << "Preset " << *o_.preset << " konnte nicht vollständig geladen werden\n";
+        // A profile captured for this call wins over one from the preset.
+        if (filter && noise_)
+            ApplyNoiseProfile(*noise_, static_cast<CContinuousNoiseFilter&>(*filter));
+    }
+    void DispatchPending() override
+    {
+        if (filter_ && o_.gains && !gainsGiven_) {
+            filter_->SetRealParams(*o_.gains);
+            gainsGiven_ = true;
+        }
+        inner_.DispatchPending();
+    }
+    void BeginWaitCursor() override { inner_.BeginWaitCursor(); }
+    void EndWaitCursor() override { inner_.EndWaitCursor(); }
+    void ShowStatusText(const std::string& text) override { inner_.ShowStatusText(text); }
+
+private:
+    const FilterOptions& o_;
+    MessagePump& inner_;
+    const NoiseProfile* noise_;
+    CAudioFilter* filter_ = nullptr;
+    bool gainsGiven_ = false;
+};
+
+class CollectedMarkers : public MarkerSink {
+public:
+    void AddMarker(uint32_t position) override { positions.push_back(position); }
+    std::vector<uint32_t> positions;
+};
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+uint32_t DataBytesOf(const std::string& path)
+{
+    WaveInfo info;
+    return !path.empty() && CWaveFile::GetWaveInfo(path, info, nullptr) == WaveOk ? info.dataBytes : 0;
+}
+
+void PrintJson(const FilterOptions& o, const std::string& destination, int result, const RunState& state,
+    const CollectedMarkers& markers)
+{
+    std::cout << "{\"result\": " << result << ", \"type\": " << o.type->typeId
+              << ", \"filter\": " << JsonString(o.type->cliName) << ", \"source\": " << JsonString(o.source)
+              << ", \"destination\": " << JsonString(destination)
+              << ", \"clip\": " << (state.flags.clip ? "true" : "false")
+              << ", \"clicks\": " << state.status.clicks
+              << ", \"source_data_bytes\": " << DataBytesOf(o.source)
+              << ", \"dest_data_bytes\": " << DataBytesOf(destination);
+    if (o.type->typeId == kMarkSilenceType) {
+        std::cout << ", \"markers\": [";
+        for (size_t i = 0; i < markers.positions.size(); ++i)
+            std::cout << (i ? ", " : "") << markers.positions[i];
+        std::cout << "]";
+    }
+    std::cout << "}\n";
+}
+
+// Captures the noise profile of --noise with the FFT size the parameters choose.
+// Returns 0 or an exit code.
+int CaptureNoise(Services& services, const FilterOptions& o, const FilterParams& params, NoiseProfile& profile)
+{
+    int waveError = WaveOk;
+    const auto [start, end] = *o.noise;
+    switch (CaptureNoiseProfile(o.source, start, end, NoiseBandsForIndex(params[3]), profile, &waveError)) {
+    case NoiseCaptureStatus::Ok:
+        return 0;
+    case NoiseCaptureStatus::CannotOpen:
+        CWaveFile::ReportFileError(waveError, services.prompter);
+        return RunErrSource;
+    case NoiseCaptureStatus::NoMemory:
+        return RunErrNoFilter;
+    case NoiseCaptureStatus::BadFftSize:
+    case NoiseCaptureStatus::BadRange:
+        break;
+    }
+    std::cerr << "Der Rauschbereich liegt nicht in den Daten der Quelle\n";
+    return kUsageError;
+}
+
+} // namespace
+
+int CmdFilter(Services& services, const Args& args)
+{
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        PrintFilterHelp();
+        return 0;
+    }
+    FilterOptions o;
+    if (const int code = ParseArgs(args, o))
+        return code;
+    if (!o.type->params || !o.type->create) {
+        std::cerr << "filter " << o.type->cliName << ": not available\n";
+        return kNotAvailable;
+    }
+    FilterParams params {};
+    if (const int code = ResolveParams(services, o, params))
+        return code;
+
+    const bool writesFile = !IsNoDestinationType(o.type->typeId);
+    std::string destination;
+    if (writesFile) {
+        destination = o.destination.empty() ? MakeNumberedName(o.source, 1) : o.destination;
+        if (destination.empty()) {
+            std::cerr << "Kein freier Dateiname für das Ziel neben " << o.source << "\n";
+            return kRefused;
+        }
+    }
+
+    NoiseProfile noise;
+    if (o.noise)
+        if (const int code = CaptureNoise(services, o, params, noise))
+            return code;
+
+    RunState state;
+    state.bypass = o.bypass;
+    state.keepResidue = o.keepResidue;
+    TransportState transport = TransportState::Stopped;
+    CollectedMarkers markers;
+    CliRequester requester(o, services.pump, o.noise ? &noise : nullptr);
+    Services runServices {
+        services.prompter, requester, services.clock, services.settings, services.presets, services.app};
+    RunContext ctx {runServices, state, transport, nullptr, &markers, {}};
+    CliDocument document(o, destination);
+
+    // RunFilter answers 1 for a run that took place; no other run can be in progress here.
+    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, false, o.channelMode, params);
+    const int result = ran == 1 ? RunEnded : ran;
+    if (o.json)
+        PrintJson(o, destination, result, state, markers);
+    else if (result == RunEnded && writesFile)
+        std::cout << destination << "\n";
+    else if (result == RunEnded)
+        for (const uint32_t position : markers.positions)
+            std::cout << position << "\n";
+    return result;
+}
+
+} // namespace faceton::cli

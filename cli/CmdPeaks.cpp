@@ -1,0 +1,33 @@
+#include "cli/CmdPeaks.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "cli/DocumentSession.h"
+
+namespace faceton::cli {
+
+int CmdPeaks(Services& services, const Args& args)
+{
+    if (args.size() != 1) {
+        std::cerr << "Aufruf: faceton-cli " << kPeaksUsage << "\n";
+        return 2;
+    }
+    DocumentSession session(services, args[0]);
+    if (!session.Open())
+        return 1;
+    CWaveDisplay& panel = session.Panel();
+    // Through the panel, so that the markers kept in the peak file survive the rebuild.
+    if (panel.RebuildPeakFile(0, 0) != 0) {
+        std::cerr << "FEHLER: Die Hüllkurve " << panel.PeakPath() << " kann nicht geschrieben werden.\n";
+        return 1;
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(panel.PeakPath(), error);
+    const uint64_t entries
+        = error || size < kPeakBodyOffset ? 0 : (size - kPeakBodyOffset) / (2 * panel.Channels());
+    std::cout << "entries=" << entries << "\npeak=" << panel.PeakValue() << "\n";
+    return 0;
+}
+
+} // namespace faceton::cli

@@ -1,0 +1,45 @@
+#pragma once
+// One document of the command line: a wave file as the source of a document whose source panel
+// is active. There are no further windows, no playback and no playlists here; the clipboard file
+// and the undo store live as long as the session.
+
+#include <string>
+
+#include "core/doc/CKavixDoc.h"
+#include "core/doc/ClipboardFile.h"
+#include "core/doc/DocumentHost.h"
+
+namespace faceton::cli {
+
+class HeadlessHost : public DocumentHost {
+public:
+    bool OpenDocumentFile(const std::string&) override { return true; }
+    void CloseDocument(CKavixDoc&) override { }
+    bool StopIfBusy() override { return false; }
+    std::optional<MakeDestinationChoice> AskMakeDestination(const FileDialogRequest&) override { return {}; }
+    void OpenPlaylist(const std::vector<std::string>&) override { }
+    void ViewsChanged(CKavixDoc&) override { }
+    void StartPlayCursorTimer(CKavixDoc&) override { }
+};
+
+class DocumentSession {
+public:
+    DocumentSession(Services& services, const std::string& path);
+    // Shows the file; false (reported) when its header cannot be read.
+    bool Open();
+    CKavixDoc& Document() { return document_; }
+    CWaveDisplay& Panel() { return document_.View().ActivePanel(); }
+    // Sets the active panel's selection (each end kept within the data).
+    void Select(uint32_t start, uint32_t end);
+
+private:
+    HeadlessHost host_;
+    ClipboardFile clipboard_; // outlives the document, which empties it
+    CKavixDoc document_;
+};
+
+// Parses a decimal number that fills the whole text.
+bool ParseNumber(const std::string& text, double& value);
+bool ParsePosition(const std::string& text, uint32_t& value);
+
+} // namespace faceton::cli

@@ -1,0 +1,20 @@
+#pragma once
+// The playback engine as a filter preview uses it: a stream opened for the run's format and
+// length, fed block by block through PlaySink::QueuePlayBlock, stopped at the end of the run.
+
+#include <cstdint>
+
+#include "core/wave/CWaveFile.h"
+
+namespace faceton {
+
+class PreviewPlayer : public PlaySink {
+public:
+    // Opens the output paused for length bytes of format and sets the transport state to
+    // Playing. Returns 0 on success; the engine has reported any failure itself.
+    virtual int OpenPlayStream(const WaveFormat& format, uint32_t length) = 0;
+    // Resets and closes the output, state Stopped; harmless when nothing plays.
+    virtual void StopPlayback() = 0;
+};
+
+} // namespace faceton

@@ -1,0 +1,61 @@
+#pragma once
+// The texts the filter framework shows, each in one place. "%1" and "%s" are replaced by the
+// caller.
+
+namespace faceton::msg {
+
+// Caption of the numbered messages, which carry the program's name.
+inline constexpr const char* kProgramCaption = "Faceton";
+
+inline constexpr const char* kNoFilterSelected
+    = "FEHLER: Kein Filter selektiert. Bitte nochmals ausführen."; // 14
+
+// Presets.
+inline constexpr const char* kPresetNameCaption = "Preset Name";
+inline constexpr const char* kPresetNameLabel = "Geben Sie einen Namen für dieses Preset ein:";
+inline constexpr const char* kEnterPresetName
+    = "Geben Sie einen Namen ein mit dem die Eistellungen abgespeichert werden."; // 32830
+inline constexpr const char* kSettingExistsCaption = "Setting Exists";
+inline constexpr const char* kPresetExists
+    = "Das Preset  %1 existiert bereits, soll dieses überschrieben werden? "; // 289
+inline constexpr const char* kDefaultNotDeletable
+    = "Die Grundeinstellung kann nicht gelöscht werden."; // 32832
+inline constexpr const char* kDeleteSettingCaption = "Delete Setting";
+inline constexpr const char* kPresetNotFound = "Das Preset  %1  konnte nicht gefunden werden."; // 291
+inline constexpr const char* kDeletePresetCaption = "Delete preset";
+inline constexpr const char* kConfirmDeletePreset
+    = "Sind Sie sicher, daß das Preset %1 gelöscht werden soll?"; // 290
+
+// The processing run.
+inline constexpr const char* kCannotReadSource
+    = "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname korrekt ist und daß die "
+      "Datei nicht durch ein anderes Programm bereits genutzt wird."; // 121
+inline constexpr const char* kFileExistsCaption = "File exists";
+inline constexpr const char* kOverwriteDestination
+    = "The destination file alreadys exists, do you want to overwrite %s";
+inline constexpr const char* kNeedsMonoInput
+    = "Die Quelldatei ist eine Stereodatei. Für die selektierte Konvertierung ist ein Mono Eingang "
+      "erforderlich."; // 280
+inline constexpr const char* kNeedsStereoInput
+    = "Die Quelldatei ist eine Monodatei. Für die selektierte Konvertierung ist ein Stereo Eingang "
+      "erforderlich."; // 279
+inline constexpr const char* kIncompatibleDestination
+    = "Die Zieldatai ist inkompatibel zu dieser Filtereinstellung. Dies kann an einer unterschiedlichen "
+      "Anzahl von Spuren liegen. Bitte schließen Sie die Zieldatei und versuchen Sie es erneut."; // 333
+inline constexpr const char* kDestinationTooShort
+    = "Die Zieldatei ist nicht lang genug, um dieses Filter im Sync Modus zu betreiben. Wollen Sie den "
+      "gefilterten Bereich an das Ende der Datei anhängen?"; // 278
+inline constexpr const char* kPositionNotFound
+    = "FEHLER: Kann die spezifizierte Position in der Wavedatei nicht finden. Die Datei ist eventuell "
+      "beschädigt."; // 33065
+inline constexpr const char* kUnknownError = "Unknown error";
+inline constexpr const char* kUnknownErrorCaption = "Kavix32";
+inline constexpr const char* kNoMemory
+    = "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie alle anderen "
+      "Programme und versuchen Sie es nochmal. "; // 124
+inline constexpr const char* kCannotWriteDestination
+    = "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug freier "
+      "Festplattenplatz vorhanden ist. "; // 186
+inline constexpr const char* kBuildingEnvelope = "Bitte warten, die Hüllkurve wird erzeugt..."; // 193
+
+} // namespace faceton::msg
