@@ -1,10 +1,15 @@
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
+
+#include "core/wave/WaveDataFile.h"
 
 namespace faceton::bench {
 
@@ -43,6 +48,20 @@ TempFile::~TempFile()
     std::filesystem::remove(path_, ignored);
 }
 
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "faceton-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    if (!path_.empty())
+        std::filesystem::remove_all(path_, ignored);
+}
+
 SourceWave::SourceWave(const std::string& name, double seconds, const FrameMaker& frame)
     : TempFile(name)
 {
@@ -63,6 +82,29 @@ bool SourceWave::ReadyFor(benchmark::State& state) const
     if (!ok_)
         state.SkipWithError("cannot write the source file");
     return ok_;
+}
+
+bool WriteStaircaseWave(const std::string& path, uint32_t dataBytes)
+{
+    WaveDataFile file;
+    if (file.Create(path, CdStereo()) != WaveOk)
+        return false;
+    std::vector<int16_t> portion(64 * 1024);
+    int16_t value = 0;
+    for (uint64_t at = 0; at < dataBytes; at += portion.size() * sizeof(int16_t)) {
+        for (int16_t& v : portion)
+            v = value++;
+        const auto bytes = std::min<uint64_t>(portion.size() * sizeof(int16_t), dataBytes - at);
+        if (!file.Write(at, portion.data(), static_cast<size_t>(bytes)))
+            return false;
+    }
+    return file.SetDataBytes(dataBytes);
+}
+
+MsgAnswer SilentPrompter::Message(const MessageRequest& request)
+{
+    std::fprintf(stderr, "%s\n", request.text.c_str());
+    return request.defaultAnswer;
 }
 
 bool RunOverFile(

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/filters/CAudioFilter.h"
+#include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton::bench {
@@ -36,6 +37,22 @@ private:
     std::string path_;
 };
 
+// A fresh folder in the temporary folder; removed with everything in it with the object.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Path of a file named name inside the folder.
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 // The left and right value (24-bit scale) of a frame, asked for frame by frame from the first on.
 using FrameMaker = std::function<std::pair<int32_t, int32_t>(int64_t frame)>;
 
@@ -50,6 +67,19 @@ public:
 
 private:
     bool ok_ = false;
+};
+
+// A 44.1 kHz stereo 16-bit wave of dataBytes whose sample i holds i (wrapping at 16 bits), written
+// in large portions through the storage layer: quick even for very large files. False on a failure.
+bool WriteStaircaseWave(const std::string& path, uint32_t dataBytes);
+
+// Shows every message on stderr and answers it with its default; chooses no files and no texts.
+class SilentPrompter : public Prompter {
+public:
+    MsgAnswer Message(const MessageRequest& request) override;
+    std::vector<std::string> AskOpenFileNames(const FileDialogRequest&) override { return {}; }
+    std::optional<std::string> AskSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> AskText(const TextRequest&) override { return std::nullopt; }
 };
 
 // One pass over the whole source into a new destination, as a run makes it: Prepare,
