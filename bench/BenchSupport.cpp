@@ -48,20 +48,6 @@ TempFile::~TempFile()
     std::filesystem::remove(path_, ignored);
 }
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "faceton-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()))
-        path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
-}
-
 SourceWave::SourceWave(const std::string& name, double seconds, const FrameMaker& frame)
     : TempFile(name)
 {

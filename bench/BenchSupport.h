@@ -37,22 +37,6 @@ private:
     std::string path_;
 };
 
-// A fresh folder in the temporary folder; removed with everything in it with the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    // Path of a file named name inside the folder.
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // The left and right value (24-bit scale) of a frame, asked for frame by frame from the first on.
 using FrameMaker = std::function<std::pair<int32_t, int32_t>(int64_t frame)>;
 

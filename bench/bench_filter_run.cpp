@@ -13,6 +13,7 @@
 #include "core/filters/FilterRun.h"
 #include "core/platform/Services.h"
 #include "core/wave/CWaveFile.h"
+#include "support/TempDir.h"
 
 namespace faceton {
 namespace {
@@ -68,7 +69,7 @@ void BM_RunPassThrough(benchmark::State& st)
 {
     if (!Source().ReadyFor(st))
         return;
-    const bench::TempFolder folder;
+    const test::TempDir folder;
     const std::string destination = folder.File("destination.wav");
     bench::SilentPrompter prompter;
     SystemClock clock;

@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "core/doc/CWaveDisplay.h"
 #include "core/platform/Services.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Bench {
             std::abort();
     }
 
-    bench::TempFolder folder;
+    test::TempDir folder;
     std::string path = folder.File("long.wav");
     bench::SilentPrompter prompter;
     HeadlessPump pump;

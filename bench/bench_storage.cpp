@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ constexpr size_t kCopyBuffer = 128 * 1024; // what cp uses
 using bench::SilentPrompter;
 
 // The files of the run; removed when the program ends.
-const bench::TempFolder& Work()
+const test::TempDir& Work()
 {
-    static const bench::TempFolder folder;
+    static const test::TempDir folder;
     return folder;
 }
 
