@@ -4,95 +4,31 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
+#include "BenchSupport.h"
 #include "core/filters/eq/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/eq/CReverbFilter.h"
 #include "core/filters/eq/CSpeedFilter.h"
-#include "core/wave/CWaveFile.h"
 
 namespace faceton {
 namespace {
 
-constexpr double kSeconds = 600;
-constexpr uint32_t kRate = 44100;
-
-std::string TempPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path()
-        / (std::string("faceton-bench-") + std::to_string(getpid()) + "-" + name))
-        .string();
-}
-
-WaveFormat Stereo16()
-{
-    WaveFormat format;
-    format.channels = 2;
-    format.samplesPerSec = kRate;
-    format.bitsPerSample = 16;
-    format.blockAlign = 4;
-    format.avgBytesPerSec = kRate * 4;
-    return format;
-}
+using bench::kRate;
 
 // Ten minutes of two tones and a little noise, made once and removed when the program ends.
-class SourceFile {
-public:
-    SourceFile()
-        : path_(TempPath("source.wav"))
-    {
-        CWaveFile wave;
-        if (wave.OpenWrite(path_, Stereo16(), WaveWriteMode::New) != WaveOk)
-            return;
-        uint32_t seed = 1;
-        const auto frames = static_cast<int64_t>(kSeconds * kRate);
-        for (int64_t i = 0; i < frames; ++i) {
+const bench::SourceWave& Source()
+{
+    static const bench::SourceWave source(
+        "effects-source.wav", bench::kSourceSeconds, [seed = 1u](int64_t i) mutable {
             seed = seed * 1664525u + 1013904223u;
             const double t = static_cast<double>(i) / kRate;
             const double noise = static_cast<int32_t>(seed >> 16) - 32768;
-            wave.PutSample(static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 220 * t) + 4 * noise));
-            wave.PutSample(static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 330 * t) + 4 * noise));
-        }
-        ok_ = wave.FinishWrite();
-    }
-    ~SourceFile() { std::filesystem::remove(path_); }
-    const std::string& Path() const { return path_; }
-    bool Ok() const { return ok_; }
-
-private:
-    std::string path_;
-    bool ok_ = false;
-};
-
-const SourceFile& Source()
-{
-    static const SourceFile source;
+            return std::pair {static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 220 * t) + 4 * noise),
+                static_cast<int32_t>(2e6 * std::sin(2 * M_PI * 330 * t) + 4 * noise)};
+        });
     return source;
-}
-
-// One run: Prepare, every block, Finish, the destination finished. Returns false on a failure.
-bool RunOnce(CAudioFilter& filter, const std::string& sourcePath, const std::string& destinationPath)
-{
-    CWaveFile source, destination;
-    if (source.OpenRead(sourcePath) != WaveOk
-        || destination.OpenWrite(destinationPath, source.Format(), WaveWriteMode::New) != WaveOk)
-        return false;
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    filter.Prepare(source, destination);
-    const int32_t lookBack = filter.GetLookBack();
-    const int32_t lookAhead = filter.GetLookAhead();
-    while (source.ReadBlock(lookBack, lookAhead, cursor) == 0) {
-        if (filter.ProcessBlock(source, destination) == 0)
-            return false;
-    }
-    filter.Finish(source, destination);
-    return destination.FinishWrite();
 }
 
 std::unique_ptr<CAudioFilter> MakeEq()
@@ -126,21 +62,13 @@ std::unique_ptr<CAudioFilter> MakeConversion()
 
 void BM_Effect(benchmark::State& state, std::unique_ptr<CAudioFilter> (*make)())
 {
-    if (!Source().Ok()) {
-        state.SkipWithError("source file cannot be written");
+    if (!Source().ReadyFor(state))
         return;
-    }
-    const std::string destination = TempPath("destination.wav");
-    for (auto _ : state) {
+    const bench::TempFile destination("effects-destination.wav");
+    bench::MeasureRealTime(state, bench::kSourceSeconds, [&] {
         auto filter = make();
-        if (!RunOnce(*filter, Source().Path(), destination)) {
-            state.SkipWithError("run failed");
-            break;
-        }
-    }
-    std::filesystem::remove(destination);
-    state.counters["x_realtime"]
-        = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        return bench::RunOverFile(filter.get(), Source().Path(), destination.Path());
+    });
 }
 
 BENCHMARK_CAPTURE(BM_Effect, GraphicEqualizer, MakeEq)

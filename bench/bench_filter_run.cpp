@@ -7,18 +7,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "BenchSupport.h"
 #include "core/filters/CRunStatus.h"
 #include "core/filters/FilterRun.h"
 #include "core/platform/Services.h"
 #include "core/wave/CWaveFile.h"
+#include "support/TempDir.h"
 
 namespace faceton {
 namespace {
-
-constexpr double kSeconds = 600;
-constexpr uint32_t kRate = 44100;
 
 class PassThrough : public CAudioFilter {
 public:
@@ -32,14 +30,6 @@ public:
                 return 0;
         return 1;
     }
-};
-
-class SilentPrompter : public Prompter {
-public:
-    MsgAnswer Message(const MessageRequest& request) override { return request.defaultAnswer; }
-    std::vector<std::string> AskOpenFileNames(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> AskSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> AskText(const TextRequest&) override { return std::nullopt; }
 };
 
 // Ticks the status figures every 1200 ms of the clock, as the display's timer does.
@@ -64,50 +54,42 @@ private:
     uint32_t lastTick_ = 0;
 };
 
-std::filesystem::path Folder()
+// Values spread over the whole scale in both channels.
+const bench::SourceWave& Source()
 {
-    return std::filesystem::temp_directory_path() / ("faceton-bench-run-" + std::to_string(getpid()));
+    static const bench::SourceWave source("run-source.wav", bench::kSourceSeconds, [](int64_t frame) {
+        const auto value
+            = [](int64_t i) { return static_cast<int32_t>((i * 2654435761u) & 0xFFFF00) - 0x800000; };
+        return std::pair {value(2 * frame), value(2 * frame + 1)};
+    });
+    return source;
 }
 
 void BM_RunPassThrough(benchmark::State& st)
 {
-    const auto folder = Folder();
-    std::filesystem::create_directories(folder);
-    const std::string source = (folder / "source.wav").string();
-    const std::string destination = (folder / "destination.wav").string();
-    {
-        CWaveFile wave;
-        WaveFormat format;
-        wave.OpenWrite(source, format, WaveWriteMode::New);
-        const auto values = static_cast<int64_t>(kSeconds * kRate * 2);
-        for (int64_t i = 0; i < values; ++i)
-            wave.PutSample(static_cast<int32_t>((i * 2654435761u) & 0xFFFF00) - 0x800000);
-        wave.FinishWrite();
-    }
-
-    SilentPrompter prompter;
+    if (!Source().ReadyFor(st))
+        return;
+    const test::TempDir folder;
+    const std::string destination = folder.File("destination.wav");
+    bench::SilentPrompter prompter;
     SystemClock clock;
     RunState state;
     TickingPump pump(state, clock);
-    CSettingsStore settings(folder / "settings.ini");
-    CPrivateProfile presets(folder / "presets.ini");
+    CSettingsStore settings(folder.File("settings.ini"));
+    CPrivateProfile presets(folder.File("presets.ini"));
     Services services {prompter, pump, clock, settings, presets, AppSettings {}};
     TransportState transport = TransportState::Stopped;
     RunContext ctx {services, state, transport, nullptr, nullptr,
         [](int32_t, const FilterEnvironment& env, Prompter&) -> std::unique_ptr<CAudioFilter> {
             return std::make_unique<PassThrough>(env);
         }};
-    for (auto _ : st) {
+    bench::MeasureRealTime(st, bench::kSourceSeconds, [&] {
         state.channelMode = 3;
         state.rangeStart = 0;
         state.rangeEnd = 0;
         std::filesystem::remove(destination);
-        if (ExecuteRun(ctx, source, destination, false, 19, nullptr) != 0)
-            st.SkipWithError("run failed");
-    }
-    st.counters["x_realtime"]
-        = benchmark::Counter(kSeconds * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-    std::filesystem::remove_all(folder);
+        return ExecuteRun(ctx, Source().Path(), destination, false, 19, nullptr) == 0;
+    });
 }
 BENCHMARK(BM_RunPassThrough)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,15 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
-#include <sys/resource.h>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "core/doc/CWaveDisplay.h"
 #include "core/platform/Services.h"
-#include "core/wave/WaveDataFile.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -22,43 +20,16 @@ constexpr uint32_t kDataBytes = 600u * 176400u;  // ten minutes at 44.1 kHz ster
 // The longest view read from the wave: just under 100 samples per display value.
 constexpr uint32_t kDirectViewBytes = 409598u * 2u;
 
-class SilentPrompter : public Prompter {
-public:
-    MsgAnswer Message(const MessageRequest& request) override
-    {
-        std::fprintf(stderr, "%s\n", request.text.c_str());
-        return request.defaultAnswer;
-    }
-    std::vector<std::string> AskOpenFileNames(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> AskSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> AskText(const TextRequest&) override { return std::nullopt; }
-};
-
 struct Bench {
     Bench()
     {
-        char name[] = "/tmp/faceton-bench-XXXXXX";
-        folder = ::mkdtemp(name);
-        path = folder + "/long.wav";
-        WaveDataFile file;
-        if (file.Create(path, WaveFormat{}) != WaveOk)
-            std::abort();
-        std::vector<int16_t> portion(1 << 18);
-        for (uint64_t written = 0; written < kDataBytes; written += portion.size() * 2) {
-            for (size_t i = 0; i < portion.size(); ++i)
-                portion[i] = static_cast<int16_t>(written / 2 + i);
-            file.Write(written, portion.data(), portion.size() * 2);
-        }
-        file.SetDataBytes(kDataBytes);
-        file.Close();
-        if (panel.Open(path, true) != 0)
+        if (!bench::WriteStaircaseWave(path, kDataBytes) || panel.Open(path, true) != 0)
             std::abort();
     }
-    ~Bench() { std::filesystem::remove_all(folder); }
 
-    std::string folder;
-    std::string path;
-    SilentPrompter prompter;
+    test::TempDir folder;
+    std::string path = folder.File("long.wav");
+    bench::SilentPrompter prompter;
     HeadlessPump pump;
     ManualClock clock;
     CSettingsStore settings{"/nonexistent/faceton-bench.ini"};
@@ -75,9 +46,7 @@ Bench& Shared()
 
 void ReportMemory(benchmark::State& state)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MiB"] = bench::PeakResidentMiB();
 }
 
 void BM_ReloadWholeFileFromPeakFile(benchmark::State& state)

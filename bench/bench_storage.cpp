@@ -4,18 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
-#include "core/platform/Prompter.h"
+#include "BenchSupport.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
-#include "core/wave/WaveDataFile.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -26,56 +25,28 @@ constexpr uint32_t kMiddle = kDataBytes / 2;
 constexpr uint32_t kClipBytes = 1u << 20;
 constexpr size_t kCopyBuffer = 128 * 1024; // what cp uses
 
-class SilentPrompter : public Prompter {
-public:
-    MsgAnswer Message(const MessageRequest& request) override
-    {
-        std::fprintf(stderr, "%s\n", request.text.c_str());
-        return request.defaultAnswer;
-    }
-    std::vector<std::string> AskOpenFileNames(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> AskSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> AskText(const TextRequest&) override { return std::nullopt; }
-};
+using bench::SilentPrompter;
 
-const std::string& Folder()
+// The files of the run; removed when the program ends.
+const test::TempDir& Work()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/faceton-bench-XXXXXX";
-        return std::string(::mkdtemp(name));
-    }();
+    static const test::TempDir folder;
     return folder;
 }
 
-std::string InFolder(const char* name)
-{
-    return Folder() + "/" + name;
-}
-
-// A 16-bit stereo staircase of dataBytes, written once per process.
+// A 16-bit stereo staircase of dataBytes.
 void WriteWave(const std::string& path, uint32_t dataBytes)
 {
-    WaveFormat format;
-    WaveDataFile file;
-    if (file.Create(path, format) != WaveOk)
-        std::abort();
-    std::vector<int16_t> block(kCopyBuffer / 2);
-    for (uint64_t at = 0, value = 0; at < dataBytes; at += kCopyBuffer) {
-        for (int16_t& v : block)
-            v = static_cast<int16_t>(value++);
-        if (!file.Write(at, block.data(), std::min<uint64_t>(kCopyBuffer, dataBytes - at)))
-            std::abort();
-    }
-    if (!file.SetDataBytes(dataBytes))
+    if (!bench::WriteStaircaseWave(path, dataBytes))
         std::abort();
 }
 
 const std::string& BigWave()
 {
     static const std::string path = [] {
-        const std::string p = InFolder("big.wav");
+        const std::string p = Work().File("big.wav");
         WriteWave(p, kDataBytes);
-        WriteWave(InFolder("clip.wav"), kClipBytes);
+        WriteWave(Work().File("clip.wav"), kClipBytes);
         return p;
     }();
     return path;
@@ -96,9 +67,7 @@ void PlainCopy(const std::string& from, const std::string& to, off_t offset)
 
 void ReportMemory(benchmark::State& state)
 {
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["maxRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MiB"] = faceton::bench::PeakResidentMiB();
     state.counters["fileMB"] = kDataBytes / 1048576.0;
 }
 
@@ -106,8 +75,8 @@ void BM_PlainCopyOfFile(benchmark::State& state)
 {
     const std::string& wave = BigWave();
     for (auto _ : state)
-        PlainCopy(wave, InFolder("copy.wav"), 0);
-    std::filesystem::remove(InFolder("copy.wav"));
+        PlainCopy(wave, Work().File("copy.wav"), 0);
+    std::filesystem::remove(Work().File("copy.wav"));
     ReportMemory(state);
 }
 
@@ -115,8 +84,8 @@ void BM_PlainCopyOfTail(benchmark::State& state)
 {
     const std::string& wave = BigWave();
     for (auto _ : state)
-        PlainCopy(wave, InFolder("tail.wav"), 44 + kMiddle + kClipBytes);
-    std::filesystem::remove(InFolder("tail.wav"));
+        PlainCopy(wave, Work().File("tail.wav"), 44 + kMiddle + kClipBytes);
+    std::filesystem::remove(Work().File("tail.wav"));
     ReportMemory(state);
 }
 
@@ -141,7 +110,7 @@ void BM_CutInTheMiddle(benchmark::State& state)
         if (!CutWaveRange(wave, kMiddle, kMiddle + kClipBytes, prompter))
             state.SkipWithError("cut failed");
         state.PauseTiming();
-        if (!InsertWave(wave, kMiddle, InFolder("clip.wav"), Folder(), prompter))
+        if (!InsertWave(wave, kMiddle, Work().File("clip.wav"), Work().Path(), prompter))
             state.SkipWithError("insert failed");
         state.ResumeTiming();
     }
@@ -154,7 +123,7 @@ void BM_InsertInTheMiddle(benchmark::State& state)
     const std::string& wave = BigWave();
     SilentPrompter prompter;
     for (auto _ : state) {
-        if (!InsertWave(wave, kMiddle, InFolder("clip.wav"), Folder(), prompter))
+        if (!InsertWave(wave, kMiddle, Work().File("clip.wav"), Work().Path(), prompter))
             state.SkipWithError("insert failed");
         state.PauseTiming();
         if (!CutWaveRange(wave, kMiddle, kMiddle + kClipBytes, prompter))
@@ -173,19 +142,12 @@ void BM_PeakRebuildOfFile(benchmark::State& state)
     ReportMemory(state);
 }
 
-void BM_Cleanup(benchmark::State& state)
-{
-    for (auto _ : state) { }
-    std::filesystem::remove_all(Folder());
-}
-
 BENCHMARK(BM_PlainCopyOfFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainCopyOfTail)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CutInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_InsertInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PeakRebuildOfFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Cleanup)->Iterations(1);
 
 } // namespace
 

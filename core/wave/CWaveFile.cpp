@@ -10,70 +10,36 @@
 
 #include "core/platform/MessagePump.h"
 #include "core/platform/Prompter.h"
+#include "core/wave/FileBytes.h"
 
 namespace faceton {
 
 namespace {
 
-constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64; // the RIFF size field must still fit
 constexpr int kHeaderBytes = 44;
 // A file made of nothing but tiny chunks would otherwise keep the walk busy for minutes.
 constexpr int kMaxChunksWalked = 100000;
 
-uint16_t Get16(const uint8_t* p)
+template<int Bytes> void DecodeAll(const uint8_t* p, int32_t* out, size_t count)
 {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    Put16(p, v);
-    Put16(p + 2, v >> 16);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = DecodeValue<Bytes>(p + i * Bytes);
 }
 
-// Samples are converted by the size of their container: odd depths (12, 20 bits ...) are stored
-// left-justified, so reading the container at its full depth gives the right scale. 32-bit
-// containers are scaled down to 24 bits on reading and up again on writing. One loop per depth
-// keeps the conversion of a block free of branches.
+// Samples are converted by the size of their container, 32-bit containers scaled down to 24 bits
+// on reading and up again on writing. One loop per depth keeps the conversion of a block free of
+// branches.
 void DecodeValues(const uint8_t* p, int32_t* out, size_t count, int bytes)
 {
     switch (bytes) {
     case 1:
-        for (size_t i = 0; i < count; ++i)
-            out[i] = (static_cast<int32_t>(p[i]) - 128) * 65536;
-        break;
+        return DecodeAll<1>(p, out, count);
     case 2:
-        if constexpr (std::endian::native == std::endian::little) {
-            // Whole 16-bit loads let the compiler convert many values per instruction.
-            for (size_t i = 0; i < count; ++i) {
-                int16_t v;
-                std::memcpy(&v, p + 2 * i, 2);
-                out[i] = v * 256;
-            }
-        } else {
-            for (size_t i = 0; i < count; ++i, p += 2)
-                out[i] = static_cast<int16_t>(Get16(p)) * 256;
-        }
-        break;
+        return DecodeAll<2>(p, out, count);
     case 3:
-        for (size_t i = 0; i < count; ++i, p += 3)
-            out[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
-                         | static_cast<uint32_t>(p[2]) << 24)
-                >> 8;
-        break;
+        return DecodeAll<3>(p, out, count);
     default:
-        for (size_t i = 0; i < count; ++i, p += 4)
-            out[i] = static_cast<int32_t>(Get32(p)) >> 8;
-        break;
+        return DecodeAll<4>(p, out, count);
     }
 }
 
@@ -93,7 +59,7 @@ void EncodeValues(const int32_t* in, uint8_t* p, size_t count, int bytes)
             }
         } else {
             for (size_t i = 0; i < count; ++i, p += 2)
-                Put16(p, static_cast<uint32_t>(in[i] >> 8));
+                PutLe16(p, static_cast<uint32_t>(in[i] >> 8));
         }
         break;
     case 3:
@@ -105,37 +71,9 @@ void EncodeValues(const int32_t* in, uint8_t* p, size_t count, int bytes)
         break;
     default:
         for (size_t i = 0; i < count; ++i, p += 4)
-            Put32(p, static_cast<uint32_t>(in[i]) << 8);
+            PutLe32(p, static_cast<uint32_t>(in[i]) << 8);
         break;
     }
-}
-
-bool ReadAll(int fd, void* buffer, size_t bytes, int64_t offset)
-{
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, p, bytes, offset);
-        if (n <= 0)
-            return false;
-        p += n;
-        bytes -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* buffer, size_t bytes, int64_t offset)
-{
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, p, bytes, offset);
-        if (n <= 0)
-            return false;
-        p += n;
-        bytes -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
 }
 
 void Normalise(WaveFormat& f)
@@ -241,6 +179,8 @@ struct CWaveFile::Impl {
     }
     void ResetRoom();
     bool FlushIo();
+    bool WriteSizes(int64_t fileEnd);
+    bool EndWithData();
     void MoveTo(int64_t position);
     void Reset();
     size_t LoadRaw(int64_t position, size_t bytes, bool readAhead, size_t& offset);
@@ -258,8 +198,8 @@ void CWaveFile::Impl::ResetRoom()
     put.next = pending.data();
     size_t room = 0;
     if (output == WaveOutput::File && fd >= 0 && writable && !writeFailed)
-        room
-            = static_cast<size_t>(std::clamp<int64_t>(int64_t {kMaxDataBytes} - ioStart, 0, int64_t(ioSize)));
+        room = static_cast<size_t>(
+            std::clamp<int64_t>(int64_t {kMaxWaveDataBytes} - ioStart, 0, int64_t(ioSize)));
     put.end = put.next + room / static_cast<size_t>(bytesPerValue);
 }
 
@@ -286,7 +226,7 @@ int CWaveFile::Impl::ParseChunks()
         return WaveErrOpen;
     const int64_t fileSize = st.st_size;
     uint8_t head[12];
-    if (fileSize < 12 || !ReadAll(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0
+    if (fileSize < 12 || !ReadAllAt(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0
         || std::memcmp(head + 8, "WAVE", 4) != 0)
         return WaveErrFormat;
 
@@ -296,18 +236,18 @@ int CWaveFile::Impl::ParseChunks()
     for (int walked = 0; at + 8 <= fileSize && walked < kMaxChunksWalked && !(haveFormat && haveData);
          ++walked) {
         uint8_t chunk[8];
-        if (!ReadAll(fd, chunk, 8, at))
+        if (!ReadAllAt(fd, chunk, 8, at))
             return WaveErrFormat;
-        const uint32_t size = Get32(chunk + 4);
+        const uint32_t size = GetLe32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
             uint8_t f[16];
-            if (size < 16 || !ReadAll(fd, f, 16, at + 8))
+            if (size < 16 || !ReadAllAt(fd, f, 16, at + 8))
                 return WaveErrFormat;
-            format.formatTag = Get16(f);
-            format.channels = Get16(f + 2);
-            format.samplesPerSec = Get32(f + 4);
-            format.blockAlign = Get16(f + 12);
-            format.bitsPerSample = Get16(f + 14);
+            format.formatTag = GetLe16(f);
+            format.channels = GetLe16(f + 2);
+            format.samplesPerSec = GetLe32(f + 4);
+            format.blockAlign = GetLe16(f + 12);
+            format.bitsPerSample = GetLe16(f + 14);
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
             dataOffset = at + 8;
@@ -349,6 +289,9 @@ int CWaveFile::Impl::OpenExisting(const std::string& path, bool writableOpen)
         return code;
     }
     writable = writableOpen;
+    // Only data that grow past this end are written as new sizes on closing: a file opened to
+    // change values in place keeps its header and the chunks after its data.
+    originalEnd = dataBytes;
     std::fill(samples.begin(), samples.end(), 0);
     return WaveOk;
 }
@@ -357,23 +300,51 @@ int CWaveFile::Impl::WriteNewHeader()
 {
     uint8_t h[kHeaderBytes];
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, kHeaderBytes - 8);
+    PutLe32(h + 4, kHeaderBytes - 8);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 16);
-    Put16(h + 20, format.formatTag);
-    Put16(h + 22, format.channels);
-    Put32(h + 24, format.samplesPerSec);
-    Put32(h + 28, format.avgBytesPerSec);
-    Put16(h + 32, format.blockAlign);
-    Put16(h + 34, format.bitsPerSample);
+    PutLe32(h + 16, 16);
+    PutLe16(h + 20, format.formatTag);
+    PutLe16(h + 22, format.channels);
+    PutLe32(h + 24, format.samplesPerSec);
+    PutLe32(h + 28, format.avgBytesPerSec);
+    PutLe16(h + 32, format.blockAlign);
+    PutLe16(h + 34, format.bitsPerSample);
     std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, 0);
-    if (!WriteAll(fd, h, sizeof h, 0))
+    PutLe32(h + 40, 0);
+    if (!WriteAllAt(fd, h, sizeof h, 0))
         return WaveErrWrite;
     dataOffset = kHeaderBytes;
     dataBytes = 0;
     created = true;
     return WaveOk;
+}
+
+// Writes the "data" size and, from the file's end, the "RIFF" size.
+bool CWaveFile::Impl::WriteSizes(int64_t fileEnd)
+{
+    uint8_t size[4];
+    PutLe32(size, dataBytes);
+    bool ok = WriteAllAt(fd, size, 4, dataOffset - 4);
+    PutLe32(size, static_cast<uint32_t>(std::min<int64_t>(fileEnd - 8, 0xFFFFFFFFll)));
+    ok = WriteAllAt(fd, size, 4, 4) && ok;
+    originalEnd = dataBytes;
+    created = false;
+    return ok;
+}
+
+// Ends the file with the data and the pad byte an odd size needs, dropping whatever followed,
+// and writes the sizes.
+bool CWaveFile::Impl::EndWithData()
+{
+    int64_t fileEnd = dataOffset + dataBytes;
+    bool ok = true;
+    if (dataBytes & 1) {
+        const uint8_t pad = 0;
+        ok = WriteAllAt(fd, &pad, 1, fileEnd);
+        ++fileEnd;
+    }
+    ok = ::ftruncate(fd, fileEnd) == 0 && ok;
+    return WriteSizes(fileEnd) && ok;
 }
 
 bool CWaveFile::Impl::FlushIo()
@@ -383,7 +354,7 @@ bool CWaveFile::Impl::FlushIo()
         return true;
     rawBytes = 0;
     EncodeValues(pending.data(), io.data(), used / static_cast<size_t>(bytesPerValue), bytesPerValue);
-    const bool ok = !writeFailed && WriteAll(fd, io.data(), used, dataOffset + ioStart);
+    const bool ok = !writeFailed && WriteAllAt(fd, io.data(), used, dataOffset + ioStart);
     if (ok) {
         ioStart += static_cast<int64_t>(used);
         pos = ioStart;
@@ -417,13 +388,8 @@ size_t CWaveFile::Impl::LoadRaw(int64_t position, size_t bytes, bool readAhead, 
         wanted = static_cast<size_t>(std::min<int64_t>(
             {available, int64_t(raw.size()), std::max<int64_t>(int64_t(bytes), kReadAheadBytes)}));
     }
-    size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::pread(fd, raw.data() + got, wanted - got, dataOffset + position + int64_t(got));
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
+    const auto got = static_cast<size_t>(
+        std::max<int64_t>(0, ReadSomeAt(fd, raw.data(), wanted, dataOffset + position)));
     rawStart = position;
     rawBytes = readAhead ? got : 0;
     offset = 0;
@@ -517,7 +483,7 @@ int64_t CWaveFile::Seek(int64_t offset, SeekOrigin origin)
         target = d.pos + offset;
     else if (origin == SeekOrigin::End)
         target = int64_t {d.dataBytes} + offset;
-    if (target < 0 || target > kMaxDataBytes)
+    if (target < 0 || target > kMaxWaveDataBytes)
         return -1;
     d.MoveTo(target);
     return target;
@@ -561,12 +527,12 @@ int CWaveFile::WriteSamples(int bytes)
         return -1;
     const size_t values
         = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
-    if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxDataBytes)
+    if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxWaveDataBytes)
         return -1;
     d.rawBytes = 0;
     EncodeValues(d.samples.data() + d.begin, d.raw.data(), values, d.bytesPerValue);
     const size_t n = values * d.bytesPerValue;
-    if (!WriteAll(d.fd, d.raw.data(), n, d.dataOffset + d.pos)) {
+    if (!WriteAllAt(d.fd, d.raw.data(), n, d.dataOffset + d.pos)) {
         d.writeFailed = true;
         return -1;
     }
@@ -669,7 +635,7 @@ bool CWaveFile::PutSilence(double seconds)
     if (d.ioSize == 0)
         StartBufferedWrite();
     const double frames = std::floor(seconds * d.format.samplesPerSec);
-    if (!d.FlushIo() || frames * d.format.blockAlign > double(kMaxDataBytes - d.pos)) {
+    if (!d.FlushIo() || frames * d.format.blockAlign > double(kMaxWaveDataBytes - d.pos)) {
         Close();
         return false;
     }
@@ -704,33 +670,55 @@ bool CWaveFile::FinishWrite(bool rewriteSizes)
     Impl& d = *d_;
     if (d.fd < 0 || !d.writable)
         return false;
-    bool ok = d.FlushIo() && !d.writeFailed;
+    const bool ok = d.FlushIo() && !d.writeFailed;
     // Sizes left as they were would hide the grown part of the data from every reader.
     const bool grew = d.dataBytes > d.originalEnd;
-    if (!d.created && !rewriteSizes && !grew)
-        return ok;
     // A grown data chunk has overwritten whatever chunks followed it: the file ends with the data.
-    int64_t fileEnd = d.dataOffset + d.dataBytes;
-    if (d.created || grew) {
-        if (d.dataBytes & 1) {
-            const uint8_t pad = 0;
-            ok = WriteAll(d.fd, &pad, 1, fileEnd) && ok;
-            ++fileEnd;
-        }
-        ok = ::ftruncate(d.fd, fileEnd) == 0 && ok;
-    } else {
-        struct stat st { };
-        ok = ::fstat(d.fd, &st) == 0 && ok;
-        fileEnd = st.st_size;
+    if (d.created || grew)
+        return d.EndWithData() && ok;
+    if (!rewriteSizes)
+        return ok;
+    struct stat st { };
+    return ::fstat(d.fd, &st) == 0 && d.WriteSizes(st.st_size) && ok;
+}
+
+int64_t CWaveFile::DataOffset() const
+{
+    return d_->dataOffset;
+}
+
+int64_t CWaveFile::ReadBytes(uint32_t position, void* buffer, size_t count)
+{
+    Impl& d = *d_;
+    if (d.fd < 0 || !d.FlushIo())
+        return -1;
+    const size_t available = position < d.dataBytes ? d.dataBytes - position : 0;
+    return ReadSomeAt(d.fd, buffer, std::min(count, available), d.dataOffset + position);
+}
+
+bool CWaveFile::WriteBytes(uint32_t position, const void* buffer, size_t count)
+{
+    Impl& d = *d_;
+    if (d.fd < 0 || !d.writable || d.writeFailed || !d.FlushIo()
+        || uint64_t {position} + count > kMaxWaveDataBytes)
+        return false;
+    d.rawBytes = 0;
+    if (!WriteAllAt(d.fd, buffer, count, d.dataOffset + position)) {
+        d.writeFailed = true;
+        return false;
     }
-    uint8_t size[4];
-    Put32(size, d.dataBytes);
-    ok = WriteAll(d.fd, size, 4, d.dataOffset - 4) && ok;
-    Put32(size, static_cast<uint32_t>(std::min<int64_t>(fileEnd - 8, 0xFFFFFFFFll)));
-    ok = WriteAll(d.fd, size, 4, 4) && ok;
-    d.originalEnd = d.dataBytes;
-    d.created = false;
-    return ok;
+    d.dataBytes = std::max(d.dataBytes, static_cast<uint32_t>(position + count));
+    return true;
+}
+
+bool CWaveFile::SetDataBytes(uint32_t bytes)
+{
+    Impl& d = *d_;
+    if (d.fd < 0 || !d.writable || d.writeFailed || !d.FlushIo() || bytes > d.dataBytes)
+        return false;
+    d.rawBytes = 0;
+    d.dataBytes = bytes;
+    return d.EndWithData();
 }
 
 void CWaveFile::SetFormat(const WaveFormat& format)
@@ -748,8 +736,10 @@ const WaveFormat& CWaveFile::Format() const
 uint32_t CWaveFile::DataBytes() const
 {
     const Impl& d = *d_;
-    return static_cast<uint32_t>(
-        std::max<int64_t>(d.dataBytes, d.ioStart + static_cast<int64_t>(d.IoUsed())));
+    // A position sought past the end is no data until something is written there.
+    const size_t pending = d.IoUsed();
+    return pending == 0 ? d.dataBytes
+                        : static_cast<uint32_t>(std::max<int64_t>(d.dataBytes, d.ioStart + int64_t(pending)));
 }
 
 void CWaveFile::SetOutput(WaveOutput output)

@@ -2,6 +2,7 @@
 // Reader and writer of RIFF WAVE PCM files, with the sample buffer in which every part of the
 // program sees audio: signed 32-bit values on the 24-bit scale, channels interleaved.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,8 @@ constexpr int32_t kSampleMax = 8388607;
 constexpr int32_t kSampleMin = -8388608;
 // Values per block of every run and every file operation.
 constexpr int kBlockValues = 4096;
+// Largest data size a file may reach: its RIFF size field must still fit in 32 bits.
+constexpr uint32_t kMaxWaveDataBytes = 0xFFFFFFFFu - 64;
 
 // The 16 bytes of the "fmt " chunk.
 struct WaveFormat {
@@ -130,6 +133,23 @@ public:
     // Flushes the write buffer and closes the "data" and "RIFF" chunks. Sizes are written for
     // a created file, and for an opened one only when rewriteSizes is set.
     bool FinishWrite(bool rewriteSizes = false);
+
+    // Raw access to the "data" chunk, for the routines that move bytes without converting them.
+    // Positions are data positions, as for Seek; the current position does not move.
+    // File offset of the first data byte (0 when closed).
+    int64_t DataOffset() const;
+    // Reads up to count bytes at a data position, never past the end of the data; returns the
+    // bytes read, or -1 on an error.
+    int64_t ReadBytes(uint32_t position, void* buffer, size_t count);
+    // Writes count bytes at a data position of a file open for writing (or read-write). Data
+    // that run past their end grow, overwriting any chunk after them; FinishWrite (or Close)
+    // then writes the sizes. False on a failed write and when the data would outgrow
+    // kMaxWaveDataBytes.
+    bool WriteBytes(uint32_t position, const void* buffer, size_t count);
+    // Cuts the data chunk down to bytes (at most DataBytes()) and ends the file with it: the
+    // "data" and "RIFF" sizes are written, a pad byte follows an odd size, and chunks after the
+    // data are dropped. False when not open for writing or on a failed write.
+    bool SetDataBytes(uint32_t bytes);
 
     // Sets the format without a file (play mode, or a filter that writes nothing).
     void SetFormat(const WaveFormat& format);

@@ -4,18 +4,6 @@
 
 namespace faceton {
 
-uint32_t GetLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 int64_t ReadSomeAt(int fd, void* buffer, size_t bytes, int64_t offset)
 {
     auto* p = static_cast<uint8_t*>(buffer);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/platform/Prompter.h"
+#include "core/wave/CWaveFile.h"
 #include "core/wave/FileBytes.h"
-#include "core/wave/WaveDataFile.h"
 
 namespace faceton {
 
@@ -45,65 +45,17 @@ std::vector<uint8_t> HeaderBytes(const PeakMarkerTable& markers)
 // Magnitude of one value on the 24-bit scale, read as the wave reader reads it.
 template<int Bytes> int32_t Magnitude(const uint8_t* p)
 {
-    int32_t v;
-    if constexpr (Bytes == 1)
-        v = (static_cast<int32_t>(p[0]) - 128) * 65536;
-    else if constexpr (Bytes == 2)
-        v = static_cast<int16_t>(p[0] | p[1] << 8) * 256;
-    else if constexpr (Bytes == 3)
-        v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
-                | static_cast<uint32_t>(p[2]) << 24)
-            >> 8;
-    else
-        v = static_cast<int32_t>(GetLe32(p)) >> 8;
+    const int32_t v = DecodeValue<Bytes>(p);
     return v < 0 ? -v : v;
 }
 
-// Raises maxima[channel] by the magnitudes of values interleaved values (1 or 2 channels, so the
-// channel of value i is i & (channels - 1)). Eight independent lanes, a multiple of both channel
-// counts, keep the loop free of per-value channel bookkeeping.
-template<int Bytes> void AddMagnitudes(const uint8_t* p, int values, int channels, int32_t* maxima)
-{
-    int32_t lanes[8] = {};
-    int i = 0;
-    for (; i + 8 <= values; i += 8)
-        for (int j = 0; j < 8; ++j)
-            lanes[j] = std::max(lanes[j], Magnitude<Bytes>(p + (i + j) * Bytes));
-    for (int j = 0; j < 8; ++j)
-        maxima[j & (channels - 1)] = std::max(maxima[j & (channels - 1)], lanes[j]);
-    for (; i < values; ++i)
-        maxima[i & (channels - 1)] = std::max(maxima[i & (channels - 1)], Magnitude<Bytes>(p + i * Bytes));
-}
-
-// 16-bit data, the common case, stay in 16 bits: the largest and the smallest value per lane give
-// the magnitude without widening every value.
-template<> void AddMagnitudes<2>(const uint8_t* p, int values, int channels, int32_t* maxima)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        for (int i = 0; i < values; ++i)
-            maxima[i & (channels - 1)] = std::max(maxima[i & (channels - 1)], Magnitude<2>(p + 2 * i));
-        return;
-    }
-    // Vector lanes spelled out: left to itself the compiler keeps the lanes in memory.
-    using Lanes = int16_t __attribute__((vector_size(16)));
-    Lanes high = {};
-    Lanes low = {};
-    int i = 0;
-    for (; i + 8 <= values; i += 8) {
-        Lanes v;
-        std::memcpy(&v, p + 2 * i, sizeof v);
-        high = high > v ? high : v;
-        low = low < v ? low : v;
-    }
-    for (int j = 0; j < 8; ++j)
-        maxima[j & (channels - 1)] = std::max({maxima[j & (channels - 1)], high[j] * 256, -low[j] * 256});
-    for (; i < values; ++i)
-        maxima[i & (channels - 1)] = std::max(maxima[i & (channels - 1)], Magnitude<2>(p + 2 * i));
-}
+static_assert(kPeakDecimation % 8 == 0, "a group is whole sets of lanes");
 
 // Per-channel maxima of groups of whole entries in a row, entry by entry into maxima. seed holds
 // the magnitudes of the frame before the first group and returns those of the last group's last
-// frame, so that each entry takes in the frame before it.
+// frame, so that each entry takes in the frame before it. Eight independent lanes, a multiple of
+// both channel counts, keep the loop free of per-value channel bookkeeping: lane j holds channel
+// j & (channels - 1).
 template<int Bytes>
 void GroupMaxima(const uint8_t* data, size_t groups, int channels, int32_t* seed, int32_t* maxima)
 {
@@ -111,10 +63,69 @@ void GroupMaxima(const uint8_t* data, size_t groups, int channels, int32_t* seed
     const size_t groupBytes = static_cast<size_t>(groupValues) * Bytes;
     for (size_t g = 0; g < groups; ++g, maxima += channels) {
         const uint8_t* values = data + g * groupBytes;
-        std::copy(seed, seed + channels, maxima);
-        AddMagnitudes<Bytes>(values, groupValues, channels, maxima);
+        int32_t lanes[8];
+        for (int j = 0; j < 8; ++j)
+            lanes[j] = seed[j & (channels - 1)];
+        for (int i = 0; i < groupValues; i += 8)
+            for (int j = 0; j < 8; ++j)
+                lanes[j] = std::max(lanes[j], Magnitude<Bytes>(values + (i + j) * Bytes));
+        std::copy(lanes, lanes + channels, maxima);
+        for (int j = channels; j < 8; ++j)
+            maxima[j & (channels - 1)] = std::max(maxima[j & (channels - 1)], lanes[j]);
         for (int c = 0; c < channels; ++c)
             seed[c] = Magnitude<Bytes>(values + groupBytes - static_cast<size_t>(channels - c) * Bytes);
+    }
+}
+
+using Lanes16 = int16_t __attribute__((vector_size(16)));
+constexpr size_t kStepBytes = 5 * sizeof(Lanes16);
+static_assert(kPeakDecimation * sizeof(int16_t) % kStepBytes == 0, "a group is whole steps");
+
+Lanes16 Max(Lanes16 a, Lanes16 b)
+{
+    return a > b ? a : b;
+}
+Lanes16 Min(Lanes16 a, Lanes16 b)
+{
+    return a < b ? a : b;
+}
+
+// Folds the lanes of one channel together: lanes 0 and 1 end up with the left and right extreme
+// (mono: lane 0 with the only one).
+template<typename Fold> Lanes16 FoldLanes(Lanes16 v, int channels, Fold fold)
+{
+    v = fold(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+    v = fold(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+    return channels == 1 ? fold(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6)) : v;
+}
+
+// 16-bit data, the common case, stay in 16 bits: the largest and the smallest value of a channel
+// give its magnitude without widening every value. The frame before a group enters through the
+// smallest value: its magnitude as a negative value (-32 768 still fits).
+void GroupMaxima16(const uint8_t* data, size_t groups, int channels, int32_t* seed, int32_t* maxima)
+{
+    const size_t groupBytes = static_cast<size_t>(kPeakDecimation) * channels * 2;
+    for (size_t g = 0; g < groups; ++g, maxima += channels) {
+        const uint8_t* values = data + g * groupBytes;
+        Lanes16 high = {};
+        Lanes16 low;
+        for (int j = 0; j < 8; ++j)
+            low[j] = static_cast<int16_t>(-(seed[j & (channels - 1)] >> 8));
+        // Five vectors a step (a group is 25 or 50 of them) keep the loop's own work small.
+        for (size_t i = 0; i < groupBytes; i += kStepBytes) {
+            for (size_t k = 0; k < kStepBytes; k += sizeof(Lanes16)) {
+                Lanes16 v;
+                std::memcpy(&v, values + i + k, sizeof v);
+                high = Max(high, v);
+                low = Min(low, v);
+            }
+        }
+        high = FoldLanes(high, channels, Max);
+        low = FoldLanes(low, channels, Min);
+        for (int c = 0; c < channels; ++c) {
+            maxima[c] = std::max<int32_t>(high[c], -low[c]) * 256;
+            seed[c] = Magnitude<2>(values + groupBytes - static_cast<size_t>(channels - c) * 2);
+        }
     }
 }
 
@@ -126,6 +137,9 @@ GroupMaximaFn GroupMaximaFor(int bytesPerValue)
     case 1:
         return GroupMaxima<1>;
     case 2:
+        // Vector lanes hold values in the file's byte order only on little-endian machines.
+        if constexpr (std::endian::native == std::endian::little)
+            return GroupMaxima16;
         return GroupMaxima<2>;
     case 3:
         return GroupMaxima<3>;
@@ -147,9 +161,8 @@ public:
     bool Add(int32_t magnitude)
     {
         // The magnitude of a full-scale negative value, 32 768, keeps its bit pattern 8000 hex.
-        const auto value = static_cast<uint16_t>(magnitude >> 8);
-        buffer_[used_++] = static_cast<uint8_t>(value);
-        buffer_[used_++] = static_cast<uint8_t>(value >> 8);
+        PutLe16(buffer_.data() + used_, static_cast<uint32_t>(magnitude >> 8));
+        used_ += 2;
         return used_ < buffer_.size() || Flush();
     }
 
@@ -189,6 +202,11 @@ int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& s
     return ::open(peakPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
+bool ReadExactly(CWaveFile& wave, uint32_t position, uint8_t* buffer, size_t bytes)
+{
+    return wave.ReadBytes(position, buffer, bytes) == static_cast<int64_t>(bytes);
+}
+
 } // namespace
 
 std::string PeakMarker::LabelText() const
@@ -222,13 +240,12 @@ bool RemoveWaveWithPeak(const std::string& wavePath)
 int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
     uint32_t start, uint32_t end, int32_t* peakValue)
 {
-    WaveDataFile wave;
-    if (const int code = wave.Open(wavePath, false); code != WaveOk)
+    // Only bytes are read: the sample buffers stay small.
+    CWaveFile wave(kPeakDecimation, kPeakDecimation);
+    if (const int code = wave.OpenRead(wavePath); code != WaveOk)
         return code;
     const int channels = wave.Format().channels;
-    const int bytesPerValue = (wave.Format().bitsPerSample + 7) / 8;
-    const uint32_t frameBytes = wave.Format().blockAlign;
-    const uint32_t groupBytes = frameBytes * kPeakDecimation;
+    const uint32_t groupBytes = wave.Format().blockAlign * uint32_t {kPeakDecimation};
     const uint32_t size = wave.DataBytes();
 
     // Entries are whole groups: the range grows to the groups it touches, plus one on each side.
@@ -259,12 +276,12 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     if (!WriteAllAt(peak.Get(), header.data(), header.size(), 0))
         return -1;
 
-    const GroupMaximaFn groupMaxima = GroupMaximaFor(bytesPerValue);
+    const GroupMaximaFn groupMaxima = GroupMaximaFor(wave.BytesPerValue());
     // Every entry but the file's first also covers the frame before its group: the first entry
     // rebuilt takes in the frame before start, as a rebuild of the whole file would.
     int32_t seed[2] = {};
     if (start > 0) {
-        if (!wave.Read(start - frameBytes * kPeakDecimation, portion.data(), groupBytes))
+        if (!ReadExactly(wave, start - groupBytes, portion.data(), groupBytes))
             return -1;
         groupMaxima(portion.data(), 1, channels, seed, maxima.data());
     }
@@ -273,7 +290,8 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     int32_t largest = 0;
     for (uint64_t group = 0, groups = (last - start) / groupBytes; group < groups;) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(groupsPerPortion, groups - group));
-        if (!wave.Read(start + group * groupBytes, portion.data(), count * groupBytes))
+        if (!ReadExactly(
+                wave, static_cast<uint32_t>(start + group * groupBytes), portion.data(), count * groupBytes))
             return -1;
         groupMaxima(portion.data(), count, channels, seed, maxima.data());
         for (size_t i = 0; i < count * channels; ++i) {
@@ -351,7 +369,7 @@ int64_t PeakFileReader::ReadEntries(uint64_t first, int channels, int16_t* out, 
     const auto got = static_cast<size_t>(read);
     const size_t values = got / entryBytes * channels;
     for (size_t i = 0; i < values; ++i)
-        out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        out[i] = static_cast<int16_t>(GetLe16(bytes.data() + 2 * i));
     return static_cast<int64_t>(got / entryBytes);
 }
 

@@ -13,7 +13,6 @@
 #include "core/wave/FileNames.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeMessages.h"
-#include "core/wave/WaveDataFile.h"
 
 namespace faceton {
 
@@ -35,41 +34,30 @@ bool Allocate(std::vector<uint8_t>& buffer, size_t bytes)
     }
 }
 
-bool FileExists(const std::string& path)
+bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return std::filesystem::equivalent(a, b, error);
 }
 
 enum class MoveResult { Done, ReadFailed, WriteFailed };
 
-// Moves bytes between data positions of two files, or within one: back to front when the target
-// overlaps the source from behind, so that no byte is overwritten before it is read.
-MoveResult MoveBytes(const WaveDataFile& from, uint64_t fromPosition, WaveDataFile& to, uint64_t toPosition,
-    uint64_t bytes, std::vector<uint8_t>& buffer)
+// Moves bytes between data positions of two files, or within one (sameFile): back to front when
+// the target overlaps the source from behind, so that no byte is overwritten before it is read.
+MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint32_t toPosition,
+    uint32_t bytes, bool sameFile, std::vector<uint8_t>& buffer)
 {
-    const bool backwards
-        = to.SameFileAs(from) && toPosition > fromPosition && toPosition < fromPosition + bytes;
-    for (uint64_t done = 0; done < bytes;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes - done));
-        const uint64_t offset = backwards ? bytes - done - n : done;
-        if (!from.Read(fromPosition + offset, buffer.data(), n))
+    const bool backwards = sameFile && toPosition > fromPosition && toPosition - fromPosition < bytes;
+    for (uint32_t done = 0; done < bytes;) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(buffer.size(), bytes - done));
+        const uint32_t offset = backwards ? bytes - done - n : done;
+        if (from.ReadBytes(fromPosition + offset, buffer.data(), n) != n)
             return MoveResult::ReadFailed;
-        if (!to.Write(toPosition + offset, buffer.data(), n))
+        if (!to.WriteBytes(toPosition + offset, buffer.data(), n))
             return MoveResult::WriteFailed;
         done += n;
     }
     return MoveResult::Done;
-}
-
-// Opens the target of a copy, creating it with the format when there is none. False when it
-// cannot be written or has other channels or another rate.
-bool OpenCopyTarget(WaveDataFile& target, const std::string& path, const WaveFormat& format)
-{
-    if (!FileExists(path))
-        return target.Create(path, format) == WaveOk;
-    return target.Open(path, true) == WaveOk && target.Format().channels == format.channels
-        && target.Format().samplesPerSec == format.samplesPerSec;
 }
 
 // A copy resolved to whole frames: where it reads, where it writes, and how many frames.
@@ -79,7 +67,7 @@ struct CopyPlan {
     uint32_t frames = 0;
 };
 
-bool PlanCopy(const WaveDataFile& source, const WaveDataFile& target, const std::string& targetPath,
+bool PlanCopy(const CWaveFile& source, const CWaveFile& target, const std::string& targetPath,
     uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, CopyPlan& plan,
     Prompter& prompter)
 {
@@ -111,11 +99,11 @@ bool PlanCopy(const WaveDataFile& source, const WaveDataFile& target, const std:
     return true;
 }
 
-int CopyBytes(const WaveDataFile& source, WaveDataFile& target, const std::string& targetPath,
+int CopyBytes(CWaveFile& source, CWaveFile& target, bool sameFile, const std::string& targetPath,
     const CopyPlan& plan, std::vector<uint8_t>& buffer, Prompter& prompter)
 {
-    const uint64_t bytes = uint64_t {plan.frames} * source.Format().blockAlign;
-    switch (MoveBytes(source, plan.sourceStart, target, plan.targetStart, bytes, buffer)) {
+    const uint32_t bytes = plan.frames * source.Format().blockAlign;
+    switch (MoveBytes(source, plan.sourceStart, target, plan.targetStart, bytes, sameFile, buffer)) {
     case MoveResult::ReadFailed:
         return ReportCannotRead(prompter);
     case MoveResult::WriteFailed:
@@ -123,24 +111,15 @@ int CopyBytes(const WaveDataFile& source, WaveDataFile& target, const std::strin
     case MoveResult::Done:
         break;
     }
-    const uint64_t end = plan.targetStart + bytes;
-    if (end > target.DataBytes() && !target.SetDataBytes(static_cast<uint32_t>(end)))
+    if (!target.FinishWrite())
         return ReportCannotWrite(prompter, targetPath);
     return 1;
 }
 
 // A copy between depths goes through the sample scale, so that each side keeps its own.
-int CopyConverted(
-    const std::string& sourcePath, const std::string& targetPath, const CopyPlan& plan, Prompter& prompter)
+int CopyConverted(CWaveFile& source, CWaveFile& target, const std::string& targetPath, const CopyPlan& plan,
+    Prompter& prompter)
 {
-    CWaveFile source;
-    CWaveFile target;
-    const int code = source.OpenRead(sourcePath);
-    if (code != WaveOk)
-        return ReportOpenError(prompter, code);
-    if (target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false) != WaveOk)
-        return ReportCannotWrite(prompter, targetPath);
-    const uint32_t oldEnd = target.DataBytes();
     if (source.Seek(plan.sourceStart, SeekOrigin::Start) < 0
         || target.Seek(plan.targetStart, SeekOrigin::Start) < 0)
         return ReportSeekMismatch(prompter);
@@ -155,7 +134,7 @@ int CopyConverted(
             return ReportCannotWrite(prompter, targetPath);
         left -= static_cast<uint64_t>(values);
     }
-    if (!target.FinishWrite(target.DataBytes() > oldEnd))
+    if (!target.FinishWrite())
         return ReportCannotWrite(prompter, targetPath);
     return 1;
 }
@@ -165,11 +144,11 @@ bool PutTailBack(
     const std::string& targetPath, uint32_t position, const std::string& tailPath, uint32_t oldDataBytes)
 {
     std::vector<uint8_t> buffer;
-    WaveDataFile target;
-    WaveDataFile tail;
-    return Allocate(buffer, kMovePortion) && target.Open(targetPath, true) == WaveOk
-        && tail.Open(tailPath, false) == WaveOk && position + uint64_t {tail.DataBytes()} == oldDataBytes
-        && MoveBytes(tail, 0, target, position, tail.DataBytes(), buffer) == MoveResult::Done
+    CWaveFile target;
+    CWaveFile tail;
+    return Allocate(buffer, kMovePortion) && target.OpenRead(targetPath, WaveOpenMode::ReadWrite) == WaveOk
+        && tail.OpenRead(tailPath) == WaveOk && position + uint64_t {tail.DataBytes()} == oldDataBytes
+        && MoveBytes(tail, 0, target, position, tail.DataBytes(), false, buffer) == MoveResult::Done
         && target.SetDataBytes(oldDataBytes);
 }
 
@@ -200,28 +179,28 @@ int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, 
     std::vector<uint8_t> buffer;
     if (!Allocate(buffer, kMovePortion))
         return ReportNoMemory(prompter);
-    WaveDataFile source;
-    if (const int code = source.Open(sourcePath, false); code != WaveOk)
+    CWaveFile source;
+    if (const int code = source.OpenRead(sourcePath); code != WaveOk)
         return ReportOpenError(prompter, code);
-    WaveDataFile target;
-    if (!OpenCopyTarget(target, targetPath, source.Format()))
+    // A missing target is created with the source's format; an existing one keeps its own.
+    CWaveFile target;
+    if (target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false) != WaveOk)
         return ReportCannotWrite(prompter, targetPath);
     CopyPlan plan;
     if (!PlanCopy(source, target, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, plan, prompter))
         return 0;
     if (target.Format().bitsPerSample == source.Format().bitsPerSample)
-        return CopyBytes(source, target, targetPath, plan, buffer, prompter);
-    source.Close();
-    target.Close();
-    return CopyConverted(sourcePath, targetPath, plan, prompter);
+        return CopyBytes(
+            source, target, SameFile(sourcePath, targetPath), targetPath, plan, buffer, prompter);
+    return CopyConverted(source, target, targetPath, plan, prompter);
 }
 
 int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter)
 {
     if (end < start)
         return 0;
-    WaveDataFile file;
-    if (const int code = file.Open(path, true); code != WaveOk)
+    CWaveFile file;
+    if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
     const uint32_t size = file.DataBytes();
     start = file.AlignToBlock(start);
@@ -234,7 +213,7 @@ int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter
     const uint32_t removed = end - start;
     if (removed == 0)
         return 1;
-    if (MoveBytes(file, end, file, start, size - end, buffer) != MoveResult::Done)
+    if (MoveBytes(file, end, file, start, size - end, true, buffer) != MoveResult::Done)
         return ReportCannotRead(prompter);
     if (!file.SetDataBytes(size - removed))
         return ReportCannotRead(prompter);
@@ -255,7 +234,7 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
     if (inserted.channels != target.channels || inserted.samplesPerSec != target.samplesPerSec)
         return ReportFormatsDiffer(prompter);
     position -= position % static_cast<uint32_t>(target.blockAlign);
-    if (WaveDataFile writable; writable.Open(targetPath, true) != WaveOk)
+    if (CWaveFile writable; writable.OpenRead(targetPath, WaveOpenMode::ReadWrite) != WaveOk)
         return ReportCannotWrite(prompter, targetPath);
     const uint64_t insertedBytes = uint64_t {inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
     if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)

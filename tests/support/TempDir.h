@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace faceton::test {
 
@@ -21,6 +22,13 @@ private:
     std::filesystem::path path_;
 };
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
+// Replaces a file with bytes; throws when it cannot be written.
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 // Runs a shell command; returns its exit status.
 int RunCommand(const std::string& command);
 // Runs a shell command and returns what it printed on stdout; status receives the exit status.
@@ -28,4 +36,4 @@ std::string RunCapture(const std::string& command, int* status = nullptr);
 // Quotes text for a POSIX shell.
 std::string ShellQuote(const std::string& text);
 
-}  // namespace faceton::test
+} // namespace faceton::test

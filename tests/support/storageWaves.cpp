@@ -1,12 +1,13 @@
 #include "support/storageWaves.h"
 
+#include "support/TempDir.h"
+#include "support/TestSignals.h"
+#include "support/wavetestsRiff.h"
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <linux/fs.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,10 +17,9 @@ namespace faceton::test {
 
 namespace {
 
-void Put(std::vector<uint8_t>& out, uint32_t value, int bytes)
+std::vector<uint8_t> ToBytes(const std::string& text)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return {text.begin(), text.end()};
 }
 
 uint32_t Get32(const uint8_t* p)
@@ -31,45 +31,21 @@ uint32_t Get32(const uint8_t* p)
 
 std::vector<uint8_t> ValueBytes(const WaveSpec& spec, const std::vector<int32_t>& values)
 {
-    const int bytes = (spec.bits + 7) / 8;
-    std::vector<uint8_t> out;
-    out.reserve(values.size() * bytes);
-    for (int32_t v : values)
-        Put(out, static_cast<uint32_t>(bytes == 1 ? v + 128 : v), bytes);
-    return out;
+    return ToBytes(SampleBytes(spec.bits, values));
 }
 
-std::vector<uint8_t> Staircase(const WaveSpec& spec, size_t values, int64_t first)
+std::vector<uint8_t> Staircase(const WaveSpec& spec, size_t values, int32_t first)
 {
-    std::vector<int32_t> v(values);
-    for (size_t i = 0; i < values; ++i)
-        v[i] = static_cast<int32_t>(first + static_cast<int64_t>(i));
-    return ValueBytes(spec, v);
+    return ValueBytes(spec, Staircase(values, first));
 }
 
 std::vector<uint8_t> WaveHeader(const WaveSpec& spec, uint32_t dataBytes)
 {
-    const int blockAlign = spec.channels * ((spec.bits + 7) / 8);
-    std::vector<uint8_t> h;
-    h.reserve(44);
-    const auto tag = [&h](const char* text) {
-        for (int i = 0; i < 4; ++i)
-            h.push_back(static_cast<uint8_t>(text[i]));
-    };
-    tag("RIFF");
-    Put(h, 36 + dataBytes + (dataBytes & 1), 4); // an odd data chunk is followed by a pad byte
-    tag("WAVE");
-    tag("fmt ");
-    Put(h, 16, 4);
-    Put(h, 1, 2);
-    Put(h, spec.channels, 2);
-    Put(h, spec.rate, 4);
-    Put(h, spec.rate * blockAlign, 4);
-    Put(h, blockAlign, 2);
-    Put(h, spec.bits, 2);
-    tag("data");
-    Put(h, dataBytes, 4);
-    return h;
+    // An odd data chunk is followed by a pad byte.
+    return ToBytes("RIFF" + U32(36 + dataBytes + (dataBytes & 1)) + "WAVE"
+        + Chunk("fmt ",
+            FmtPayload(1, static_cast<uint16_t>(spec.channels), spec.rate, static_cast<uint16_t>(spec.bits)))
+        + "data" + U32(dataBytes));
 }
 
 void WriteWave(const std::string& path, const WaveSpec& spec, const std::vector<uint8_t>& data,
@@ -85,16 +61,12 @@ void WriteWave(const std::string& path, const WaveSpec& spec, const std::vector<
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ToBytes(ReadFileBytes(path));
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::vector<uint8_t> DataBytesOf(const std::string& path)

@@ -15,7 +15,7 @@ struct WaveSpec {
 };
 
 // Bytes of values in the file's depth, value i = first + i (wrapping within the depth).
-std::vector<uint8_t> Staircase(const WaveSpec& spec, size_t values, int64_t first = 0);
+std::vector<uint8_t> Staircase(const WaveSpec& spec, size_t values, int32_t first = 0);
 // Bytes of the given values (24-bit scale is not applied: values are in the file's own range).
 std::vector<uint8_t> ValueBytes(const WaveSpec& spec, const std::vector<int32_t>& values);
 

@@ -1,8 +1,6 @@
 #include "support/wavetestsRiff.h"
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
+#include "support/TestSignals.h"
 
 namespace faceton::test {
 
@@ -49,15 +47,22 @@ std::string PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::
     return RiffWave({Chunk("fmt ", FmtPayload(1, channels, rate, bits)), Chunk("data", data)});
 }
 
-std::string StaircaseBytes(int bits, int count)
+std::string SampleBytes(int bits, const std::vector<int32_t>& values)
 {
     const int width = (bits + 7) / 8;
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(count) * width);
-    for (int i = 0; i < count; ++i)
+    bytes.reserve(values.size() * width);
+    for (const int32_t v : values) {
+        const auto pattern = static_cast<uint32_t>(width == 1 ? v + 128 : v);
         for (int b = 0; b < width; ++b)
-            bytes += static_cast<char>((static_cast<uint32_t>(i) >> (8 * b)) & 0xFF);
+            bytes += static_cast<char>((pattern >> (8 * b)) & 0xFF);
+    }
     return bytes;
+}
+
+std::string StaircaseBytes(int bits, int count)
+{
+    return SampleBytes(bits, Staircase(count, bits == 8 ? -128 : 0));
 }
 
 int32_t StaircaseValue(int bits, int index)
@@ -74,20 +79,6 @@ int32_t StaircaseValue(int bits, int index)
     default:
         return index;
     }
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace faceton::test

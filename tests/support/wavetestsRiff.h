@@ -26,13 +26,12 @@ std::string RiffWave(const std::vector<std::string>& chunks);
 // A PCM file of the given layout whose data chunk holds data.
 std::string PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data);
 
-// Sample bytes of a staircase: value i at index i, wrapped to the depth (8, 16, 24 or 32 bits;
-// 8-bit bytes are unsigned), little-endian. StaircaseValue gives what a reader on the 24-bit
-// scale makes of index i.
+// Little-endian sample bytes of values in the depth's own range (8-bit bytes are unsigned: value
+// + 128), each cut to the depth.
+std::string SampleBytes(int bits, const std::vector<int32_t>& values);
+// Sample bytes of a staircase: byte pattern i at index i, wrapped to the depth (8, 16, 24 or 32
+// bits). StaircaseValue gives what a reader on the 24-bit scale makes of index i.
 std::string StaircaseBytes(int bits, int count);
 int32_t StaircaseValue(int bits, int index);
-
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-std::string ReadFileBytes(const std::string& path);
 
 } // namespace faceton::test

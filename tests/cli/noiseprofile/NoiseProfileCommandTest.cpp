@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/numericsFilterDriver.h"
+#include "tests/support/TestSignals.h"
 
 namespace faceton {
 namespace {
@@ -21,12 +20,8 @@ protected:
         if (test::RunCapture(std::string(FACETON_CLI_PATH) + " --help").find("noise-profile")
             == std::string::npos)
             GTEST_SKIP() << "noise-profile is not in the command table of this build";
-        std::mt19937 rng(1);
-        std::normal_distribution<double> dist(0.0, 30000.0);
-        std::vector<int32_t> noise(2 * 44100);
-        for (auto& v : noise)
-            v = static_cast<int32_t>(dist(rng));
-        ASSERT_TRUE(test::WriteWaveValues(source_, test::NumericsFormat(2), noise));
+        const std::vector<int32_t> noise = test::GaussianNoise(2 * 44100, 30000.0, 1);
+        ASSERT_EQ(test::WriteWaveValues(source_, test::PcmFormat(2), noise), WaveOk);
     }
 
     // Runs faceton-cli with its own configuration folder; returns the exit status.

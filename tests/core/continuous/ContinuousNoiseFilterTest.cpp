@@ -8,44 +8,18 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/filters/restore/Numerics.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/numericsFilterDriver.h"
+#include "tests/support/FilterDriver.h"
 
 namespace faceton {
 namespace {
 
-using test::FilterDrive;
+using test::ChannelOf;
+using test::DriveOptions;
 using test::FilterValues;
-using test::NumericsFormat;
+using test::GaussianNoise;
+using test::Interleave;
+using test::PcmFormat;
 using test::TempDir;
-
-std::vector<int32_t> Noise(size_t n, double deviation, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> dist(0.0, deviation);
-    std::vector<int32_t> v(n);
-    for (auto& x : v)
-        x = static_cast<int32_t>(std::lround(dist(rng)));
-    return v;
-}
-
-std::vector<int32_t> Interleave(const std::vector<int32_t>& left, const std::vector<int32_t>& right)
-{
-    std::vector<int32_t> v(2 * left.size());
-    for (size_t i = 0; i < left.size(); ++i) {
-        v[2 * i] = left[i];
-        v[2 * i + 1] = right[i];
-    }
-    return v;
-}
-
-std::vector<int32_t> ChannelOf(const std::vector<int32_t>& values, int channel, int channels)
-{
-    std::vector<int32_t> v;
-    for (size_t i = channel; i < values.size(); i += channels)
-        v.push_back(values[i]);
-    return v;
-}
 
 FilterParams Params(int32_t attack, int32_t release, int32_t attenuation, int32_t fftIndex)
 {
@@ -56,6 +30,15 @@ FilterParams Params(int32_t attack, int32_t release, int32_t attenuation, int32_
 NoiseCurve FlatCurve(int bands)
 {
     return BuildCurveFromSpectrum(44100, 22050.0, 1, bands, {}, {});
+}
+
+// A curve of the given amplitude everywhere, in both channels.
+NoiseCurve LevelCurve(int bands, double amplitude)
+{
+    NoiseCurve curve = FlatCurve(bands);
+    for (auto& p : curve)
+        p.ampL = p.ampR = amplitude;
+    return curve;
 }
 
 // Mean power per sample in the band lo ... hi Hz, over Hamming-windowed frames of 4096.
@@ -81,17 +64,6 @@ double BandPower(const std::vector<int32_t>& x, size_t from, size_t to, double l
     return sum / frames;
 }
 
-double ToneAmplitude(const std::vector<int32_t>& x, size_t from, size_t length, double frequency)
-{
-    double s = 0.0, c = 0.0;
-    for (size_t i = from; i < from + length; ++i) {
-        const double a = 2.0 * std::numbers::pi * frequency * i / 44100.0;
-        s += x[i] * std::sin(a);
-        c += x[i] * std::cos(a);
-    }
-    return 2.0 * std::hypot(s, c) / length;
-}
-
 class ContinuousNoiseFilterTest : public ::testing::Test {
 protected:
     // A filter with FFT size 2^(index + 8) and a flat profile of that size.
@@ -104,9 +76,9 @@ protected:
     }
 
     std::vector<int32_t> Run(
-        CAudioFilter& filter, int channels, const std::vector<int32_t>& input, const FilterDrive& drive = {})
+        CAudioFilter& filter, int channels, const std::vector<int32_t>& input, const DriveOptions& drive = {})
     {
-        return FilterValues(filter, NumericsFormat(channels), input, dir_.Path().string(), drive);
+        return FilterValues(filter, PcmFormat(channels), input, dir_, drive);
     }
 
     TempDir dir_;
@@ -126,11 +98,9 @@ TEST_F(ContinuousNoiseFilterTest, BypassGivesInputBackBitExact)
 {
     // Strong attenuation against a profile far above the signal: without bypass nearly
     // everything would be cut.
-    const auto input = Interleave(Noise(30000, 300000, 1), Noise(30000, 5000, 2));
+    const auto input = Interleave(GaussianNoise(30000, 300000, 1), GaussianNoise(30000, 5000, 2));
     auto& filter = Filter(Params(20, 100, 100, 1));
-    NoiseCurve loud = FlatCurve(512);
-    for (auto& p : loud)
-        p.ampL = p.ampR = 2097152.0;
+    const NoiseCurve loud = LevelCurve(512, 2097152.0);
     filter.SetCurvePoints(loud);
     filter.SetBypass(1);
     filter.SetKeepResidue(1); // bypass wins over keep residue
@@ -140,7 +110,7 @@ TEST_F(ContinuousNoiseFilterTest, BypassGivesInputBackBitExact)
 TEST_F(ContinuousNoiseFilterTest, WithoutAttenuationOutputIsInputAndResidueIsSilence)
 {
     // Attack 100 ms keeps the attack smoothing from overshooting, so every gain stays 1.
-    const auto input = Interleave(Noise(25000, 400000, 3), Noise(25000, 20000, 4));
+    const auto input = Interleave(GaussianNoise(25000, 400000, 3), GaussianNoise(25000, 20000, 4));
     auto& plain = Filter(Params(100, 100, 0, 2));
     const auto output = Run(plain, 2, input);
     ASSERT_EQ(output.size(), input.size());
@@ -157,10 +127,8 @@ TEST_F(ContinuousNoiseFilterTest, WithoutAttenuationOutputIsInputAndResidueIsSil
 
 TEST_F(ContinuousNoiseFilterTest, KeepResidueGivesWhatTheFilterRemoves)
 {
-    const auto input = Noise(40000, 50000, 5);
-    NoiseCurve curve = FlatCurve(1024);
-    for (auto& p : curve)
-        p.ampL = p.ampR = 3000.0;
+    const auto input = GaussianNoise(40000, 50000, 5);
+    const NoiseCurve curve = LevelCurve(1024, 3000.0);
     auto run = [&](bool keepResidue) {
         CContinuousNoiseFilter filter;
         filter.SetParams(Params(20, 100, 60, 2));
@@ -187,7 +155,7 @@ TEST_F(ContinuousNoiseFilterTest, OutputHasAsManySamplesAsInput)
     const int n = 256;
     for (int channels : {1, 2}) {
         for (int frames : {0, 1, 100, n - 1, n, n + 1, 2 * n - 1, 2 * n, 2 * n + 1, 3 * n + 17, 5000}) {
-            const auto input = Noise(static_cast<size_t>(frames) * channels, 100000, 6 + frames);
+            const auto input = GaussianNoise(static_cast<size_t>(frames) * channels, 100000, 6 + frames);
             auto& filter = Filter(Params(10, 100, 100, 0));
             filter.SetBypass(1);
             EXPECT_EQ(Run(filter, channels, input), input)
@@ -206,17 +174,15 @@ TEST_F(ContinuousNoiseFilterTest, OutputHasAsManySamplesAsInput)
 TEST_F(ContinuousNoiseFilterTest, BlockSplitDoesNotChangeTheOutput)
 {
     for (int channels : {1, 2}) {
-        const auto input = Noise(channels * 30000, 200000, 7);
-        NoiseCurve curve = FlatCurve(512);
-        for (auto& p : curve)
-            p.ampL = p.ampR = 5000.0;
+        const auto input = GaussianNoise(channels * 30000, 200000, 7);
+        const NoiseCurve curve = LevelCurve(512, 5000.0);
         std::vector<int32_t> reference;
         for (int blockValues : {4096, 1000, 4095, 7, 1}) {
             CContinuousNoiseFilter filter;
             filter.SetParams(Params(20, 100, 80, 1));
             filter.SetCurvePoints(curve);
-            FilterDrive drive;
-            drive.blockValues = blockValues;
+            DriveOptions drive;
+            drive.blockValues = {blockValues};
             const auto out = Run(filter, channels, input, drive);
             ASSERT_EQ(out.size(), input.size()) << blockValues;
             if (reference.empty())
@@ -229,16 +195,14 @@ TEST_F(ContinuousNoiseFilterTest, BlockSplitDoesNotChangeTheOutput)
 
 TEST_F(ContinuousNoiseFilterTest, ParametersPushedDuringTheRunApplyFromTheNextBlock)
 {
-    const auto input = Noise(60000, 100000, 8);
-    NoiseCurve curve = FlatCurve(512);
-    for (auto& p : curve)
-        p.ampL = p.ampR = 20000.0;
+    const auto input = GaussianNoise(60000, 100000, 8);
+    const NoiseCurve curve = LevelCurve(512, 20000.0);
     auto run = [&](bool push) {
         CContinuousNoiseFilter filter;
         filter.SetParams(Params(20, 100, 90, 1));
         filter.SetCurvePoints(curve);
-        FilterDrive drive;
-        drive.beforeBlock = [&](int block) {
+        DriveOptions drive;
+        drive.beforeBlock = [&](int block, CAudioFilter&) {
             if (push && block == 6) {
                 filter.SetParams(Params(20, 100, 0, 5)); // the FFT size must not change mid-run
                 filter.SetBypass(1);
@@ -267,14 +231,14 @@ TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
     // only and serves as the noise sample.
     const size_t rate = 44100;
     const size_t length = 4 * rate;
-    auto left = Noise(length, 3000, 9);
-    const auto right = Noise(length, 12000, 10);
+    auto left = GaussianNoise(length, 3000, 9);
+    const auto right = GaussianNoise(length, 12000, 10);
     for (size_t i = rate; i < length; ++i)
         left[i] += static_cast<int32_t>(
             std::lround(200000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / rate)));
     const auto input = Interleave(left, right);
     const auto source = dir_.File("hiss.wav");
-    ASSERT_TRUE(test::WriteWaveValues(source, NumericsFormat(2), input));
+    ASSERT_EQ(test::WriteWaveValues(source, PcmFormat(2), input), WaveOk);
     NoiseProfile profile;
     const uint32_t noiseBytes = static_cast<uint32_t>(rate * 6); // one second of 24-bit stereo
     ASSERT_EQ(CaptureNoiseProfile(source, 0, noiseBytes, 2048, profile), NoiseCaptureStatus::Ok);
@@ -295,12 +259,12 @@ TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
         filter.SetParams(Params(20, 200, 50, 3));
         ASSERT_TRUE(ApplyNoiseProfile(shifted, filter));
         const auto destination = dir_.File("clean.wav");
-        ASSERT_TRUE(test::DriveFilter(filter, source, destination));
+        ASSERT_EQ(test::DriveFilter(filter, source, destination).error, "");
         const auto output = test::ReadWaveValues(destination);
         ASSERT_EQ(output.size(), input.size());
 
-        const auto outLeft = ChannelOf(output, 0, 2);
-        const auto outRight = ChannelOf(output, 1, 2);
+        const auto outLeft = ChannelOf(output, 2, 0);
+        const auto outRight = ChannelOf(output, 2, 1);
         // Half a second after the tone starts the gains have settled.
         const size_t from = rate + rate / 2;
         for (const auto& [channel, before, after] :
@@ -310,8 +274,8 @@ TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
                     / BandPower(before, from, length, 5000, 15000));
             EXPECT_LT(drop, c.maxDropDb) << c.name << ", " << channel;
         }
-        const double kept
-            = ToneAmplitude(outLeft, from, rate, 1000.0) / ToneAmplitude(left, from, rate, 1000.0);
+        const double kept = test::ToneAmplitude(outLeft, from, rate, 1000.0, rate)
+            / test::ToneAmplitude(left, from, rate, 1000.0, rate);
         EXPECT_NEAR(20.0 * std::log10(kept), 0.0, 0.5) << c.name;
     }
 }
@@ -321,8 +285,8 @@ TEST_F(ContinuousNoiseFilterTest, PrepareRefusesWithoutProfile)
     CContinuousNoiseFilter filter;
     filter.SetParams(Params(20, 200, 50, 3));
     CWaveFile source, destination;
-    source.SetFormat(NumericsFormat(1));
-    destination.SetFormat(NumericsFormat(1));
+    source.SetFormat(PcmFormat(1));
+    destination.SetFormat(PcmFormat(1));
     EXPECT_EQ(filter.Prepare(source, destination), 0);
     // Nothing prepared: blocks stop the run and Finish writes nothing.
     EXPECT_EQ(filter.ProcessBlock(source, destination), 0);
@@ -340,8 +304,8 @@ TEST_F(ContinuousNoiseFilterTest, ThresholdsFollowSizeAndRefuseSizeChangeWhileRu
     EXPECT_EQ(filter.GetParams()[3], 2);
 
     CWaveFile source, destination;
-    source.SetFormat(NumericsFormat(2));
-    destination.SetFormat(NumericsFormat(2));
+    source.SetFormat(PcmFormat(2));
+    destination.SetFormat(PcmFormat(2));
     ASSERT_EQ(filter.Prepare(source, destination), 1);
     EXPECT_EQ(filter.GetLookBack(), 4 * 1024);
     EXPECT_EQ(filter.ThresholdsL()[100], 4.0);

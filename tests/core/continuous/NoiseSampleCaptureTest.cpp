@@ -8,23 +8,13 @@
 #include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/filters/restore/Numerics.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/numericsFilterDriver.h"
+#include "tests/support/FilterDriver.h"
 
 namespace faceton {
 namespace {
 
-using test::NumericsFormat;
-
-std::vector<int32_t> Noise(size_t n, double deviation, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> dist(0.0, deviation);
-    std::vector<int32_t> v(n);
-    for (auto& x : v)
-        x = static_cast<int32_t>(std::lround(dist(rng)));
-    return v;
-}
+using test::GaussianNoise;
+using test::PcmFormat;
 
 class NoiseSampleCaptureTest : public ::testing::Test {
 protected:
@@ -36,7 +26,7 @@ protected:
         FilterParams params {};
         params[0] = bands;
         capture_->SetParams(params);
-        EXPECT_TRUE(test::WriteWaveValues(dir_.File("noise.wav"), NumericsFormat(channels), values));
+        EXPECT_EQ(test::WriteWaveValues(dir_.File("noise.wav"), PcmFormat(channels), values), WaveOk);
         test::DriveFilter(*capture_, dir_.File("noise.wav"), dir_.File("none.wav"));
         std::pair<std::vector<double>, std::vector<double>> spectra;
         capture_->CopySpectra(spectra.first, spectra.second);
@@ -68,14 +58,9 @@ TEST_F(NoiseSampleCaptureTest, WhiteNoiseGivesItsExpectedMeanMagnitude)
         sumSquares += v * v;
     const double expected = sigma * std::sqrt(std::numbers::pi * sumSquares) / 2.0 / m;
 
-    const auto left = Noise(60 * m, sigma, 1);
-    const auto right = Noise(60 * m, sigma / 4, 2);
-    std::vector<int32_t> stereo(2 * left.size());
-    for (size_t i = 0; i < left.size(); ++i) {
-        stereo[2 * i] = left[i];
-        stereo[2 * i + 1] = right[i];
-    }
-    const auto [l, r] = Capture(bands, 2, stereo);
+    const auto left = GaussianNoise(60 * m, sigma, 1);
+    const auto right = GaussianNoise(60 * m, sigma / 4, 2);
+    const auto [l, r] = Capture(bands, 2, test::Interleave(left, right));
     ASSERT_EQ(l.size(), static_cast<size_t>(bands));
     ASSERT_EQ(r.size(), static_cast<size_t>(bands));
     EXPECT_EQ(capture_->Frames(), 60);
@@ -88,7 +73,7 @@ TEST_F(NoiseSampleCaptureTest, FramesDoNotOverlapAndARestIsIgnored)
     // Three frames of quiet noise followed by most of a frame of loud values: the rest is no
     // complete frame and must not count.
     const int bands = 256, m = 2 * bands;
-    auto values = Noise(3 * m, 1000.0, 3);
+    auto values = GaussianNoise(3 * m, 1000.0, 3);
     const auto [quiet, unusedR] = Capture(bands, 1, values);
     values.resize(3 * m + m - 1, 8000000);
     const auto [withRest, unusedR2] = Capture(bands, 1, values);
@@ -128,7 +113,7 @@ TEST_F(NoiseSampleCaptureTest, RefusedSizeLeavesNothingToCopy)
         params[0] = bands;
         capture.SetParams(params);
         CWaveFile source, destination;
-        source.SetFormat(NumericsFormat(2));
+        source.SetFormat(PcmFormat(2));
         EXPECT_EQ(capture.Prepare(source, destination), 0) << bands;
         EXPECT_EQ(capture.ProcessBlock(source, destination), 0) << bands;
         EXPECT_EQ(capture.Finish(source, destination), 1) << bands;
@@ -144,10 +129,10 @@ TEST_F(NoiseSampleCaptureTest, ProfileOfAFileRange)
     // 1, one of the silence a curve at exactly 1.
     const size_t rate = 44100;
     auto values = std::vector<int32_t>(rate, 0);
-    const auto noise = Noise(2 * rate, 50000.0, 4);
+    const auto noise = GaussianNoise(2 * rate, 50000.0, 4);
     values.insert(values.end(), noise.begin(), noise.end());
     const auto path = dir_.File("mixed.wav");
-    ASSERT_TRUE(test::WriteWaveValues(path, NumericsFormat(1), values));
+    ASSERT_EQ(test::WriteWaveValues(path, PcmFormat(1), values), WaveOk);
     const uint32_t bytesPerSecond = rate * 3;
 
     NoiseProfile profile;
@@ -176,7 +161,7 @@ TEST_F(NoiseSampleCaptureTest, ProfileOfAFileRange)
 TEST_F(NoiseSampleCaptureTest, ProfileErrorsAreReported)
 {
     const auto path = dir_.File("short.wav");
-    ASSERT_TRUE(test::WriteWaveValues(path, NumericsFormat(2), Noise(2000, 1000.0, 5)));
+    ASSERT_EQ(test::WriteWaveValues(path, PcmFormat(2), GaussianNoise(2000, 1000.0, 5)), WaveOk);
     const uint32_t dataBytes = 2000 * 3;
     struct Case {
         const char* name;
@@ -200,8 +185,9 @@ TEST_F(NoiseSampleCaptureTest, ProfileErrorsAreReported)
         int waveError = -1;
         EXPECT_EQ(CaptureNoiseProfile(c.path, c.start, c.end, c.bands, profile, &waveError), c.expected)
             << c.name;
-        if (c.expected == NoiseCaptureStatus::CannotOpen)
+        if (c.expected == NoiseCaptureStatus::CannotOpen) {
             EXPECT_EQ(waveError, WaveErrOpen) << c.name;
+        }
     }
 }
 

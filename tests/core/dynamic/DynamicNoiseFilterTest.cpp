@@ -9,8 +9,8 @@
 
 #include "core/filters/eq/IirDesign.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
+#include "support/FilterDriver.h"
 #include "support/TempDir.h"
-#include "support/iirFilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -33,7 +33,7 @@ std::vector<int32_t> Filtered(const FilterParams& params, const WaveFormat& form
     CDynamicNoiseFilter filter({});
     filter.SetParams(params);
     filter.SetBypass(bypass);
-    return FilterValues(filter, dir, format, values, options);
+    return FilterValues(filter, format, values, dir, options);
 }
 
 // |H| of a first-order section y = a0 w + a1 w1, w = x - b1 w1 at f.
@@ -158,9 +158,9 @@ TEST(DynamicNoiseFilter, GivesTheSameOutputForAnyBlockSizes)
             const int frames = 15000;
             const auto input = MusicLike(frames, channels, 5);
             std::vector<std::vector<int32_t>> outputs;
-            for (const auto& blocks : Blockings(frames)) {
+            for (const auto& blocks : Blockings(frames, channels)) {
                 DriveOptions options;
-                options.blockFrames = blocks;
+                options.blockValues = blocks;
                 outputs.push_back(Filtered(p, PcmFormat(channels, 44100, 24), input, options));
             }
             ASSERT_EQ(outputs[0].size(), input.size());
@@ -205,18 +205,14 @@ TEST(DynamicNoiseFilter, NewParametersClearNoState)
 TEST(DynamicNoiseFilter, StopsTheBlockWhenAValueIsRefused)
 {
     TempDir dir;
-    WriteWave(dir.File("source.wav"), PcmFormat(2, 44100, 16), Noise(100, 2, 1000, 1));
-    CWaveFile source;
-    ASSERT_EQ(source.OpenRead(dir.File("source.wav")), WaveOk);
-    CWaveFile destination;  // no file: every PutSample is refused
-    destination.SetFormat(source.Format());
     CDynamicNoiseFilter filter({});
     filter.SetParams(kDefaults);
-    filter.Prepare(source, destination);
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    ASSERT_EQ(source.ReadBlock(0, 0, cursor), 0);
-    EXPECT_EQ(filter.ProcessBlock(source, destination), 0);
+    DriveOptions refusing;
+    refusing.writeDestination = false; // no file: every PutSample is refused
+    const DriveResult run
+        = DriveValues(filter, PcmFormat(2, 44100, 16), Noise(100, 2, 1000, 1), dir, refusing);
+    EXPECT_TRUE(run.refused);
+    EXPECT_EQ(run.blocks, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,13 +3,12 @@
 #include <limits>
 #include <memory>
 
-#include "EffectSignals.h"
 #include "core/filters/eq/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/eq/CReverbFilter.h"
 #include "core/filters/eq/CSpeedFilter.h"
 #include "core/filters/eq/EffectsSupport.h"
-#include "support/effectsFilterDriver.h"
+#include "support/FilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -75,15 +74,15 @@ TEST(EffectsBlockSplit, OutputIsTheSameForEveryBlockSize)
             const auto tone = Sine(frames, channels, 440, 44100, 3000000);
             for (size_t i = 0; i < in.size(); ++i)
                 in[i] += tone[i];
-            const auto format = MakeFormat(channels, 44100, 24);
+            const auto format = PcmFormat(channels, 44100, 24);
             const int outputChannels = f.stereoOutput ? 2 : channels;
 
             std::vector<int32_t> reference;
             for (int blockFrames : {kBlockValues / channels, frames, 733, 1999}) {
                 TempDir dir;
                 auto filter = f.make(channels);
-                EffectsDriveOptions options;
-                options.blockValues = blockFrames * channels;
+                DriveOptions options;
+                options.blockValues = {blockFrames * channels};
                 options.outputChannels = outputChannels;
                 const auto out = FilterValues(*filter, format, in, dir, options);
                 if (reference.empty()) {

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "EffectSignals.h"
 #include "core/filters/eq/CFileConversionFilter.h"
 #include "core/platform/PrivateProfile.h"
-#include "support/effectsFilterDriver.h"
+#include "support/FilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -36,9 +35,9 @@ std::vector<int32_t> Convert(const FilterParams& p, int sourceChannels, uint32_t
     conversion.SetParams(p);
     conversion.SetChannelMode(p[3]);
     conversion.SetBypass(bypass);
-    EffectsDriveOptions options;
+    DriveOptions options;
     options.outputChannels = CFileConversionFilter::OutputChannels(p[3]);
-    return FilterValues(conversion, MakeFormat(sourceChannels, rate, 24), in, dir, options);
+    return FilterValues(conversion, PcmFormat(sourceChannels, rate, 24), in, dir, options);
 }
 
 const int32_t kL = 300000, kR = 100000;
@@ -173,7 +172,7 @@ TEST(FileConversionOffsets, LookBackCoversTwentyMilliseconds)
     for (const Case& c : {Case {2, 44100, 2016}, Case {2, 48000, 2016}, Case {2, 50400, 2016},
              Case {2, 96000, 3840}, Case {1, 96000, 2016}, Case {2, 4000000, 32768}}) {
         CWaveFile source, destination;
-        source.SetFormat(MakeFormat(c.channels, c.rate));
+        source.SetFormat(PcmFormat(c.channels, c.rate, 16));
         CFileConversionFilter conversion;
         conversion.Prepare(source, destination);
         EXPECT_EQ(conversion.GetLookBack(), c.lookBack) << c.channels << " x " << c.rate;
@@ -191,12 +190,12 @@ TEST(FileConversionRun, RefusesKindsThatDoNotFitTheSource)
     for (const Case& c :
         {Case {7, 2}, Case {Stereo, 1}, Case {MonoToStereo, 2}, Case {-1, 2}, Case {12, 2}}) {
         TempDir dir;
-        ASSERT_EQ(WriteWaveValues(dir.File("in.wav"), MakeFormat(c.sourceChannels, 44100),
+        ASSERT_EQ(WriteWaveValues(dir.File("in.wav"), PcmFormat(c.sourceChannels, 44100, 16),
                       Noise(100, c.sourceChannels, 1000)),
             WaveOk);
         CFileConversionFilter conversion;
         conversion.SetChannelMode(c.kind);
-        EXPECT_NE(DriveFilter(conversion, dir.File("in.wav"), dir.File("out.wav")), "") << c.kind;
+        EXPECT_NE(DriveFilter(conversion, dir.File("in.wav"), dir.File("out.wav")).error, "") << c.kind;
         EXPECT_TRUE(ReadWaveValues(dir.File("out.wav")).empty()) << c.kind;
     }
     EXPECT_FALSE(CFileConversionFilter::IsKind(7));
@@ -211,12 +210,12 @@ TEST(FileConversionRun, TheRunsChannelModeDecidesOverP4)
     conversion.SetParams(Conversion(Stereo));
     conversion.SetChannelMode(Reverse);
     EXPECT_EQ(
-        FilterValues(conversion, MakeFormat(2, 44100, 24), in, dir), (std::vector<int32_t> {kR, kL, kR, kL}));
+        FilterValues(conversion, PcmFormat(2, 44100, 24), in, dir), (std::vector<int32_t> {kR, kL, kR, kL}));
 
     CFileConversionFilter untold;
     untold.SetParams(Conversion(Reverse));
     EXPECT_EQ(
-        FilterValues(untold, MakeFormat(2, 44100, 24), in, dir), (std::vector<int32_t> {kR, kL, kR, kL}));
+        FilterValues(untold, PcmFormat(2, 44100, 24), in, dir), (std::vector<int32_t> {kR, kL, kR, kL}));
 }
 
 TEST(FileConversionParams, PresetsKeepTheDialogsOrder)

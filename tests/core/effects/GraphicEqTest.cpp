@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EffectSignals.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/platform/PrivateProfile.h"
-#include "support/effectsFilterDriver.h"
+#include "support/FilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -110,7 +109,7 @@ TEST(GraphicEqProcess, FlatSlidersGiveTheInputPlusAHundredthTruncated)
     TempDir dir;
     const std::vector<int32_t> in
         = {0, 1, -1, 255, -256, kSampleMax, kSampleMin, 4000000, -4000000, 77, -77, 0};
-    const auto out = Equalize(Flat(), MakeFormat(2, 44100, 24), in, dir);
+    const auto out = Equalize(Flat(), PcmFormat(2, 44100, 24), in, dir);
     ASSERT_EQ(out.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         // Truncation toward zero moves every negative value one step up.
@@ -128,7 +127,7 @@ TEST(GraphicEqProcess, BandCountFollowsTheSampleRate)
         {19999, 8}, {16000, 8}, {11025, 8}};
     for (const Case& c : cases) {
         CWaveFile source, destination;
-        source.SetFormat(MakeFormat(1, c.rate));
+        source.SetFormat(PcmFormat(1, c.rate, 16));
         CGraphicEqFilter eq;
         eq.Prepare(source, destination);
         EXPECT_EQ(eq.BandCount(), c.bands) << c.rate;
@@ -149,7 +148,7 @@ TEST(GraphicEqProcess, TopBandsOutsideTheCountChangeNothing)
         {16000, 5000, 8, false}, {16000, 5000, 7, true}};
     for (const Case& c : cases) {
         TempDir dir;
-        const auto format = MakeFormat(1, c.rate, 24);
+        const auto format = PcmFormat(1, c.rate, 24);
         const auto in = Sine(4000, 1, c.hz, c.rate, 1e6);
         FilterParams boosted = Flat();
         boosted[c.band] = 0;
@@ -174,9 +173,9 @@ TEST(GraphicEqProcess, StereoChannelsComeOutAsTwoMonoRuns)
             stereo.push_back(left[i]);
             stereo.push_back(right[i]);
         }
-        const auto both = Equalize(positions, MakeFormat(2, rate, 24), stereo, dir);
-        const auto monoLeft = Equalize(positions, MakeFormat(1, rate, 24), left, dir);
-        const auto monoRight = Equalize(positions, MakeFormat(1, rate, 24), right, dir);
+        const auto both = Equalize(positions, PcmFormat(2, rate, 24), stereo, dir);
+        const auto monoLeft = Equalize(positions, PcmFormat(1, rate, 24), left, dir);
+        const auto monoRight = Equalize(positions, PcmFormat(1, rate, 24), right, dir);
         ASSERT_EQ(both.size(), stereo.size()) << rate;
         for (int i = 0; i < frames; ++i) {
             ASSERT_EQ(both[2 * i], monoLeft[i]) << rate << " Hz, left, frame " << i;
@@ -194,8 +193,8 @@ TEST(GraphicEqProcess, FilterPreparedAgainAtALowerRateDropsTheUpperBands)
     boosted[5] = boosted[8] = boosted[9] = 0;
     CGraphicEqFilter reused;
     reused.SetParams(boosted);
-    FilterValues(reused, MakeFormat(2, 44100, 24), Noise(3000, 2, 3000000), dir);
-    const auto format = MakeFormat(2, 16000, 24);
+    FilterValues(reused, PcmFormat(2, 44100, 24), Noise(3000, 2, 3000000), dir);
+    const auto format = PcmFormat(2, 16000, 24);
     const auto in = Noise(3000, 2, 3000000, 99);
     const auto again = FilterValues(reused, format, in, dir);
     CGraphicEqFilter fresh;
@@ -215,7 +214,7 @@ TEST(GraphicEqProcess, BandSliderExtremesGiveTheirLevelAtTheBandCentre)
         const auto in = Sine(44100, 2, 1000, 44100, 100000);
         FilterParams p = Flat();
         p[5] = c.position;
-        const auto out = Equalize(p, MakeFormat(2, 44100, 24), in, dir);
+        const auto out = Equalize(p, PcmFormat(2, 44100, 24), in, dir);
         for (int ch = 0; ch < 2; ++ch) {
             const double gain = 20 * std::log10(Rms(out, 2, ch, 4410) / Rms(in, 2, ch, 4410));
             EXPECT_NEAR(gain, c.db, 0.6) << "position " << c.position << " channel " << ch;
@@ -230,7 +229,7 @@ TEST(GraphicEqProcess, MasterSliderScalesTheFlatOutput)
     for (int32_t position : {0, 100}) {
         FilterParams p = Flat();
         p[10] = position;
-        const auto out = Equalize(p, MakeFormat(1, 44100, 24), in, dir);
+        const auto out = Equalize(p, PcmFormat(1, 44100, 24), in, dir);
         const double master = position == 0 ? std::sqrt(10.0) : 1 / std::sqrt(10.0);
         ASSERT_EQ(out.size(), in.size());
         for (size_t i = 0; i < in.size(); ++i)
@@ -246,7 +245,7 @@ TEST(GraphicEqProcess, BypassCopiesTheInput)
     FilterParams p {}; // every slider at the top
     eq.SetParams(p);
     eq.SetBypass(1);
-    EXPECT_EQ(FilterValues(eq, MakeFormat(2, 44100, 24), in, dir), in);
+    EXPECT_EQ(FilterValues(eq, PcmFormat(2, 44100, 24), in, dir), in);
 }
 
 TEST(GraphicEqProcess, PrepareClearsTheClipFlagAndOverloadRaisesIt)
@@ -254,14 +253,13 @@ TEST(GraphicEqProcess, PrepareClearsTheClipFlagAndOverloadRaisesIt)
     TempDir dir;
     CGraphicEqFilter eq;
     CWaveFile source, destination;
-    source.SetFormat(MakeFormat(2, 44100));
+    source.SetFormat(PcmFormat(2, 44100, 16));
     destination.Flags().clip = true;
     eq.Prepare(source, destination);
     EXPECT_FALSE(destination.Flags().clip);
 
     // A full-scale tone with every slider at the top must be clipped, not wrapped around.
-    const auto out
-        = Equalize(FilterParams {}, MakeFormat(1, 44100, 24), Sine(2000, 1, 1000, 44100, 8e6), dir);
+    const auto out = Equalize(FilterParams {}, PcmFormat(1, 44100, 24), Sine(2000, 1, 1000, 44100, 8e6), dir);
     EXPECT_NE(std::count(out.begin(), out.end(), kSampleMax), 0);
     EXPECT_NE(std::count(out.begin(), out.end(), kSampleMin), 0);
 }

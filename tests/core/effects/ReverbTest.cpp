@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "EffectSignals.h"
 #include "core/filters/eq/CReverbFilter.h"
 #include "core/platform/PrivateProfile.h"
-#include "support/effectsFilterDriver.h"
+#include "support/FilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -72,7 +71,7 @@ TEST(ReverbLengths, LookBackIsATenthOfASecondWithinTheHistory)
     };
     for (const Case& c : {Case {44100, 4410}, Case {48000, 4800}, Case {8000, 800}, Case {1000000, 32768}}) {
         CWaveFile source, destination;
-        source.SetFormat(MakeFormat(2, c.rate));
+        source.SetFormat(PcmFormat(2, c.rate, 16));
         CReverbFilter reverb;
         reverb.Prepare(source, destination);
         EXPECT_EQ(reverb.GetLookBack(), c.lookBack) << c.rate;
@@ -87,7 +86,7 @@ TEST(ReverbProcess, MixZeroGivesTheDrySignalPlusAHundredthTruncated)
         TempDir dir;
         const auto in = Noise(6000, channels, 8000000);
         const auto out
-            = Reverberate(ReverbParams(0, SehrGross, Dunkel), MakeFormat(channels, 44100, 24), in, dir);
+            = Reverberate(ReverbParams(0, SehrGross, Dunkel), PcmFormat(channels, 44100, 24), in, dir);
         ASSERT_EQ(out.size(), in.size());
         size_t wrong = 0;
         for (size_t i = 0; i < in.size(); ++i)
@@ -102,7 +101,7 @@ TEST(ReverbProcess, MixHundredHasNoDirectSoundOnlyTheReverberation)
         TempDir dir;
         const int32_t spike = 4000000;
         const auto in = SpikeInSilence(20000, channels, spike);
-        const auto out = Reverberate(ReverbParams(100), MakeFormat(channels, 44100, 24), in, dir);
+        const auto out = Reverberate(ReverbParams(100), PcmFormat(channels, 44100, 24), in, dir);
         ASSERT_EQ(out.size(), in.size());
         for (int c = 0; c < channels; ++c) {
             // The spike itself comes through only as the sections' small immediate share.
@@ -122,7 +121,7 @@ TEST(ReverbProcess, EarlyReflectionsAreDampedTapsOfTheSourceHistory)
     // and the longer taps read it from there.
     TempDir dir;
     const double spike = 4000000;
-    const auto out = Reverberate(ReverbParams(100, Klein, Hell, 1, 60), MakeFormat(1, 44100, 24),
+    const auto out = Reverberate(ReverbParams(100, Klein, Hell, 1, 60), PcmFormat(1, 44100, 24),
         SpikeInSilence(3000, 1, 4000000), dir);
     const double c = 1 / std::tan(5000 * 3.1415926535898 / 44100);
     const double a0 = 1 / (c + 1), b1 = (1 - c) / (c + 1);
@@ -144,7 +143,7 @@ TEST(ReverbProcess, DampingTakesTheHighsOutOfTheWetPath)
     // A tone near Nyquist: "hell" leaves the wet path undamped, "warm" low-passes its input at
     // 5 kHz, "dunkel" also its tail at 2.5 kHz.
     TempDir dir;
-    const auto format = MakeFormat(1, 44100, 24);
+    const auto format = PcmFormat(1, 44100, 24);
     const auto in = Sine(22050, 1, 18000, 44100, 2000000);
     double previous = 1e300;
     for (int32_t reflections : {Hell, Warm, Dunkel}) {
@@ -159,7 +158,7 @@ TEST(ReverbProcess, StereoUsesDifferentChainsForLeftAndRight)
 {
     TempDir dir;
     const auto in = SpikeInSilence(10000, 2);
-    const auto out = Reverberate(ReverbParams(100, Gross), MakeFormat(2, 44100, 24), in, dir);
+    const auto out = Reverberate(ReverbParams(100, Gross), PcmFormat(2, 44100, 24), in, dir);
     // The early reflections are common to both sides; the tails are not.
     size_t sounding = 0, differ = 0;
     for (size_t i = 0; i + 1 < out.size(); i += 2) {
@@ -177,7 +176,7 @@ TEST(ReverbProcess, BypassCopiesTheInput)
     CReverbFilter reverb;
     reverb.SetParams(ReverbParams(100, SehrGross, Dunkel));
     reverb.SetBypass(1);
-    EXPECT_EQ(FilterValues(reverb, MakeFormat(2, 44100, 24), in, dir), in);
+    EXPECT_EQ(FilterValues(reverb, PcmFormat(2, 44100, 24), in, dir), in);
 }
 
 TEST(ReverbProcess, OddSampleRatesRunWithinTheirBuffers)
@@ -186,7 +185,7 @@ TEST(ReverbProcess, OddSampleRatesRunWithinTheirBuffers)
     for (uint32_t rate : {5u, 100u, 1000000u}) {
         TempDir dir;
         const auto in = Noise(3000, 2, 1000000);
-        const auto out = Reverberate(ReverbParams(50, SehrGross, Dunkel), MakeFormat(2, rate, 24), in, dir);
+        const auto out = Reverberate(ReverbParams(50, SehrGross, Dunkel), PcmFormat(2, rate, 24), in, dir);
         EXPECT_EQ(out.size(), in.size()) << rate;
     }
 }

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "EffectSignals.h"
 #include "core/filters/eq/CSpeedFilter.h"
 #include "core/platform/MessagePump.h"
-#include "support/effectsFilterDriver.h"
+#include "support/FilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -16,11 +15,11 @@ FilterParams Speed(int32_t start, int32_t target, int32_t shape = 0, int32_t cha
 }
 
 std::vector<int32_t> Resample(const FilterParams& p, const WaveFormat& format, const std::vector<int32_t>& in,
-    const TempDir& dir, const EffectsDriveOptions& options = {})
+    const TempDir& dir, const DriveOptions& options = {})
 {
     CSpeedFilter speed;
     speed.SetParams(p);
-    speed.SetRunInfo({options.rangeStart, options.rangeEnd});
+    speed.SetRunInfo({options.start, options.end});
     return FilterValues(speed, format, in, dir, options);
 }
 
@@ -39,7 +38,7 @@ TEST(SpeedProcess, NoChangeWritesEachFrameOnceAfterTheValueBeforeTheRange)
         TempDir dir;
         const int frames = 5000;
         const auto in = channels == 1 ? Staircase(frames, 1000) : StereoStaircase(frames);
-        const auto out = Resample(Speed(0, 0), MakeFormat(channels, 44100, 24), in, dir);
+        const auto out = Resample(Speed(0, 0), PcmFormat(channels, 44100, 24), in, dir);
         ASSERT_EQ(out.size(), in.size() + channels) << channels;
         // Before the first block the history holds silence.
         for (int c = 0; c < channels; ++c)
@@ -60,7 +59,7 @@ TEST(SpeedProcess, ConstantChangesScaleTheLength)
     for (const Case& c : {Case {10000, 0.5}, Case {-5000, 2.0}, Case {-10000, 2.0}, Case {-99999, 2.0}}) {
         TempDir dir;
         const auto out
-            = Resample(Speed(c.change, c.change), MakeFormat(1, 44100, 24), Staircase(frames, 1000), dir);
+            = Resample(Speed(c.change, c.change), PcmFormat(1, 44100, 24), Staircase(frames, 1000), dir);
         EXPECT_NEAR(static_cast<double>(out.size()), frames * c.lengthFactor + 1, 1.0) << c.change;
     }
 }
@@ -69,7 +68,7 @@ TEST(SpeedProcess, HalfSpeedInterpolatesHalfway)
 {
     TempDir dir;
     const auto in = Staircase(400, 1000);
-    const auto out = Resample(Speed(-5000, -5000), MakeFormat(1, 44100, 24), in, dir);
+    const auto out = Resample(Speed(-5000, -5000), PcmFormat(1, 44100, 24), in, dir);
     ASSERT_GE(out.size(), 700u);
     // Outputs fall on every input value and halfway between two (staircase: +0.5, truncated).
     for (size_t k = 1; k < 300; ++k) {
@@ -97,7 +96,7 @@ TEST(SpeedProcess, RampAndCurveFollowTheirSpeedProfile)
             for (int channels : {1, 2}) {
                 TempDir dir;
                 const auto in = Noise(frames, channels, 1000000);
-                const auto out = Resample(c.p, MakeFormat(channels, 44100, bits), in, dir);
+                const auto out = Resample(c.p, PcmFormat(channels, 44100, bits), in, dir);
                 const double outFrames = static_cast<double>(out.size()) / channels;
                 EXPECT_NEAR(outFrames / frames, c.factor, 0.001)
                     << "P1 " << c.p[0] << " P2 " << c.p[1] << " shape " << c.p[2] << ", " << bits << " bits, "
@@ -113,7 +112,7 @@ TEST(SpeedProcess, RampSpeedsUpSteadily)
     // grow from 1 to 2.
     TempDir dir;
     const int frames = 20000;
-    const auto out = Resample(Speed(0, 10000), MakeFormat(1, 44100, 24), Staircase(frames, 1000), dir);
+    const auto out = Resample(Speed(0, 10000), PcmFormat(1, 44100, 24), Staircase(frames, 1000), dir);
     ASSERT_GT(out.size(), 1000u);
     const auto step = [&](size_t at) { return (out[at + 500] - out[at]) / 500.0; };
     EXPECT_NEAR(step(1), 1.0, 0.02);
@@ -130,7 +129,7 @@ TEST(SpeedRun, SyncModeContinuesWithTheSourceAfterTheRange)
     TempDir dir;
     const int frames = 9000;
     const auto in = StereoStaircase(frames);
-    const auto format = MakeFormat(2, 44100, 24);
+    const auto format = PcmFormat(2, 44100, 24);
     const std::string source = dir.File("source.wav");
     const std::string destination = dir.File("destination.wav");
     ASSERT_EQ(WriteWaveValues(source, format, in), WaveOk);
@@ -144,11 +143,11 @@ TEST(SpeedRun, SyncModeContinuesWithTheSourceAfterTheRange)
     CSpeedFilter speed;
     speed.SetParams(Speed(0, 0));
     speed.SetRunInfo({start, end, true, &pump});
-    EffectsDriveOptions options;
-    options.rangeStart = start;
-    options.rangeEnd = end;
+    DriveOptions options;
+    options.start = start;
+    options.end = end;
     options.keepDestination = true;
-    ASSERT_EQ(DriveFilter(speed, source, destination, options), "");
+    ASSERT_EQ(DriveFilter(speed, source, destination, options).error, "");
 
     // Before the range: untouched; the range: one frame longer; after it: the source's rest.
     std::vector<int32_t> expected(earlier.begin(), earlier.begin() + 2000);
@@ -162,10 +161,10 @@ TEST(SpeedRun, WithoutSyncNothingFollowsTheRange)
 {
     TempDir dir;
     const auto in = Staircase(8000, 1000);
-    EffectsDriveOptions options;
-    options.rangeStart = 3 * 1000;
-    options.rangeEnd = 3 * 3000;
-    const auto out = Resample(Speed(0, 0), MakeFormat(1, 44100, 24), in, dir, options);
+    DriveOptions options;
+    options.start = 3 * 1000;
+    options.end = 3 * 3000;
+    const auto out = Resample(Speed(0, 0), PcmFormat(1, 44100, 24), in, dir, options);
     std::vector<int32_t> expected = {0};
     expected.insert(expected.end(), in.begin() + 1000, in.begin() + 3000);
     EXPECT_EQ(out, expected);
@@ -180,14 +179,14 @@ public:
 TEST(SpeedRun, TellsTheStreamTheOutputLengthAfterEveryBlock)
 {
     TempDir dir;
-    const auto format = MakeFormat(2, 44100, 24);
+    const auto format = PcmFormat(2, 44100, 24);
     const std::string source = dir.File("source.wav");
     ASSERT_EQ(WriteWaveValues(source, format, Noise(5000, 2, 100000)), WaveOk);
     LengthRecorder stream;
     CSpeedFilter speed;
     speed.SetParams(Speed(10000, 10000));
     speed.SetRunInfo({0, 0, false, nullptr, &stream});
-    ASSERT_EQ(DriveFilter(speed, source, dir.File("out.wav")), "");
+    ASSERT_EQ(DriveFilter(speed, source, dir.File("out.wav")).error, "");
     CWaveFile written;
     ASSERT_EQ(written.OpenRead(dir.File("out.wav")), WaveOk);
     // 10000 values in blocks of 4096: three blocks.
@@ -200,7 +199,7 @@ TEST(SpeedRun, LoopingPreviewStartsTheRampOverAtEveryPass)
 {
     // The preview reads the range again and again; each pass must sound like the first.
     TempDir dir;
-    const auto format = MakeFormat(1, 44100, 16);
+    const auto format = PcmFormat(1, 44100, 16);
     const std::string path = dir.File("source.wav");
     const int frames = 6000;
     std::vector<int32_t> in = Staircase(frames, 1);

@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include "core/filters/restore/CHarmonicRejectFilter.h"
-#include "support/impulseFilterDriver.h"
-#include "support/impulseSignals.h"
+#include "support/FilterDriver.h"
 
 namespace faceton {
 namespace {
@@ -42,9 +41,10 @@ protected:
         CHarmonicRejectFilter filter;
         filter.SetParams(ParamsOf(hum));
         filter.SetBypass(bypass);
-        test::DriveResult result = test::DriveFilter(filter, input, channels, rate, dir_, options);
+        test::DriveResult result
+            = test::DriveValues(filter, test::PcmFormat(channels, rate), input, dir_, options);
         EXPECT_EQ(result.prepared, 1);
-        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.error, "");
         return std::move(result.output);
     }
 
@@ -114,9 +114,9 @@ TEST_F(HarmonicRejectTest, BypassGivesTheInputBack)
 {
     // Lengths below one half frame, between one and two, and over several frames.
     for (const size_t frames : {size_t {700}, size_t {3000}, size_t {20011}}) {
-        std::vector<int32_t> mono = test::Sine(frames, 50, 3000000, kRate);
-        test::AddInto(mono, test::Noise(frames, 500000, 7));
-        const std::vector<int32_t> stereo = test::Interleave(mono, test::Noise(frames, 2000000, 8));
+        std::vector<int32_t> mono = test::Sine(frames, 1, 50, kRate, 3000000);
+        test::AddInto(mono, test::Noise(frames, 1, 500000, 7));
+        const std::vector<int32_t> stereo = test::Interleave(mono, test::Noise(frames, 1, 2000000, 8));
         EXPECT_EQ(Run(mono, 1, {}, {}, 1), mono) << frames;
         EXPECT_EQ(Run(stereo, 2, {}, {}, 1), stereo) << frames;
     }
@@ -125,7 +125,7 @@ TEST_F(HarmonicRejectTest, BypassGivesTheInputBack)
 TEST_F(HarmonicRejectTest, NoAttenuationKeepsTheSignalUpToTheUnfilteredTail)
 {
     const size_t frames = 3 * kHalf + 1234;
-    std::vector<int32_t> input = test::Noise(frames, 4000000, 3);
+    std::vector<int32_t> input = test::Noise(frames, 1, 4000000, 3);
     Hum hum;
     hum.attenuation = 0;
     hum.harmonics = 500;
@@ -145,7 +145,7 @@ TEST_F(HarmonicRejectTest, NoAttenuationKeepsTheSignalUpToTheUnfilteredTail)
 TEST_F(HarmonicRejectTest, FundamentalIsLoweredByTheAttenuation)
 {
     const size_t frames = 3 * kRate;
-    const std::vector<int32_t> tone = test::Sine(frames, 50, 4000000, kRate);
+    const std::vector<int32_t> tone = test::Sine(frames, 1, 50, kRate, 4000000);
     for (const int32_t db : {6, 20, 40}) {
         Hum hum;
         hum.attenuation = db;
@@ -166,7 +166,7 @@ TEST_F(HarmonicRejectTest, ChosenHarmonicsAreLoweredAndOthersKept)
     const size_t frames = 3 * kRate;
     std::vector<int32_t> input(frames, 0);
     for (int i = 1; i <= 10; ++i)
-        test::AddInto(input, test::Sine(frames, 50.0 * i, 400000, kRate, 0.3 * i));
+        test::AddInto(input, test::Sine(frames, 1, 50.0 * i, kRate, 400000, 0.3 * i));
     for (const int32_t even : {0, 1}) {
         Hum hum;
         hum.attenuation = 40;
@@ -189,10 +189,10 @@ TEST_F(HarmonicRejectTest, ChosenHarmonicsAreLoweredAndOthersKept)
 TEST_F(HarmonicRejectTest, ResidueIsWhatTheCleanedSignalLacks)
 {
     const size_t frames = 2 * kRate + 777;
-    std::vector<int32_t> mono = test::Noise(frames, 1000000, 11);
-    test::AddInto(mono, test::Sine(frames, 50, 2000000, kRate));
-    test::AddInto(mono, test::Sine(frames, 150, 1000000, kRate));
-    const std::vector<int32_t> input = test::Interleave(mono, test::Sine(frames, 60, 1000000, kRate));
+    std::vector<int32_t> mono = test::Noise(frames, 1, 1000000, 11);
+    test::AddInto(mono, test::Sine(frames, 1, 50, kRate, 2000000));
+    test::AddInto(mono, test::Sine(frames, 1, 150, kRate, 1000000));
+    const std::vector<int32_t> input = test::Interleave(mono, test::Sine(frames, 1, 60, kRate, 1000000));
     Hum hum;
     hum.attenuation = 30;
     const std::vector<int32_t> cleaned = Run(input, 2, hum);
@@ -208,8 +208,8 @@ TEST_F(HarmonicRejectTest, ResidueIsWhatTheCleanedSignalLacks)
 TEST_F(HarmonicRejectTest, ResidueAtFullAttenuationIsTheHum)
 {
     const size_t frames = 3 * kRate;
-    const std::vector<int32_t> music = test::Noise(frames, 1500000, 12);
-    std::vector<int32_t> hum = test::Sine(frames, 50, 2000000, kRate);
+    const std::vector<int32_t> music = test::Noise(frames, 1, 1500000, 12);
+    std::vector<int32_t> hum = test::Sine(frames, 1, 50, kRate, 2000000);
     std::vector<int32_t> input = music;
     test::AddInto(input, hum);
     Hum settings;
@@ -230,10 +230,10 @@ TEST_F(HarmonicRejectTest, ResidueAtFullAttenuationIsTheHum)
 TEST_F(HarmonicRejectTest, NewParametersApplyFromTheNextBlock)
 {
     const size_t frames = 4 * kRate;
-    const std::vector<int32_t> tone = test::Sine(frames, 60, 3000000, kRate);
+    const std::vector<int32_t> tone = test::Sine(frames, 1, 60, kRate, 3000000);
     DriveOptions options;
     const int switchBlock = 22; // at 90112 values, about 2 s
-    options.betweenBlocks = [&](CAudioFilter& filter, int block) {
+    options.beforeBlock = [&](int block, CAudioFilter& filter) {
         if (block == switchBlock) {
             Hum hum;
             hum.frequency = 600;
@@ -253,9 +253,9 @@ TEST_F(HarmonicRejectTest, NewParametersApplyFromTheNextBlock)
 TEST_F(HarmonicRejectTest, OutputDoesNotDependOnBlockSize)
 {
     const size_t frames = 5 * kHalf + 999;
-    std::vector<int32_t> left = test::Noise(frames, 1000000, 31);
-    test::AddInto(left, test::Sine(frames, 50, 2000000, kRate));
-    const std::vector<int32_t> stereo = test::Interleave(left, test::Sine(frames, 150, 2000000, kRate));
+    std::vector<int32_t> left = test::Noise(frames, 1, 1000000, 31);
+    test::AddInto(left, test::Sine(frames, 1, 50, kRate, 2000000));
+    const std::vector<int32_t> stereo = test::Interleave(left, test::Sine(frames, 1, 150, kRate, 2000000));
     Hum hum;
     hum.harmonics = 9;
     for (const int channels : {1, 2}) {
@@ -264,7 +264,7 @@ TEST_F(HarmonicRejectTest, OutputDoesNotDependOnBlockSize)
         ASSERT_EQ(reference.size(), input.size());
         for (const int block : {static_cast<int>(input.size()), 3001 * channels, 131 * channels}) {
             DriveOptions options;
-            options.blockValues = block;
+            options.blockValues = {block};
             EXPECT_EQ(Run(input, channels, hum, options), reference)
                 << channels << " channels, block " << block;
         }
@@ -275,7 +275,7 @@ TEST_F(HarmonicRejectTest, ShortRangeKeepsItsLength)
 {
     for (const size_t frames :
         {size_t {1}, size_t {500}, size_t {kHalf - 1}, size_t {kHalf}, size_t {kHalf + 1}}) {
-        const std::vector<int32_t> input = test::Noise(2 * frames, 3000000, 5);
+        const std::vector<int32_t> input = test::Noise(2 * frames, 1, 3000000, 5);
         const std::vector<int32_t> out = Run(input, 2, {});
         ASSERT_EQ(out.size(), input.size()) << frames;
         // Nothing is filtered: each value only lowered by its window factor.
@@ -286,21 +286,14 @@ TEST_F(HarmonicRejectTest, ShortRangeKeepsItsLength)
 
 TEST_F(HarmonicRejectTest, StopsWhenTheDestinationRefuses)
 {
-    const std::string path = dir_.File("source.wav");
-    ASSERT_TRUE(test::WriteWave(path, test::Noise(4 * kHalf, 1000, 1), 1, kRate));
-    CWaveFile source;
-    ASSERT_EQ(source.OpenRead(path), WaveOk);
-    CWaveFile destination; // never opened: every PutSample fails
-    destination.SetFormat(source.Format());
     CHarmonicRejectFilter filter;
     filter.SetParams(ParamsOf({}));
-    ASSERT_EQ(filter.Prepare(source, destination), 1);
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    int result = 1;
-    while (result && source.ReadBlock(filter.GetLookBack(), filter.GetLookAhead(), cursor) == 0)
-        result = filter.ProcessBlock(source, destination);
-    EXPECT_EQ(result, 0);
+    DriveOptions refusing;
+    refusing.writeDestination = false; // never opened: every PutSample fails
+    const test::DriveResult run = test::DriveValues(
+        filter, test::PcmFormat(1, kRate), test::Noise(4 * kHalf, 1, 1000, 1), dir_, refusing);
+    ASSERT_EQ(run.prepared, 1);
+    EXPECT_TRUE(run.refused);
 }
 
 } // namespace

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "core/filters/restore/CHarmonicRejectFilter.h"
-#include "support/impulseFilterDriver.h"
-#include "support/impulseSignals.h"
+#include "support/FilterDriver.h"
 
 namespace faceton {
 namespace {
@@ -15,7 +14,7 @@ namespace {
 TEST(HumRemovalTest, FundamentalByTheAttenuationAndOddHarmonicsByTheirBands)
 {
     WaveFormat format;
-    std::vector<int32_t> speech = test::ReadWave(test::kSpeechRecording, &format);
+    std::vector<int32_t> speech = test::ReadWaveValues(test::kSpeechRecording, &format);
     ASSERT_FALSE(speech.empty()) << test::kSpeechRecording << " is missing (package alsa-utils)";
     ASSERT_EQ(format.channels, 1);
     const double rate = format.samplesPerSec;
@@ -26,7 +25,7 @@ TEST(HumRemovalTest, FundamentalByTheAttenuationAndOddHarmonicsByTheirBands)
     // 50 Hz mains hum with its first eleven harmonics.
     std::vector<int32_t> hum(n, 0);
     for (int i = 1; i <= 12; ++i)
-        test::AddInto(hum, test::Sine(n, 50.0 * i, i == 1 ? 600000 : 300000, rate, 0.7 * i));
+        test::AddInto(hum, test::Sine(n, 1, 50.0 * i, rate, i == 1 ? 600000 : 300000, 0.7 * i));
     std::vector<int32_t> input = speech;
     test::AddInto(input, hum);
 
@@ -34,7 +33,8 @@ TEST(HumRemovalTest, FundamentalByTheAttenuationAndOddHarmonicsByTheirBands)
     CHarmonicRejectFilter filter;
     filter.SetParams({500, kAttenuation, kHighest, 0, 0});
     test::TempDir dir;
-    const test::DriveResult result = test::DriveFilter(filter, input, 1, format.samplesPerSec, dir);
+    const test::DriveResult result
+        = test::DriveValues(filter, test::PcmFormat(1, format.samplesPerSec), input, dir);
     ASSERT_EQ(result.output.size(), n);
 
     // What is left of the hum, measured over one second from the middle (whole periods).

@@ -11,8 +11,8 @@
 #include "core/filters/eq/CHighPassFilter.h"
 #include "core/filters/eq/CLowPassFilter.h"
 #include "core/filters/eq/CNotchFilter.h"
+#include "support/FilterDriver.h"
 #include "support/TempDir.h"
-#include "support/iirFilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -33,7 +33,7 @@ std::vector<int32_t> Filtered(Maker make, const FilterParams& params, const Wave
 {
     TempDir dir;
     auto filter = make(params);
-    return FilterValues(*filter, dir, format, values, options);
+    return FilterValues(*filter, format, values, dir, options);
 }
 
 // Noise with a tone on the left only, so the channels differ, and both extremes of the scale.
@@ -46,14 +46,6 @@ std::vector<int32_t> TestSignal(int frames, int channels, uint32_t seed)
     v[100] = kSampleMax;
     v[101] = kSampleMin;
     return v;
-}
-
-std::vector<int32_t> Channel(const std::vector<int32_t>& values, int channels, int channel)
-{
-    std::vector<int32_t> out;
-    for (size_t i = channel; i < values.size(); i += channels)
-        out.push_back(values[i]);
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,9 +80,9 @@ TEST_P(EveryIirFilter, GivesTheSameOutputForAnyBlockSizes)
         const int frames = 12000;
         const auto input = TestSignal(frames, channels, 7);
         std::vector<std::vector<int32_t>> outputs;
-        for (const auto& blocks : Blockings(frames)) {
+        for (const auto& blocks : Blockings(frames, channels)) {
             DriveOptions options;
-            options.blockFrames = blocks;
+            options.blockValues = blocks;
             outputs.push_back(Filtered(c.make, c.params, format, input, options));
         }
         ASSERT_EQ(outputs[0].size(), input.size());
@@ -106,7 +98,7 @@ TEST_P(EveryIirFilter, PassesTheInputBitForBitUnderBypass)
     TempDir dir;
     auto filter = c.make(c.params);
     filter->SetBypass(1);
-    EXPECT_EQ(FilterValues(*filter, dir, PcmFormat(2, 44100, 24), input), input);
+    EXPECT_EQ(FilterValues(*filter, PcmFormat(2, 44100, 24), input, dir), input);
 }
 
 TEST_P(EveryIirFilter, KeepsItsStateRunningUnderBypass)
@@ -132,30 +124,23 @@ TEST_P(EveryIirFilter, FiltersStereoChannelsIndependently)
     const int frames = 6000;
     const auto left = TestSignal(frames, 1, 21);
     const auto right = Noise(frames, 1, 500'000, 22);
-    std::vector<int32_t> stereo;
-    for (int i = 0; i < frames; ++i)
-        stereo.insert(stereo.end(), {left[i], right[i]});
-    const auto out = Filtered(c.make, c.params, PcmFormat(2, 44100, 24), stereo);
+    const auto out = Filtered(c.make, c.params, PcmFormat(2, 44100, 24), Interleave(left, right));
     const WaveFormat mono = PcmFormat(1, 44100, 24);
-    EXPECT_EQ(Channel(out, 2, 0), Filtered(c.make, c.params, mono, left));
-    EXPECT_EQ(Channel(out, 2, 1), Filtered(c.make, c.params, mono, right));
+    EXPECT_EQ(ChannelOf(out, 2, 0), Filtered(c.make, c.params, mono, left));
+    EXPECT_EQ(ChannelOf(out, 2, 1), Filtered(c.make, c.params, mono, right));
 }
 
 TEST_P(EveryIirFilter, StopsTheBlockWhenAValueIsRefused)
 {
     const FilterCase& c = GetParam();
     TempDir dir;
-    WriteWave(dir.File("source.wav"), PcmFormat(1, 44100, 16), Noise(100, 1, 1000, 1));
-    CWaveFile source;
-    ASSERT_EQ(source.OpenRead(dir.File("source.wav")), WaveOk);
-    CWaveFile destination;  // no file: every PutSample is refused
-    destination.SetFormat(source.Format());
     auto filter = c.make(c.params);
-    filter->Prepare(source, destination);
-    ReadCursor cursor;
-    cursor.end = source.DataBytes();
-    ASSERT_EQ(source.ReadBlock(filter->GetLookBack(), filter->GetLookAhead(), cursor), 0);
-    EXPECT_EQ(filter->ProcessBlock(source, destination), 0);
+    DriveOptions refusing;
+    refusing.writeDestination = false; // no file: every PutSample is refused
+    const DriveResult run
+        = DriveValues(*filter, PcmFormat(1, 44100, 16), Noise(100, 1, 1000, 1), dir, refusing);
+    EXPECT_TRUE(run.refused);
+    EXPECT_EQ(run.blocks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, EveryIirFilter, ::testing::ValuesIn(kFilters),

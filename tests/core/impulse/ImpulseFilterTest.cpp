@@ -7,8 +7,7 @@
 
 #include "core/filters/restore/CImpulseFilter.h"
 #include "core/platform/PrivateProfile.h"
-#include "support/impulseFilterDriver.h"
-#include "support/impulseSignals.h"
+#include "support/FilterDriver.h"
 
 namespace faceton {
 namespace {
@@ -46,8 +45,9 @@ protected:
         CImpulseFilter filter({.status = &status});
         filter.SetParams(ParamsOf(settings));
         filter.SetBypass(bypass);
-        const test::DriveResult result = test::DriveFilter(filter, input, channels, rate, dir_, options);
-        return {result.output, status.clicks, result.completed};
+        const test::DriveResult result
+            = test::DriveValues(filter, test::PcmFormat(channels, rate), input, dir_, options);
+        return {result.output, status.clicks, result.error.empty()};
     }
 
     test::TempDir dir_;
@@ -56,8 +56,8 @@ protected:
 // A bed of quiet noise with clicks of several kinds; far enough apart to be repaired one by one.
 std::vector<int32_t> ClickyMono(size_t count, uint32_t seed)
 {
-    std::vector<int32_t> v = test::Noise(count, 2000, seed);
-    test::AddInto(v, test::Sine(count, 440, 300000, kRate));
+    std::vector<int32_t> v = test::Noise(count, 1, 2000, seed);
+    test::AddInto(v, test::Sine(count, 1, 440, kRate, 300000));
     std::mt19937 gen(seed);
     for (size_t p = 700; p + 700 < count; p += 1300 + gen() % 700) {
         const int32_t height = static_cast<int32_t>(3000000 + gen() % 5000000) * (gen() % 2 ? 1 : -1);
@@ -85,9 +85,9 @@ TEST_P(CleanMaterialTest, PassesUnchangedAtFullLength)
     const size_t frames = 10007;
     std::vector<int32_t> mono(frames, 0);
     if (c.sine)
-        mono = test::Sine(frames, 330, 2000000, kRate);
+        mono = test::Sine(frames, 1, 330, kRate, 2000000);
     const std::vector<int32_t> input
-        = c.channels == 1 ? mono : test::Interleave(mono, test::Sine(frames, 97, 1000000, kRate));
+        = c.channels == 1 ? mono : test::Interleave(mono, test::Sine(frames, 1, 97, kRate, 1000000));
     Settings s;
     s.type = c.type;
     s.precision = c.precision;
@@ -168,7 +168,7 @@ TEST_P(ThresholdTest, FixedUnlessTracking)
     s.threshold = 12000;
     s.tracking = c.tracking;
     std::vector<int32_t> input(4000, 0);
-    const std::vector<int32_t> burst = test::Sine(600, 10000, 1000000, kRate);
+    const std::vector<int32_t> burst = test::Sine(600, 1, 10000, kRate, 1000000);
     std::copy(burst.begin(), burst.end(), input.begin() + 1000);
     input[1607] = std::min(s.threshold * 256 + c.height, kFull);
     EXPECT_EQ(Run(input, 1, s).clicks, c.clicks);
@@ -241,7 +241,7 @@ TEST_P(StereoPairingTest, ChannelsStayPairedAndComplete)
     const std::vector<int32_t> input = test::Interleave(left, ramp);
 
     DriveOptions options;
-    options.betweenBlocks = [&](CAudioFilter& filter, int block) {
+    options.beforeBlock = [&](int block, CAudioFilter& filter) {
         // Block 1 starts at frame 2048, inside the long loud stretch.
         if (c.toggleBypass && (block == 1 || block == 2))
             filter.SetBypass(block == 1);
@@ -298,7 +298,7 @@ TEST_P(BlockSplitTest, OutputDoesNotDependOnBlockSize)
     // Whole input in one block, and odd numbers of frames (1001 and 131 frames for stereo).
     for (const int block : {static_cast<int>(input.size()), 1001 * c.channels, 131 * c.channels}) {
         DriveOptions options;
-        options.blockValues = block;
+        options.blockValues = {block};
         const Outcome out = Run(input, c.channels, c.settings, options);
         EXPECT_EQ(out.clicks, reference.clicks) << block;
         EXPECT_EQ(out.output, reference.output) << block;
@@ -331,8 +331,11 @@ TEST_F(ImpulseFilterTest, ReportsClicksWhileRunning)
     filter.SetParams(ParamsOf({}));
     std::vector<int64_t> seen;
     DriveOptions options;
-    options.betweenBlocks = [&](CAudioFilter&, int) { seen.push_back(status.clicks); };
-    test::DriveFilter(filter, input, 1, kRate, dir_, options);
+    options.beforeBlock = [&](int block, CAudioFilter&) {
+        if (block > 0)
+            seen.push_back(status.clicks);
+    };
+    test::DriveValues(filter, test::PcmFormat(1, kRate), input, dir_, options);
     // seen[k] is the count before block k + 1; the second spike is in block 6.
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_EQ(seen[0], 1);
@@ -344,19 +347,14 @@ TEST_F(ImpulseFilterTest, ReportsClicksWhileRunning)
 TEST_F(ImpulseFilterTest, StopsWhenTheDestinationRefuses)
 {
     for (const int channels : {1, 2}) {
-        const std::string path = dir_.File("source.wav");
-        ASSERT_TRUE(test::WriteWave(path, std::vector<int32_t>(8192, 1000), channels, kRate));
-        CWaveFile source;
-        ASSERT_EQ(source.OpenRead(path), WaveOk);
-        CWaveFile destination; // never opened: every PutSample fails
-        destination.SetFormat(source.Format());
         CImpulseFilter filter;
         filter.SetParams(ParamsOf({}));
-        filter.Prepare(source, destination);
-        ReadCursor cursor;
-        cursor.end = source.DataBytes();
-        ASSERT_EQ(source.ReadBlock(filter.GetLookBack(), filter.GetLookAhead(), cursor), 0);
-        EXPECT_EQ(filter.ProcessBlock(source, destination), 0) << channels;
+        DriveOptions refusing;
+        refusing.writeDestination = false; // never opened: every PutSample fails
+        const test::DriveResult run = test::DriveValues(
+            filter, test::PcmFormat(channels, kRate), std::vector<int32_t>(8192, 1000), dir_, refusing);
+        EXPECT_TRUE(run.refused) << channels;
+        EXPECT_EQ(run.blocks, 1) << channels;
     }
 }
 

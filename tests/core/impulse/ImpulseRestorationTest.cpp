@@ -7,8 +7,7 @@
 #include <random>
 
 #include "core/filters/restore/CImpulseFilter.h"
-#include "support/impulseFilterDriver.h"
-#include "support/impulseSignals.h"
+#include "support/FilterDriver.h"
 
 namespace faceton {
 namespace {
@@ -59,7 +58,7 @@ protected:
         RunStatus status;
         CImpulseFilter filter({.status = &status});
         filter.SetParams(GetParam().params);
-        test::DriveResult result = test::DriveFilter(filter, input, 1, rate_, dir_);
+        test::DriveResult result = test::DriveValues(filter, test::PcmFormat(1, rate_), input, dir_);
         EXPECT_EQ(result.output.size(), input.size());
         if (output)
             *output = std::move(result.output);
@@ -73,7 +72,7 @@ protected:
 TEST_P(ImpulseRestorationTest, FindsAndRepairsInjectedClicks)
 {
     WaveFormat format;
-    const std::vector<int32_t> clean = test::ReadWave(test::kSpeechRecording, &format);
+    const std::vector<int32_t> clean = test::ReadWaveValues(test::kSpeechRecording, &format);
     ASSERT_FALSE(clean.empty()) << test::kSpeechRecording << " is missing (package alsa-utils)";
     ASSERT_EQ(format.channels, 1);
     rate_ = format.samplesPerSec;

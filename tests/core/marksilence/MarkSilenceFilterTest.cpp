@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/filters/CMarkSilenceFilter.h"
+#include "support/FilterDriver.h"
 #include "support/TempDir.h"
-#include "support/iirFilterDriver.h"
 
 namespace faceton::test {
 namespace {
@@ -53,11 +53,11 @@ Marked MarkSilence(const WaveFormat& format, const std::vector<int32_t>& values,
     env.markers = &sink;
     CMarkSilenceFilter filter(env);
     filter.SetParams({thresholdDb, tenthsOfSeconds});
-    WriteWave(dir.File("source.wav"), format, values);
+    EXPECT_EQ(WriteWaveValues(dir.File("source.wav"), format, values), WaveOk);
     DriveOptions options = base;
     options.writeDestination = false;
     const DriveResult r = DriveFilter(filter, dir.File("source.wav"), "", options);
-    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(r.error, "");
     return {sink.positions, filter.MarkerCount()};
 }
 
@@ -170,7 +170,7 @@ TEST(MarkSilenceFilter, WorksWithoutAMarkerSinkAndWritesNothing)
     TempDir dir;
     const WaveFormat format = PcmFormat(1, 44100, 16);
     const auto values = Build({{Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100);
-    WriteWave(dir.File("source.wav"), format, values);
+    ASSERT_EQ(WriteWaveValues(dir.File("source.wav"), format, values), WaveOk);
     CMarkSilenceFilter filter({});
     filter.SetParams({-40, 10});
     const DriveResult r = DriveFilter(filter, dir.File("source.wav"), dir.File("unused.wav"));

@@ -6,18 +6,17 @@
 #include "core/wave/FileNames.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/settingsFiles.h"
 
 namespace faceton {
 namespace {
 
 using test::ScriptedPrompter;
 using test::TempDir;
-using test::WriteText;
+using test::WriteFileBytes;
 
 class FileNamesTest : public ::testing::Test {
 protected:
-    void Touch(const std::string& name) { WriteText(dir.Path() / name, "x"); }
+    void Touch(const std::string& name) { WriteFileBytes(dir.Path() / name, "x"); }
     std::string Path(const std::string& name) const { return dir.File(name); }
 
     TempDir dir;

@@ -6,19 +6,18 @@
 #include "core/platform/AppSettings.h"
 #include "core/platform/SettingsStore.h"
 #include "support/TempDir.h"
-#include "support/settingsFiles.h"
 
 namespace faceton {
 namespace {
 
 using test::TempDir;
-using test::WriteText;
+using test::WriteFileBytes;
 
 class AppSettingsTest : public ::testing::Test {
 protected:
     AppSettings ReadFrom(const std::string& fileText)
     {
-        WriteText(store.File(), fileText);
+        WriteFileBytes(store.File(), fileText);
         return ReadAppSettings(store, "/opt/faceton/bin");
     }
 

@@ -6,15 +6,14 @@
 #include "core/filters/CAudioFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "support/TempDir.h"
-#include "support/settingsFiles.h"
 
 namespace faceton {
 namespace {
 
-using test::ListFolder;
-using test::ReadText;
+using test::FolderEntries;
+using test::ReadFileBytes;
 using test::TempDir;
-using test::WriteText;
+using test::WriteFileBytes;
 using Keys = std::vector<std::string>;
 
 class PrivateProfileTest : public ::testing::Test {
@@ -42,7 +41,7 @@ TEST_F(PrivateProfileTest, TheThreePresetFormsReadBackAsTheSameNumbers)
     // The dialog's form leaves an empty line after its entry, and only one however often it is
     // saved again.
     ASSERT_TRUE(ini.WriteString("ImpulseSet", "Dialog", "1,2,3,4,5,6,7,8,9,10,-11\n"));
-    EXPECT_EQ(ReadText(ini.File()),
+    EXPECT_EQ(ReadFileBytes(ini.File()),
         "[ImpulseSet]\n"
         "Dialog=1,2,3,4,5,6,7,8,9,10,-11\n"
         "\n"
@@ -68,7 +67,7 @@ TEST_F(PrivateProfileTest, NewKeysGoIntoTheirOwnSection)
     ASSERT_TRUE(ini.WriteString("ReverbSet", "Default", "0,0,0,0,0,0,0,0,0,0,0"));
     ASSERT_TRUE(ini.WriteString("LowPassSetSet", "Warm", "2,2,3,4,5,6,7,8,9,10,11\n"));
     ASSERT_TRUE(ini.WriteString("LowPassSetSet", "Cold", "3,2,3,4,5,6,7,8,9,10,11"));
-    EXPECT_EQ(ReadText(ini.File()),
+    EXPECT_EQ(ReadFileBytes(ini.File()),
         "[LowPassSetSet]\n"
         "Default=1,2,3,4,5,6,7,8,9,10,11\n"
         "\n"
@@ -92,7 +91,7 @@ TEST_F(PrivateProfileTest, SectionsAndKeysCompareWithoutCase)
 
 TEST_F(PrivateProfileTest, DeleteRemovesOnlyTheKey)
 {
-    WriteText(ini.File(),
+    WriteFileBytes(ini.File(),
         "[EqSet]\n"
         "Default=1,2,3,4,5,6,7,8,9,10,11\n"
         "Loud=9,9,9,9,9,9,9,9,9,9,9\n"
@@ -105,16 +104,16 @@ TEST_F(PrivateProfileTest, DeleteRemovesOnlyTheKey)
     EXPECT_EQ(ini.ReadString("PitchSet", "Loud"), "7,7,7,7,7,7,7,7,7,7,7");
     EXPECT_EQ(ini.ListKeys("EqSet"), (Keys {"Default"}));
 
-    const std::string before = ReadText(ini.File());
+    const std::string before = ReadFileBytes(ini.File());
     EXPECT_FALSE(ini.DeleteKey("EqSet", "Loud"));
     EXPECT_FALSE(ini.DeleteKey("NoSuchSet", "Default"));
-    EXPECT_EQ(ReadText(ini.File()), before);
+    EXPECT_EQ(ReadFileBytes(ini.File()), before);
 }
 
 TEST_F(PrivateProfileTest, WritesThatWouldBreakTheFileAreRefused)
 {
     ASSERT_TRUE(ini.WriteString("NotchSet", "Default", "1,2,3,4,5,6,7,8,9,10,11\n"));
-    const std::string before = ReadText(ini.File());
+    const std::string before = ReadFileBytes(ini.File());
     const struct {
         const char* section;
         const char* key;
@@ -136,12 +135,12 @@ TEST_F(PrivateProfileTest, WritesThatWouldBreakTheFileAreRefused)
     for (const auto& c : cases) {
         EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value))
             << c.section << "/" << c.key << "/" << c.value;
-        EXPECT_EQ(ReadText(ini.File()), before);
+        EXPECT_EQ(ReadFileBytes(ini.File()), before);
         if (std::string(c.section) == "NotchSet" && std::string(c.value) == "1") {
             EXPECT_FALSE(CPrivateProfile::IsValidKey(c.key)) << c.key;
         }
     }
-    EXPECT_EQ(ListFolder(dir.Path()), "KavixmoPresets.INI\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"KavixmoPresets.INI"});
     for (const char* name : {"Default", "_*intern", "Hum 50 Hz", "a;b", "Laut & klar!"})
         EXPECT_TRUE(CPrivateProfile::IsValidKey(name)) << name;
 }
@@ -151,16 +150,16 @@ TEST_F(PrivateProfileTest, MissingFileReadsEmptyAndIsCreatedOnWrite)
     EXPECT_EQ(ini.ReadString("ImpulseSet", "Default"), std::nullopt);
     EXPECT_EQ(ini.ListKeys("ImpulseSet"), Keys {});
     EXPECT_FALSE(ini.DeleteKey("ImpulseSet", "Default"));
-    EXPECT_EQ(ListFolder(dir.Path()), "");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {});
     ASSERT_TRUE(ini.WriteString("ImpulseSet", "Default", "1,2,3,4,5,6,7,8,9,10,11"));
-    EXPECT_EQ(ListFolder(dir.Path()), "KavixmoPresets.INI\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"KavixmoPresets.INI"});
 }
 
 TEST_F(PrivateProfileTest, FileWithWindowsLineEndsIsReadAndKeptWhole)
 {
     // A dialog preset written on a system with CR LF line ends: the value's line feed comes
     // before the entry's own CR LF.
-    WriteText(ini.File(),
+    WriteFileBytes(ini.File(),
         "[HarmRejectSet]\r\n"
         "Default=1,2,3,4,5,6,7,8,9,10,11\n\r\n"
         "Hum 50 Hz=50,2,3,4,5,6,7,8,9,10,11\r\n"

@@ -5,18 +5,18 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/platform/SettingsStore.h"
 #include "support/TempDir.h"
-#include "support/settingsFiles.h"
 
 namespace faceton {
 namespace {
 
-using test::ListFolder;
-using test::ReadText;
+using test::FolderEntries;
+using test::ReadFileBytes;
 using test::TempDir;
-using test::WriteText;
+using test::WriteFileBytes;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -52,7 +52,7 @@ TEST_F(SettingsStoreTest, SectionsAndKeysCompareWithoutCase)
     EXPECT_EQ(store.GetProfileInt("kAvIx", "SILENCEPASTE", 0), 2);
     EXPECT_EQ(store.GetProfileString("KAVIX", "SilenceLength", ""), "4.5");
     // One section, one line per key: the spelling of the first write stays.
-    EXPECT_EQ(ReadText(store.File()), "[KAVIX]\nSilencePaste=2\nSilenceLength=4.5\n");
+    EXPECT_EQ(ReadFileBytes(store.File()), "[KAVIX]\nSilencePaste=2\nSilenceLength=4.5\n");
 }
 
 TEST_F(SettingsStoreTest, TableOverloadsUseTheTableDefaults)
@@ -67,7 +67,7 @@ TEST_F(SettingsStoreTest, TableOverloadsUseTheTableDefaults)
 
 TEST_F(SettingsStoreTest, HandWrittenFileIsRead)
 {
-    WriteText(store.File(),
+    WriteFileBytes(store.File(),
         "\xEF\xBB\xBF[KAVIX]\r\n"
         "; a comment=not a key\r\n"
         "  Nudge = 42  \r\n"
@@ -95,7 +95,7 @@ TEST_F(SettingsStoreTest, IntegerThatDoesNotParseGivesTheDefault)
         {"-0", 0},
     };
     for (const auto& c : cases) {
-        WriteText(store.File(), std::string("[KAVIX]\nNudge=") + c.stored + "\n");
+        WriteFileBytes(store.File(), std::string("[KAVIX]\nNudge=") + c.stored + "\n");
         EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 9), c.expected) << c.stored;
     }
 }
@@ -107,12 +107,12 @@ TEST_F(SettingsStoreTest, RewriteKeepsEverythingItDoesNotTouch)
                                  "Nudge=5\n"
                                  "[Recent File List]\n"
                                  "File1=/a/b.wav\n";
-    WriteText(store.File(), original);
+    WriteFileBytes(store.File(), original);
     ASSERT_TRUE(store.WriteProfileInt("KAVIX", "Nudge", 6));
     ASSERT_TRUE(store.WriteProfileInt("KAVIX", "DevIn", 2));
     ASSERT_TRUE(store.WriteProfileString("Recent File List", "File2", "/c.wav"));
     ASSERT_TRUE(store.WriteProfileInt("Tip", "StartUp", 1));
-    EXPECT_EQ(ReadText(store.File()),
+    EXPECT_EQ(ReadFileBytes(store.File()),
         "; user notes\n"
         "[KAVIX]\n"
         "Nudge=6\n"
@@ -127,7 +127,7 @@ TEST_F(SettingsStoreTest, RewriteKeepsEverythingItDoesNotTouch)
 TEST_F(SettingsStoreTest, WritesThatWouldNotReadBackAreRefused)
 {
     ASSERT_TRUE(store.WriteProfileString("KAVIX", "LastPath", "/x.wav"));
-    const std::string before = ReadText(store.File());
+    const std::string before = ReadFileBytes(store.File());
     const struct {
         const char* section;
         const char* key;
@@ -143,7 +143,7 @@ TEST_F(SettingsStoreTest, WritesThatWouldNotReadBackAreRefused)
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(store.WriteProfileString(c.section, c.key, c.value)) << c.section << "/" << c.key;
-        EXPECT_EQ(ReadText(store.File()), before);
+        EXPECT_EQ(ReadFileBytes(store.File()), before);
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(SettingsStoreTest, WriteCreatesTheFolderAndLeavesNoTemporaryFiles)
     CSettingsStore nested(dir.Path() / "config" / "Trevanne" / "Sonavel.ini");
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(nested.WriteProfileInt("KAVIX", "DevOut", i));
-    EXPECT_EQ(ListFolder(dir.Path() / "config" / "Trevanne"), "Sonavel.ini\n");
+    EXPECT_EQ(FolderEntries(dir.Path() / "config" / "Trevanne"), std::vector<std::string> {"Sonavel.ini"});
     EXPECT_EQ(nested.GetProfileInt("KAVIX", "DevOut", -1), 4);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SettingsStoreTest, UnreadableFileIsNeitherReadNorReplaced)
     EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 100), 100);
     EXPECT_FALSE(store.WriteProfileInt("KAVIX", "Nudge", 5));
     EXPECT_TRUE(std::filesystem::is_directory(store.File()));
-    EXPECT_EQ(ListFolder(dir.Path()), "Sonavel.ini\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"Sonavel.ini"});
 }
 
 TEST_F(SettingsStoreTest, FileWithoutReadPermissionIsNotReplaced)
@@ -186,7 +186,7 @@ TEST_F(SettingsStoreTest, FileWithoutReadPermissionIsNotReplaced)
     ASSERT_EQ(chmod(store.File().c_str(), 0200), 0);
     EXPECT_FALSE(store.WriteProfileInt("KAVIX", "Nudge", 6));
     ASSERT_EQ(chmod(store.File().c_str(), 0600), 0);
-    EXPECT_EQ(ReadText(store.File()), "[KAVIX]\nNudge=5\nDevIn=1\n");
+    EXPECT_EQ(ReadFileBytes(store.File()), "[KAVIX]\nNudge=5\nDevIn=1\n");
 }
 
 TEST_F(SettingsStoreTest, ConcurrentWritersNeverLeaveAPartialFile)
@@ -223,7 +223,7 @@ TEST_F(SettingsStoreTest, ConcurrentWritersNeverLeaveAPartialFile)
     }
     EXPECT_GT(reads, 10);
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(ListFolder(dir.Path()), "Sonavel.ini\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"Sonavel.ini"});
 }
 
 TEST(SettingsStoreFolder, EnvironmentChoosesTheFolder)

@@ -25,17 +25,41 @@ std::vector<int32_t> Falling(int frames)
     return v;
 }
 
+// Values in the file's own range whose loudness changes from group to group, with now and then a
+// loud last frame of a group (up to negative full scale) that the next entry must take in too.
+std::vector<int32_t> Uneven(const WaveSpec& spec, int frames)
+{
+    const int32_t full = 1 << (spec.bits - 1);
+    uint32_t state = 12345;
+    std::vector<int32_t> values;
+    for (int f = 0; f < frames; ++f) {
+        const int group = f / 200;
+        const int32_t amplitude = 1 + (full - 2) / 100 * ((group * 37) % 101);
+        for (int c = 0; c < spec.channels; ++c) {
+            state = state * 1664525u + 1013904223u;
+            int32_t v
+                = static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude;
+            if (f % 200 == 199 && group % 3 == c)
+                v = group % 2 ? -full : full - 1;
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
 // The envelope written out longhand: entry k covers frames 200k .. 200k+199 and, after the first,
 // frame 200k-1; each value is the channel's largest magnitude on the 24-bit scale, shifted by 8.
-Bytes ExpectedBody16(const std::vector<int32_t>& values, int channels)
+Bytes ExpectedBody(const std::vector<int32_t>& values, const WaveSpec& spec)
 {
+    const int channels = spec.channels;
+    const int32_t scale = 1 << (24 - spec.bits);
     const int frames = static_cast<int>(values.size()) / channels;
     Bytes body;
     for (int k = 0; k < frames / 200; ++k)
         for (int c = 0; c < channels; ++c) {
             int32_t largest = 0;
             for (int f = std::max(0, 200 * k - 1); f < 200 * k + 200; ++f)
-                largest = std::max(largest, std::abs(values[f * channels + c] * 256));
+                largest = std::max(largest, std::abs(values[f * channels + c] * scale));
             body.push_back(static_cast<uint8_t>(largest >> 8));
             body.push_back(static_cast<uint8_t>(largest >> 16));
         }
@@ -78,12 +102,28 @@ TEST_F(PeakFileTest, WholeFileLayoutByteForByte)
     int32_t peakValue = 0;
     ASSERT_EQ(RebuildPeakFile(wave, peak, markers, 0, 0, &peakValue), 0);
 
-    const Bytes body = ExpectedBody16(values, 2);
+    const Bytes body = ExpectedBody(values, kStereo16);
     ASSERT_EQ(body.size(), 20u); // 5 entries of 2 channels
     const Bytes expected = Join({HeaderOf(markers), body});
     ASSERT_EQ(expected.size(), 26020u + 20u);
     EXPECT_EQ(ReadBytes(peak), expected);
     EXPECT_EQ(peakValue, 20001 * 256);
+}
+
+TEST_F(PeakFileTest, LongFilesOfEveryLayoutMatchTheLonghandEnvelope)
+{
+    // Longer than one read portion of the rebuild for the 16-bit layouts, and not whole groups.
+    const int frames = 200 * 700 + 123;
+    for (const WaveSpec& spec : {kMono8, kMono16, kStereo16, kStereo24}) {
+        SCOPED_TRACE(testing::Message() << spec.channels << " x " << spec.bits << " bits");
+        const std::vector<int32_t> values = Uneven(spec, frames);
+        const std::string wave = MakeWave("long.wav", spec, ValueBytes(spec, values));
+        const std::string peak = PeakFileName(wave);
+        ASSERT_EQ(RebuildPeakFile(wave, peak, markers, 0, 0), 0);
+        const Bytes file = ReadBytes(peak);
+        ASSERT_EQ(file.size(), 26020u + 700 * spec.channels * 2);
+        EXPECT_EQ(Slice(file, 26020, file.size()), ExpectedBody(values, spec));
+    }
 }
 
 TEST_F(PeakFileTest, AFileShorterThanOneEntryGetsOnlyTheHeader)
@@ -187,7 +227,7 @@ TEST_F(PeakFileTest, ReaderGivesMarkersAndEntries)
     const uint64_t first = PeakFileReader::EntryOf(1601, 4);
     ASSERT_EQ(first, 2u);
     ASSERT_EQ(reader.ReadEntries(first, 2, entries, 4), 3); // entries 2, 3, 4: the file holds 5
-    const Bytes body = ExpectedBody16(values, 2);
+    const Bytes body = ExpectedBody(values, kStereo16);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(entries[i], static_cast<int16_t>(body[8 + 2 * i] | body[9 + 2 * i] << 8)) << i;
     EXPECT_TRUE(prompter.messages.empty());
@@ -213,7 +253,7 @@ TEST_F(PeakFileTest, ForeignSignatureIsReportedAndReplacedOnlyByARebuild)
 
     // Even a rebuild of a small range makes the whole file anew.
     ASSERT_EQ(RebuildPeakFile(wave, peak, markers, 3200, 3204), 0);
-    EXPECT_EQ(ReadBytes(peak), Join({HeaderOf(markers), ExpectedBody16(Falling(1000), 2)}));
+    EXPECT_EQ(ReadBytes(peak), Join({HeaderOf(markers), ExpectedBody(Falling(1000), kStereo16)}));
 }
 
 TEST_F(PeakFileTest, DamagedMarkerCountReadsAsNone)

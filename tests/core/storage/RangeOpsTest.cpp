@@ -174,13 +174,24 @@ TEST_F(RangeOpsTest, CutOfAnOddSizedResultKeepsTheRiffPad)
     EXPECT_EQ(ReadBytes(path), Join({WaveHeader(kMono8, 7), Slice(mono, 0, 2), Slice(mono, 5, 10), {0}}));
 }
 
-TEST_F(RangeOpsTest, CutEmptyRangeKeepsTrailingChunks)
+TEST_F(RangeOpsTest, EditsThatKeepTheSizeKeepTrailingChunks)
 {
     const Bytes trailing = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'};
     const std::string path = MakeWave("tagged.wav", kStereo16, source, trailing);
     const Bytes before = ReadBytes(path);
-    ASSERT_EQ(CutWaveRange(path, 40, 40, prompter), 1);
-    EXPECT_EQ(ReadBytes(path), before);
+    const struct {
+        const char* name;
+        std::function<int()> edit;
+    } cases[] = {
+        {"cut of nothing", [&] { return CutWaveRange(path, 40, 40, prompter); }},
+        {"gain of 1", [&] { return ScaleWaveRange(path, 40, 80, 1.0, 1.0, ScaleMode::Ramp, prompter); }},
+        {"copy onto itself", [&] { return CopyWaveRange(path, path, 0, 40, 0, 0, prompter); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.edit(), 1);
+        EXPECT_EQ(ReadBytes(path), before);
+    }
 }
 
 TEST_F(RangeOpsTest, CutFailuresChangeNothing)

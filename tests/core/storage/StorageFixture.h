@@ -34,13 +34,10 @@ protected:
         return path;
     }
 
-    // Files in a folder (the temporary folder of the routines by default).
+    // Files in a folder (the temporary folder of the routines by default), sorted.
     std::vector<std::string> FilesIn(const std::string& folder = {}) const
     {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? temp : folder))
-            names.push_back(entry.path().filename().string());
-        return names;
+        return FolderEntries(folder.empty() ? temp : folder);
     }
 
     std::string CannotWrite(const std::string& path) const

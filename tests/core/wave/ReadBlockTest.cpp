@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "WaveTestFiles.h"
 #include "core/platform/MessagePump.h"
 #include "support/TempDir.h"
+#include "support/TestSignals.h"
 #include "support/wavetestsRiff.h"
 
 namespace faceton::test {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "WaveTestFiles.h"
 #include "support/TempDir.h"
+#include "support/TestSignals.h"
 #include "support/wavetestsRiff.h"
 
 namespace faceton::test {
@@ -174,7 +174,7 @@ TEST_P(WrittenForSox, SoxReadsTheValuesWeWrote)
     std::vector<int32_t> values;
     for (int i = 0; i < kFrames * channels; ++i)
         values.push_back(StaircaseValue(bits, i));
-    ASSERT_TRUE(WriteWaveValues(wav, PcmFormat(channels, 22050, bits), values));
+    ASSERT_EQ(WriteWaveValues(wav, PcmFormat(channels, 22050, bits), values), WaveOk);
 
     const std::string info = RunCapture("sox --i " + ShellQuote(wav) + " 2>&1");
     EXPECT_NE(info.find("Channels       : " + std::to_string(channels)), std::string::npos) << info;

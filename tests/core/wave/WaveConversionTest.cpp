@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "WaveTestFiles.h"
 #include "support/TempDir.h"
+#include "support/TestSignals.h"
 #include "support/wavetestsRiff.h"
 
 namespace faceton::test {
@@ -44,7 +44,7 @@ TEST_P(WaveRoundTrip, ValuesComeBackAtTheFileDepth)
     const int frames = 3 * kBlockValues + 7;
     const auto values = EdgeAndSweepValues(frames * channels);
 
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(channels, 22050, bits), values));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(channels, 22050, bits), values), WaveOk);
     std::vector<int32_t> read;
     ASSERT_EQ(ReadWaveValues(path, read), WaveOk);
 
@@ -116,7 +116,7 @@ TEST_P(WaveExactBytes, ValuesWriteTheCanonicalFile)
     const auto& c = GetParam();
     TempDir dir;
     const std::string path = dir.File("out.wav");
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(1, 8000, c.bits), c.values));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(1, 8000, c.bits), c.values), WaveOk);
     // 44 bytes of header: RIFF, a 16-byte "fmt " chunk and the data chunk, nothing else.
     EXPECT_EQ(ReadFileBytes(path), PcmWave(1, 8000, static_cast<uint16_t>(c.bits), c.bytes));
 }
@@ -139,7 +139,7 @@ TEST(WaveConversion, Stereo16BitHeaderHasEveryFieldInPlace)
 {
     TempDir dir;
     const std::string path = dir.File("st.wav");
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 44100, 16), {256, -256}));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 44100, 16), {256, -256}), WaveOk);
     const std::string expected = std::string("RIFF") + U32(40) + "WAVE" + "fmt " + U32(16) + U16(1) + U16(2)
         + U32(44100) + U32(176400) + U16(4) + U16(16) + "data" + U32(4) + std::string("\x01\x00\xFF\xFF", 4);
     EXPECT_EQ(ReadFileBytes(path), expected);
@@ -211,7 +211,7 @@ TEST(WaveConversion, SixteenBitMinimumSurvivesTheTripThroughTheScale)
     std::vector<int32_t> values;
     ASSERT_EQ(ReadWaveValues(in, values), WaveOk);
     ASSERT_EQ(values, std::vector<int32_t> {-8388608});
-    ASSERT_TRUE(WriteWaveValues(out, PcmFormat(1, 8000, 16), values));
+    ASSERT_EQ(WriteWaveValues(out, PcmFormat(1, 8000, 16), values), WaveOk);
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(in));
 }
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "AllocationWatch.h"
-#include "WaveTestFiles.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "support/TestSignals.h"
 #include "support/wavetestsRiff.h"
 
 namespace faceton::test {

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "WaveTestFiles.h"
 #include "support/TempDir.h"
+#include "support/TestSignals.h"
 #include "support/wavetestsRiff.h"
 
 namespace faceton::test {
@@ -57,8 +57,8 @@ TEST(WaveNewFile, ReplacesAnExistingFileCompletely)
 {
     TempDir dir;
     const std::string path = dir.File("n.wav");
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 44100, 24), Ramp(10000, 0, 300)));
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(1, 8000, 16), Ramp(3, 256, 256)));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 44100, 24), Ramp(10000, 0, 300)), WaveOk);
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(1, 8000, 16), Ramp(3, 256, 256)), WaveOk);
     EXPECT_EQ(ReadFileBytes(path), PcmWave(1, 8000, 16, std::string("\x01\x00\x02\x00\x03\x00", 6)));
 }
 
@@ -80,7 +80,7 @@ TEST(WaveAppend, ContinuesAfterTheLastDataByteInTheFilesOwnDepth)
     const std::string path = dir.File("a.wav");
     const auto first = Ramp(5000, -3000000, 1000);
     const auto second = Ramp(3000, 2000000, -777);
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 44100, 16), first));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 44100, 16), first), WaveOk);
 
     // The requested depth gives way to the file's.
     WaveFormat taken;
@@ -103,7 +103,7 @@ TEST(WaveAppend, WithSizeRewritingGivesTheSameFile)
     const std::string a = dir.File("a.wav");
     const std::string b = dir.File("b.wav");
     for (const auto& path : {a, b})
-        ASSERT_TRUE(WriteWaveValues(path, PcmFormat(1, 8000, 24), Ramp(100, 0, 1)));
+        ASSERT_EQ(WriteWaveValues(path, PcmFormat(1, 8000, 24), Ramp(100, 0, 1)), WaveOk);
     ASSERT_TRUE(WriteInMode(a, PcmFormat(1, 8000, 24), WaveWriteMode::Append, Ramp(50, 7, 3), false));
     ASSERT_TRUE(WriteInMode(b, PcmFormat(1, 8000, 24), WaveWriteMode::Append, Ramp(50, 7, 3), true));
     EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(b));
@@ -152,7 +152,7 @@ TEST_P(WaveAppendMismatch, RefusesAndLeavesTheFileUntouched)
 {
     TempDir dir;
     const std::string path = dir.File("m.wav");
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 44100, 16), Ramp(1000, 0, 999)));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 44100, 16), Ramp(1000, 0, 999)), WaveOk);
     const std::string before = ReadFileBytes(path);
     for (WaveWriteMode mode : {WaveWriteMode::Append, WaveWriteMode::Overwrite}) {
         CWaveFile wave;
@@ -184,7 +184,7 @@ TEST(WaveOverwrite, ReplacesValuesFromTheStartAndKeepsTheRest)
     TempDir dir;
     const std::string path = dir.File("o.wav");
     const auto old = Ramp(1000, 100000, 1);
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(1, 8000, 24), old));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(1, 8000, 24), old), WaveOk);
     const auto fresh = Ramp(10, -5, -1);
     // Rewriting the sizes must not shrink the chunk to what was written.
     for (bool rewrite : {false, true}) {
@@ -202,7 +202,7 @@ TEST(WaveOverwrite, GrowsTheDataWhenWritingPastTheOldEnd)
 {
     TempDir dir;
     const std::string path = dir.File("o.wav");
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 8000, 16), Ramp(100, 0, 256)));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 8000, 16), Ramp(100, 0, 256)), WaveOk);
     const auto fresh = Ramp(150, 512, -256);
     ASSERT_TRUE(WriteInMode(path, PcmFormat(2, 8000, 16), WaveWriteMode::Overwrite, fresh));
     std::vector<int32_t> read;
@@ -216,7 +216,7 @@ TEST(WaveInPlace, ReadWriteModeChangesOnlyTheValuesWrittenBack)
     TempDir dir;
     const std::string path = dir.File("rw.wav");
     const auto old = Ramp(200, -100 * 256, 256);
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 8000, 16), old));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 8000, 16), old), WaveOk);
 
     CWaveFile wave;
     ASSERT_EQ(wave.OpenRead(path, WaveOpenMode::ReadWrite), WaveOk);
@@ -241,7 +241,7 @@ TEST(WaveInPlace, WriteWithoutIoBufferInOverwriteMode)
 {
     TempDir dir;
     const std::string path = dir.File("nb.wav");
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(1, 8000, 8), Ramp(10, 0, 65536)));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(1, 8000, 8), Ramp(10, 0, 65536)), WaveOk);
     CWaveFile wave;
     ASSERT_EQ(wave.OpenWrite(path, PcmFormat(1, 8000, 8), WaveWriteMode::Overwrite, false), WaveOk);
     ASSERT_EQ(wave.Seek(4, SeekOrigin::Start), 4);
@@ -272,7 +272,7 @@ TEST_P(WaveSilence, WritesWholeFramesOfTheSilenceByte)
     TempDir dir;
     const std::string path = dir.File("s.wav");
     // A file of that name is replaced.
-    ASSERT_TRUE(WriteWaveValues(path, PcmFormat(2, 48000, 24), Ramp(50000, 1, 1)));
+    ASSERT_EQ(WriteWaveValues(path, PcmFormat(2, 48000, 24), Ramp(50000, 1, 1)), WaveOk);
     CWaveFile wave;
     ASSERT_EQ(wave.OpenWrite(path, c.format, WaveWriteMode::New), WaveOk);
     ASSERT_TRUE(wave.PutSilence(c.seconds));
