@@ -379,7 +379,15 @@ bool Run::CloseDestinationFile()
     // Any growth of the data must reach the length fields, or the new bytes would be invisible.
     if (destination_.DataBytes() > destinationLength_)
         state_.lengthChanged = true;
-    const bool ok = destination_.FinishWrite(state_.lengthChanged);
+    bool ok = destination_.FinishWrite(state_.lengthChanged);
+    // A faster speed change in sync mode writes less than the destination held: the data end
+    // where its writing ended, or stale samples of the old destination would follow it. A
+    // cancelled run keeps everything, since the old samples after it are still the user's.
+    if (ok && typeId_ == kSpeedChangeType && state_.sync && !state_.flags.cancel) {
+        const int64_t writtenEnd = destination_.Seek(0, SeekOrigin::Current);
+        if (writtenEnd >= 0 && writtenEnd < destination_.DataBytes())
+            ok = destination_.SetDataBytes(static_cast<uint32_t>(writtenEnd));
+    }
     destination_.Close();
     destinationFile_ = false;
     return ok;

@@ -177,6 +177,25 @@ TEST_F(CliFilter, SyncWritesTheRangeInPlace)
     EXPECT_EQ(ReadBytes(dest), expected);
 }
 
+TEST_F(CliFilter, FasterSpeedInSyncModeEndsTheDestinationWhereItsOutputEnds)
+{
+    const auto data = Staircase(k16, 40000); // 80000 bytes of stereo
+    const std::string source = Wave("song.wav", 2, data);
+    const std::string dest = Wave("dest.wav", 2, data);
+
+    const Outcome o = Cli("filter speed " + source + " -o " + dest
+        + " --sync --range 20000:60000 --set start=5000,target=5000");
+
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto written = ReadWaveFile(dest);
+    ASSERT_TRUE(written);
+    // 20000 bytes kept, 40000 played 1.5 times as fast, then the rest of the source: no stale
+    // samples of the old destination after it.
+    EXPECT_NEAR(static_cast<double>(written->data.size()), 20000 + 40000 / 1.5 + 20000, 16);
+    EXPECT_EQ(Slice(written->data, written->data.size() - 20000, written->data.size()),
+        Slice(data, 60000, 80000));
+}
+
 TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
 {
     REQUIRE_BYPASS_FILTER(name);
