@@ -54,6 +54,19 @@ template<> struct BandLanes<2> {
     static Frame Lower(const Vector& v) { return __builtin_shufflevector(v, v, 0, 1); }
     static Frame Upper(const Vector& v) { return __builtin_shufflevector(v, v, 2, 3); }
     static double Value(Frame f, int channel) { return f[channel]; }
+    // TruncToSample of both values at once.
+    static void Truncate(Frame f, int32_t* to)
+    {
+        using Ints = int32_t __attribute__((vector_size(2 * sizeof(int32_t))));
+        const Frame top = Frame {} + (kSampleMax + 1.0);
+        const Frame bottom = Frame {} + (kSampleMin - 1.0);
+        f = f >= top ? top : f;
+        f = f <= bottom ? bottom : f;
+        f = f == f ? f : Frame {};
+        const Ints values = __builtin_convertvector(f, Ints);
+        to[0] = values[0];
+        to[1] = values[1];
+    }
 };
 
 // Lanes: band b, b+1. A frame's value is a double.
@@ -64,6 +77,7 @@ template<> struct BandLanes<1> {
     static Frame Lower(const Vector& v) { return v[0]; }
     static Frame Upper(const Vector& v) { return v[1]; }
     static double Value(Frame f, int) { return f; }
+    static void Truncate(Frame f, int32_t* to) { *to = TruncToSample(f); }
 };
 
 } // namespace
@@ -230,8 +244,10 @@ FACETON_WIDE_VECTOR_CLONES int CGraphicEqFilter::Equalize(
                 bandSum += Lanes::Upper(weighted);
             }
             const Frame out = (x + bandSum) * master;
-            for (int c = 0; c < Channels; ++c)
-                chunk[i * Channels + c] = bypass ? in[c] : TruncToSample(Lanes::Value(out, c));
+            if (bypass)
+                std::copy_n(in, Channels, chunk + i * Channels);
+            else
+                Lanes::Truncate(out, chunk + i * Channels);
         }
         for (int i = 0; i < frames * Channels && result != 0; ++i)
             result = destination.PutSample(chunk[i]);

@@ -160,26 +160,36 @@ TEST(GraphicEqProcess, TopBandsOutsideTheCountChangeNothing)
 
 TEST(GraphicEqProcess, StereoChannelsComeOutAsTwoMonoRuns)
 {
-    // Mono and stereo take differently laid out band loops; with every slider elsewhere, each
-    // stereo channel must still equal the mono run of that channel alone, value for value.
-    const FilterParams positions = {0, 20, 45, 80, 100, 10, 90, 30, 70, 5, 60};
-    for (uint32_t rate : {44100u, 22050u}) {
+    // Mono and stereo take differently laid out band loops and conversions; each stereo channel
+    // must still equal the mono run of that channel alone, value for value, overloads included.
+    struct Case {
+        uint32_t rate;
+        int32_t peak;
+        FilterParams positions;
+    };
+    const Case cases[] = {
+        {44100, 4000000, {0, 20, 45, 80, 100, 10, 90, 30, 70, 5, 60}},
+        {22050, 4000000, {0, 20, 45, 80, 100, 10, 90, 30, 70, 5, 60}},
+        {44100, 8000000, FilterParams {}}, // every slider at the top: far beyond the scale
+    };
+    for (const Case& c : cases) {
         TempDir dir;
         const int frames = 5000;
-        const auto left = Noise(frames, 1, 4000000, 3);
-        const auto right = Noise(frames, 1, 4000000, 4);
+        const auto left = Noise(frames, 1, c.peak, 3);
+        const auto right = Noise(frames, 1, c.peak, 4);
         std::vector<int32_t> stereo;
         for (int i = 0; i < frames; ++i) {
             stereo.push_back(left[i]);
             stereo.push_back(right[i]);
         }
-        const auto both = Equalize(positions, PcmFormat(2, rate, 24), stereo, dir);
-        const auto monoLeft = Equalize(positions, PcmFormat(1, rate, 24), left, dir);
-        const auto monoRight = Equalize(positions, PcmFormat(1, rate, 24), right, dir);
-        ASSERT_EQ(both.size(), stereo.size()) << rate;
+        const auto both = Equalize(c.positions, PcmFormat(2, c.rate, 24), stereo, dir);
+        const auto monoLeft = Equalize(c.positions, PcmFormat(1, c.rate, 24), left, dir);
+        const auto monoRight = Equalize(c.positions, PcmFormat(1, c.rate, 24), right, dir);
+        ASSERT_EQ(both.size(), stereo.size()) << c.rate;
         for (int i = 0; i < frames; ++i) {
-            ASSERT_EQ(both[2 * i], monoLeft[i]) << rate << " Hz, left, frame " << i;
-            ASSERT_EQ(both[2 * i + 1], monoRight[i]) << rate << " Hz, right, frame " << i;
+            ASSERT_EQ(both[2 * i], monoLeft[i]) << c.rate << " Hz, peak " << c.peak << ", left, frame " << i;
+            ASSERT_EQ(both[2 * i + 1], monoRight[i])
+                << c.rate << " Hz, peak " << c.peak << ", right, frame " << i;
         }
     }
 }
