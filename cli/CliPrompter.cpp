@@ -6,7 +6,8 @@ namespace faceton::cli {
 
 MsgAnswer CliPrompter::Message(const MessageRequest& request)
 {
-    std::cerr << request.caption << ": " << request.text << "\n";
+    // A box without a caption of its own carries the program's title, as a window would.
+    std::cerr << (request.caption.empty() ? "Faceton" : request.caption) << ": " << request.text << "\n";
     switch (request.buttons) {
     case MsgButtons::Ok:
         return MsgAnswer::Ok;
