@@ -186,7 +186,7 @@ int ParseArgs(const Args& args, FilterOptions& o)
     return 0;
 }
 
-const FilterParamSpec* FindParam(const FilterParamTable& table, const std::string& key)
+const FilterParamRow* FindParam(const FilterParamTable& table, const std::string& key)
 {
     int index = -1;
     if ((key.starts_with("P") || key.starts_with("p")) && ParseNumber(std::string_view(key).substr(1), index))
@@ -216,7 +216,7 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
     }
     for (const auto& item : o.sets) {
         const auto eq = item.find('=');
-        const FilterParamSpec* entry
+        const FilterParamRow* entry
             = eq == std::string::npos ? nullptr : FindParam(table, item.substr(0, eq));
         int32_t value = 0;
         if (!entry || !ParseNumber(std::string_view(item).substr(eq + 1), value)) {

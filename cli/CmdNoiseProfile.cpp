@@ -46,14 +46,14 @@ int UsageError(const std::string& text)
 std::optional<std::string> SetNamedParam(
     const std::string& option, const std::string& text, FilterParams& params)
 {
-    for (const auto& spec : CContinuousNoiseFilter::Params()) {
-        if (option != std::string("--") + spec.name)
+    for (const auto& param : CContinuousNoiseFilter::Params()) {
+        if (option != std::string("--") + param.name)
             continue;
         int32_t value = 0;
-        if (!ParseInt(text, value) || value < spec.minValue || value > spec.maxValue)
+        if (!ParseInt(text, value) || value < param.minValue || value > param.maxValue)
             return "Ungültiger Wert für " + option + ": " + text + " (erlaubt "
-                + std::to_string(spec.minValue) + " bis " + std::to_string(spec.maxValue) + ")";
-        params[spec.index] = value;
+                + std::to_string(param.minValue) + " bis " + std::to_string(param.maxValue) + ")";
+        params[param.index] = value;
         return std::nullopt;
     }
     return "Unbekannte Option: " + option;
@@ -61,8 +61,8 @@ std::optional<std::string> SetNamedParam(
 
 std::optional<std::string> ParseOptions(const Args& args, NoiseProfileOptions& o)
 {
-    for (const auto& spec : CContinuousNoiseFilter::Params())
-        o.params[spec.index] = spec.defaultValue;
+    for (const auto& param : CContinuousNoiseFilter::Params())
+        o.params[param.index] = param.defaultValue;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {

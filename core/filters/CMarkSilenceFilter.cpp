@@ -9,7 +9,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "threshold", -40, -100, 0, 0},
     {1, "length", 30, 1, 100, 1},
 };

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 

@@ -128,7 +128,7 @@ void ExpectConsistentParamTable(FilterParamTable table)
 {
     std::set<int> indexes, orders;
     std::set<std::string> names;
-    for (const FilterParamSpec& p : table) {
+    for (const FilterParamRow& p : table) {
         EXPECT_TRUE(p.index >= 0 && p.index < 11) << p.name;
         EXPECT_LE(p.minValue, p.defaultValue) << p.name;
         EXPECT_LE(p.defaultValue, p.maxValue) << p.name;

@@ -35,16 +35,16 @@ DocFixture::DocFixture()
 }
 
 std::string DocFixture::MakeWave(
-    const std::string& name, const WaveSpec& spec, const std::vector<uint8_t>& data)
+    const std::string& name, const WaveSpec& layout, const std::vector<uint8_t>& data)
 {
     const std::string path = dir.File(name);
-    WriteWave(path, spec, data);
+    WriteWave(path, layout, data);
     return path;
 }
 
-std::string DocFixture::MakeStaircase(const std::string& name, const WaveSpec& spec, size_t values)
+std::string DocFixture::MakeStaircase(const std::string& name, const WaveSpec& layout, size_t values)
 {
-    return MakeWave(name, spec, Staircase(spec, values));
+    return MakeWave(name, layout, Staircase(layout, values));
 }
 
 std::unique_ptr<CKavixDoc> DocFixture::OpenDocument(const std::string& path)

@@ -29,29 +29,29 @@ uint32_t Get32(const uint8_t* p)
 
 } // namespace
 
-std::vector<uint8_t> ValueBytes(const WaveSpec& spec, const std::vector<int32_t>& values)
+std::vector<uint8_t> ValueBytes(const WaveSpec& layout, const std::vector<int32_t>& values)
 {
-    return ToBytes(SampleBytes(spec.bits, values));
+    return ToBytes(SampleBytes(layout.bits, values));
 }
 
-std::vector<uint8_t> Staircase(const WaveSpec& spec, size_t values, int32_t first)
+std::vector<uint8_t> Staircase(const WaveSpec& layout, size_t values, int32_t first)
 {
-    return ValueBytes(spec, Staircase(values, first));
+    return ValueBytes(layout, Staircase(values, first));
 }
 
-std::vector<uint8_t> WaveHeader(const WaveSpec& spec, uint32_t dataBytes)
+std::vector<uint8_t> WaveHeader(const WaveSpec& layout, uint32_t dataBytes)
 {
     // An odd data chunk is followed by a pad byte.
     return ToBytes("RIFF" + U32(36 + dataBytes + (dataBytes & 1)) + "WAVE"
         + Chunk("fmt ",
-            FmtPayload(1, static_cast<uint16_t>(spec.channels), spec.rate, static_cast<uint16_t>(spec.bits)))
+            FmtPayload(1, static_cast<uint16_t>(layout.channels), layout.rate, static_cast<uint16_t>(layout.bits)))
         + "data" + U32(dataBytes));
 }
 
-void WriteWave(const std::string& path, const WaveSpec& spec, const std::vector<uint8_t>& data,
+void WriteWave(const std::string& path, const WaveSpec& layout, const std::vector<uint8_t>& data,
     const std::vector<uint8_t>& trailing)
 {
-    std::vector<uint8_t> file = WaveHeader(spec, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> file = WaveHeader(layout, static_cast<uint32_t>(data.size()));
     file.insert(file.end(), data.begin(), data.end());
     file.insert(file.end(), trailing.begin(), trailing.end());
     const uint32_t riff = static_cast<uint32_t>(file.size() - 8);

@@ -15,15 +15,15 @@ struct WaveSpec {
 };
 
 // Bytes of values in the file's depth, value i = first + i (wrapping within the depth).
-std::vector<uint8_t> Staircase(const WaveSpec& spec, size_t values, int32_t first = 0);
+std::vector<uint8_t> Staircase(const WaveSpec& layout, size_t values, int32_t first = 0);
 // Bytes of the given values (24-bit scale is not applied: values are in the file's own range).
-std::vector<uint8_t> ValueBytes(const WaveSpec& spec, const std::vector<int32_t>& values);
+std::vector<uint8_t> ValueBytes(const WaveSpec& layout, const std::vector<int32_t>& values);
 
 // A canonical 44-byte header followed by data; extra chunks, when given, follow the data.
-void WriteWave(const std::string& path, const WaveSpec& spec, const std::vector<uint8_t>& data,
+void WriteWave(const std::string& path, const WaveSpec& layout, const std::vector<uint8_t>& data,
     const std::vector<uint8_t>& trailing = {});
 // The header of a wave with dataBytes of data, alone: for sparse files made with a length.
-std::vector<uint8_t> WaveHeader(const WaveSpec& spec, uint32_t dataBytes);
+std::vector<uint8_t> WaveHeader(const WaveSpec& layout, uint32_t dataBytes);
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);

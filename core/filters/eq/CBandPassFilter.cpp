@@ -4,7 +4,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "slope", 0, 0, 2, 2},
     {1, "low", 1000, 5, 20000, 0},
     {2, "high", 2000, 5, 20000, 1},

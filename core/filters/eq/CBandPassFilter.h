@@ -4,7 +4,7 @@
 // P1 slope (0 = 6, 1 = 12, other = 18 dB/octave), P2 lower edge in Hz, P3 upper edge in Hz.
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 #include "core/filters/eq/IirSection.h"
 
 namespace faceton {

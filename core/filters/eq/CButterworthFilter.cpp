@@ -4,7 +4,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "slope", 0, 0, 2, 2},
     {1, "freq", 1000, 5, 20000, 0},
 };

@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMaxOffset = 2000; // 20 ms
 constexpr int32_t kBaseLookBack = 2016;
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "left", 0, -960, 100, 0},
     {1, "right", 0, -960, 100, 1},
     {2, "offset", 0, -kMaxOffset, kMaxOffset, 3},
@@ -61,8 +61,8 @@ int CFileConversionFilter::LoadPreset(const std::string& name)
     FilterParams fields {};
     if (ReadPreset(name, fields) != 0)
         return 1;
-    for (const FilterParamSpec& spec : kParams)
-        params_[spec.index] = fields[spec.presetOrder];
+    for (const FilterParamRow& param : kParams)
+        params_[param.index] = fields[param.presetOrder];
     paramsChanged_ = 1;
     return 0;
 }
@@ -70,8 +70,8 @@ int CFileConversionFilter::LoadPreset(const std::string& name)
 int CFileConversionFilter::SavePreset(const std::string& name)
 {
     FilterParams fields {};
-    for (const FilterParamSpec& spec : kParams)
-        fields[spec.presetOrder] = params_[spec.index];
+    for (const FilterParamRow& param : kParams)
+        fields[param.presetOrder] = params_[param.index];
     return WritePresetValues(name, fields);
 }
 

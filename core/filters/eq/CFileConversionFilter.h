@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 

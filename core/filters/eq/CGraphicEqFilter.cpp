@@ -12,7 +12,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "band31", 50, 0, 100, 0},
     {1, "band62", 50, 0, 100, 1},
     {2, "band125", 50, 0, 100, 2},

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 

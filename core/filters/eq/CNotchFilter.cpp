@@ -9,7 +9,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {1, "freq", 1000, 5, 19000, 0},
     {2, "width", 200, 1, 200, 1},
     {3, "slot", 0, 0, 1, 3},

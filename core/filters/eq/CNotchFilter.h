@@ -3,7 +3,7 @@
 // band. P2 centre in Hz, P3 band width in hundredths of an octave, P4 0 = notch, else slot.
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 

@@ -11,7 +11,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "mix", 50, 0, 100, 0},
     {1, "decay", 55, 1, 99, 1},
     {2, "room", 0, 0, 3, 2},

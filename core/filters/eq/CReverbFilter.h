@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 

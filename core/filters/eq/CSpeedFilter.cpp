@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kMinChange = -5000;
 constexpr int32_t kMaxChange = 10000;
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "start", 0, kMinChange, kMaxChange, 0},
     {1, "target", 0, kMinChange, kMaxChange, 1},
     {2, "shape", 0, 0, 1, 2},

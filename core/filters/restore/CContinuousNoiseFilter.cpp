@@ -13,7 +13,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "attack", 20, 10, 200, 0},
     {1, "release", 200, 10, 500, 1},
     {2, "attenuation", 50, 0, 100, 2},

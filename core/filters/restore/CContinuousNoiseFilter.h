@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 #include "core/filters/restore/NoiseCurve.h"
 #include "core/filters/restore/Numerics.h"
 

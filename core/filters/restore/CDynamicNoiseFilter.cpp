@@ -10,7 +10,7 @@ namespace faceton {
 namespace {
 
 // Dialog order of a preset: attack, release, threshold, frequency, gain, enhancer.
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "threshold", 1000, 0, 10000, 2},
     {1, "freq", 1000, 200, 20000, 3},
     {2, "attack", 50, 1, 300, 0},

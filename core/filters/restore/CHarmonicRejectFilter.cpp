@@ -10,7 +10,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "freq", 10000, 200, 50000, 0},
     {1, "atten", 50, 1, 100, 1},
     {2, "harmonics", 3, 0, 500, 2},

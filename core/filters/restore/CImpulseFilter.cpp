@@ -11,7 +11,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "threshold", 8000, 1, 12000, 0},
     {1, "size", 7, 2, 30, 1},
     {4, "tracking", 1, 0, 100, 2},
@@ -90,7 +90,7 @@ int32_t CImpulseFilter::GetLookBack()
 int CImpulseFilter::SavePreset(const std::string& name)
 {
     FilterParams values {};
-    for (const FilterParamSpec& p : kParams)
+    for (const FilterParamRow& p : kParams)
         values[p.presetOrder] = params_[p.index];
     return WritePresetValues(name, values);
 }
@@ -100,7 +100,7 @@ int CImpulseFilter::LoadPreset(const std::string& name)
     FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
-    for (const FilterParamSpec& p : kParams)
+    for (const FilterParamRow& p : kParams)
         params_[p.index] = values[p.presetOrder];
     params_[3] = 0;
     static_assert(std::size(kParams) == kPresetValues);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/filters/CAudioFilter.h"
-#include "core/filters/FilterParamSpec.h"
+#include "core/filters/FilterParamTable.h"
 #include "core/filters/restore/Numerics.h"
 
 namespace faceton {

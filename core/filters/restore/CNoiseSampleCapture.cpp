@@ -10,7 +10,7 @@ namespace faceton {
 
 namespace {
 
-constexpr FilterParamSpec kParams[] = {
+constexpr FilterParamRow kParams[] = {
     {0, "fft", 2048, kMinNoiseBands, kMaxNoiseBands, 0},
 };
 

@@ -21,15 +21,15 @@ constexpr size_t kClickFrame = 520;
 class EditTest : public DocFixture {
 protected:
     // A staircase source of frames frames with a click at frame 520, opened in a document.
-    void Open(const WaveSpec& spec, size_t frames)
+    void Open(const WaveSpec& layout, size_t frames)
     {
-        frameBytes = spec.channels * ((spec.bits + 7) / 8);
-        std::vector<int32_t> values(frames * spec.channels);
+        frameBytes = layout.channels * ((layout.bits + 7) / 8);
+        std::vector<int32_t> values(frames * layout.channels);
         for (size_t i = 0; i < values.size(); ++i)
             values[i] = static_cast<int32_t>(i);
-        for (int c = 0; c < spec.channels; ++c)
-            values[kClickFrame * spec.channels + c] = -5000;
-        path = MakeWave("source.wav", spec, ValueBytes(spec, values));
+        for (int c = 0; c < layout.channels; ++c)
+            values[kClickFrame * layout.channels + c] = -5000;
+        path = MakeWave("source.wav", layout, ValueBytes(layout, values));
         original = ReadBytes(path);
         data = DataBytesOf(path);
         doc = OpenDocument(path);

@@ -22,9 +22,9 @@ protected:
     PanelTest() { panel.SetRect(kRect); }
 
     // Opens a staircase file of values values and checks that it opened.
-    void OpenStaircase(const WaveSpec& spec, size_t values, bool showWave = true)
+    void OpenStaircase(const WaveSpec& layout, size_t values, bool showWave = true)
     {
-        path = MakeStaircase("wave.wav", spec, values);
+        path = MakeStaircase("wave.wav", layout, values);
         ASSERT_EQ(panel.Open(path, showWave), 0);
     }
 
@@ -69,9 +69,9 @@ TEST_F(PanelTest, OpenOfAFileThatIsNoWaveReportsItsCode)
 // Each sample of a short view gets a slot of its own: the buffer is the samples themselves.
 TEST_F(PanelTest, ShortViewsAreReadSampleBySampleIntoTheirSlots)
 {
-    for (const WaveSpec& spec : {kMono16, kStereo16}) {
-        SCOPED_TRACE(spec.channels);
-        OpenStaircase(spec, 1000);
+    for (const WaveSpec& layout : {kMono16, kStereo16}) {
+        SCOPED_TRACE(layout.channels);
+        OpenStaircase(layout, 1000);
         EXPECT_EQ(panel.PointCount(), 1000);
         EXPECT_FALSE(panel.BarMode());
         for (int i = 0; i < 1000; ++i)
@@ -82,7 +82,7 @@ TEST_F(PanelTest, ShortViewsAreReadSampleBySampleIntoTheirSlots)
 TEST_F(PanelTest, AViewNeverShowsFewerThanSixteenBytesPerChannel)
 {
     struct Case {
-        WaveSpec spec;
+        WaveSpec layout;
         size_t values;
         uint32_t selStart, selEnd; // zoomed into; equal: no zoom
         std::pair<uint32_t, uint32_t> view;
@@ -95,7 +95,7 @@ TEST_F(PanelTest, AViewNeverShowsFewerThanSixteenBytesPerChannel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values);
-        OpenStaircase(c.spec, c.values);
+        OpenStaircase(c.layout, c.values);
         if (c.selStart != c.selEnd) {
             panel.SetSelStart(c.selStart);
             panel.SetSelEnd(c.selEnd);
@@ -311,7 +311,7 @@ TEST_F(PanelTest, AClickSetsTheCursorAndTheCaret)
 TEST_F(PanelTest, PositionsReadAsHoursMinutesSecondsAndTenThousandths)
 {
     struct Case {
-        WaveSpec spec;
+        WaveSpec layout;
         uint32_t position;
         const char* text;
     };
@@ -321,7 +321,7 @@ TEST_F(PanelTest, PositionsReadAsHoursMinutesSecondsAndTenThousandths)
         {WaveSpec {1, 8, 8000}, 8000 * 90001, "01:00:01.0000"}, // 25 hours and a second: hours wrap at 24
     };
     for (const Case& c : cases) {
-        OpenStaircase(c.spec, 100);
+        OpenStaircase(c.layout, 100);
         EXPECT_EQ(panel.FormatPosition(c.position), c.text);
     }
     OpenStaircase(kStereo16, 200000); // a little over two seconds

@@ -27,15 +27,15 @@ std::vector<int32_t> Falling(int frames)
 
 // Values in the file's own range whose loudness changes from group to group, with now and then a
 // loud last frame of a group (up to negative full scale) that the next entry must take in too.
-std::vector<int32_t> Uneven(const WaveSpec& spec, int frames)
+std::vector<int32_t> Uneven(const WaveSpec& layout, int frames)
 {
-    const int32_t full = 1 << (spec.bits - 1);
+    const int32_t full = 1 << (layout.bits - 1);
     uint32_t state = 12345;
     std::vector<int32_t> values;
     for (int f = 0; f < frames; ++f) {
         const int group = f / 200;
         const int32_t amplitude = 1 + (full - 2) / 100 * ((group * 37) % 101);
-        for (int c = 0; c < spec.channels; ++c) {
+        for (int c = 0; c < layout.channels; ++c) {
             state = state * 1664525u + 1013904223u;
             int32_t v
                 = static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude;
@@ -49,10 +49,10 @@ std::vector<int32_t> Uneven(const WaveSpec& spec, int frames)
 
 // The envelope written out longhand: entry k covers frames 200k .. 200k+199 and, after the first,
 // frame 200k-1; each value is the channel's largest magnitude on the 24-bit scale, shifted by 8.
-Bytes ExpectedBody(const std::vector<int32_t>& values, const WaveSpec& spec)
+Bytes ExpectedBody(const std::vector<int32_t>& values, const WaveSpec& layout)
 {
-    const int channels = spec.channels;
-    const int32_t scale = 1 << (24 - spec.bits);
+    const int channels = layout.channels;
+    const int32_t scale = 1 << (24 - layout.bits);
     const int frames = static_cast<int>(values.size()) / channels;
     Bytes body;
     for (int k = 0; k < frames / 200; ++k)
@@ -114,15 +114,15 @@ TEST_F(PeakFileTest, LongFilesOfEveryLayoutMatchTheLonghandEnvelope)
 {
     // Longer than one read portion of the rebuild for the 16-bit layouts, and not whole groups.
     const int frames = 200 * 700 + 123;
-    for (const WaveSpec& spec : {kMono8, kMono16, kStereo16, kStereo24}) {
-        SCOPED_TRACE(testing::Message() << spec.channels << " x " << spec.bits << " bits");
-        const std::vector<int32_t> values = Uneven(spec, frames);
-        const std::string wave = MakeWave("long.wav", spec, ValueBytes(spec, values));
+    for (const WaveSpec& layout : {kMono8, kMono16, kStereo16, kStereo24}) {
+        SCOPED_TRACE(testing::Message() << layout.channels << " x " << layout.bits << " bits");
+        const std::vector<int32_t> values = Uneven(layout, frames);
+        const std::string wave = MakeWave("long.wav", layout, ValueBytes(layout, values));
         const std::string peak = PeakFileName(wave);
         ASSERT_EQ(RebuildPeakFile(wave, peak, markers, 0, 0), 0);
         const Bytes file = ReadBytes(peak);
-        ASSERT_EQ(file.size(), 26020u + 700 * spec.channels * 2);
-        EXPECT_EQ(Slice(file, 26020, file.size()), ExpectedBody(values, spec));
+        ASSERT_EQ(file.size(), 26020u + 700 * layout.channels * 2);
+        EXPECT_EQ(Slice(file, 26020, file.size()), ExpectedBody(values, layout));
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(PeakFileTest, FullScaleValuesOfEveryDepth)
 {
     const struct {
         const char* name;
-        WaveSpec spec;
+        WaveSpec layout;
         int32_t value; // in the file's own range, at frame 100 of 200
         uint16_t entry;
         int32_t peakValue;
@@ -153,7 +153,7 @@ TEST_F(PeakFileTest, FullScaleValuesOfEveryDepth)
         SCOPED_TRACE(c.name);
         std::vector<int32_t> values(200, 0);
         values[100] = c.value;
-        const std::string wave = MakeWave("full.wav", c.spec, ValueBytes(c.spec, values));
+        const std::string wave = MakeWave("full.wav", c.layout, ValueBytes(c.layout, values));
         int32_t peakValue = 0;
         ASSERT_EQ(RebuildPeakFile(wave, PeakFileName(wave), markers, 0, 0, &peakValue), 0);
         EXPECT_EQ(Slice(ReadBytes(PeakFileName(wave)), 26020, 26022),

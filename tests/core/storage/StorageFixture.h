@@ -26,11 +26,11 @@ inline const std::string kCannotWrite = "FEHLER beim Schreiben in die Datei %1\n
 class StorageTest : public ::testing::Test {
 protected:
     // Writes a wave file named name into the test folder and returns its path.
-    std::string MakeWave(const std::string& name, const WaveSpec& spec, const std::vector<uint8_t>& data,
+    std::string MakeWave(const std::string& name, const WaveSpec& layout, const std::vector<uint8_t>& data,
         const std::vector<uint8_t>& trailing = {})
     {
         const std::string path = dir.File(name);
-        WriteWave(path, spec, data, trailing);
+        WriteWave(path, layout, data, trailing);
         return path;
     }
 

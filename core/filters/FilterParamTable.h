@@ -8,7 +8,7 @@
 
 namespace faceton {
 
-struct FilterParamSpec {
+struct FilterParamRow {
     int index;           // 0 for P1 ... 10 for P11
     const char* name;    // command-line name, e.g. "threshold"
     int32_t defaultValue;
@@ -17,6 +17,6 @@ struct FilterParamSpec {
     int presetOrder;     // position among the values the dialog loads from a preset (0-based)
 };
 
-using FilterParamTable = std::span<const FilterParamSpec>;
+using FilterParamTable = std::span<const FilterParamRow>;
 
 }  // namespace faceton
