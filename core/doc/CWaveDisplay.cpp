@@ -1,4 +1,5 @@
 #include "core/doc/CWaveDisplay.h"
+#include "core/wave/WaveMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,11 +181,7 @@ void CWaveDisplay::ReadFromWave(CWaveFile& wave, uint64_t samples)
     pointCount_ = static_cast<int>(n);
     std::fill_n(buffer_.begin(), n, 0);
     if (wave.Seek(viewStart_, SeekOrigin::Start) < 0) {
-        services_.prompter.ShowMessage(
-            "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname "
-            "korrekt ist und daß die Datei nicht durch ein anderes Programm bereits "
-            "genutzt wird.",
-            "", MsgIcon::Warning);
+        services_.prompter.ShowMessage(kCannotReadWaveText, "", MsgIcon::Warning);
         return;
     }
     const double ratio = static_cast<double>(n) / static_cast<double>(samples);

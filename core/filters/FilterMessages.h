@@ -2,6 +2,8 @@
 // The texts the filter framework shows, each in one place. "%1" and "%s" are replaced by the
 // caller.
 
+#include "core/wave/WaveMessages.h"
+
 namespace faceton::msg {
 
 // Caption of the numbered messages, which carry the program's name.
@@ -27,9 +29,7 @@ inline constexpr const char* kConfirmDeletePreset
     = "Sind Sie sicher, daß das Preset %1 gelöscht werden soll?"; // 290
 
 // The processing run.
-inline constexpr const char* kCannotReadSource
-    = "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname korrekt ist und daß die "
-      "Datei nicht durch ein anderes Programm bereits genutzt wird."; // 121
+inline constexpr const char* kCannotReadSource = kCannotReadWaveText; // 121
 inline constexpr const char* kFileExistsCaption = "File exists";
 inline constexpr const char* kOverwriteDestination
     = "The destination file alreadys exists, do you want to overwrite %s";
@@ -50,12 +50,8 @@ inline constexpr const char* kPositionNotFound
       "beschädigt."; // 33065
 inline constexpr const char* kUnknownError = "Unknown error";
 inline constexpr const char* kUnknownErrorCaption = "Kavix32";
-inline constexpr const char* kNoMemory
-    = "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie alle anderen "
-      "Programme und versuchen Sie es nochmal. "; // 124
-inline constexpr const char* kCannotWriteDestination
-    = "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug freier "
-      "Festplattenplatz vorhanden ist. "; // 186
+inline constexpr const char* kNoMemory = kNoMemoryText; // 124
+inline constexpr const char* kCannotWriteDestination = kCannotWriteWaveText; // 186
 inline constexpr const char* kBuildingEnvelope = "Bitte warten, die Hüllkurve wird erzeugt..."; // 193
 
 } // namespace faceton::msg

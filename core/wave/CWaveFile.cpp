@@ -1,4 +1,5 @@
 #include "core/wave/CWaveFile.h"
+#include "core/wave/WaveMessages.h"
 
 #include <algorithm>
 #include <bit>
@@ -101,8 +102,7 @@ const char* TextOf(int code)
         return "FEHLER: Die Wavedatei wurde in einer Auflösung aufgenommen, die nicht von Kavix "
                "unterstützt wird. Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
     case 115:
-        return "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß "
-               "genug freier Festplattenplatz vorhanden ist. ";
+        return kCannotWriteWaveText;
     default:
         return "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei ist ein Fehler "
                "aufgetreten.";

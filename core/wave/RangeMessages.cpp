@@ -1,4 +1,5 @@
 #include "core/wave/RangeMessages.h"
+#include "core/wave/WaveMessages.h"
 
 #include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
@@ -21,16 +22,12 @@ int Warn(Prompter& prompter, const char* text, const std::string& caption = kNoC
 
 int ReportNoMemory(Prompter& prompter)
 {
-    return Warn(prompter,
-        "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie "
-        "alle anderen Programme und versuchen Sie es nochmal. ");
+    return Warn(prompter, kNoMemoryText);
 }
 
 int ReportCannotRead(Prompter& prompter)
 {
-    return Warn(prompter,
-        "FEHLER: Kann die Wavedatei nicht lesen. Bitte prüfen Sie, ob der Dateiname korrekt ist "
-        "und daß die Datei nicht durch ein anderes Programm bereits genutzt wird.");
+    return Warn(prompter, kCannotReadWaveText);
 }
 
 int ReportCannotWrite(Prompter& prompter, const std::string& path)

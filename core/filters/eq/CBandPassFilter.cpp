@@ -73,14 +73,7 @@ int CBandPassFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
         paramsChanged_ = 0;
         Design(source.Format().samplesPerSec);
     }
-    switch (highPass_.order) {
-    case 1:
-        return Run<1>(source, destination);
-    case 2:
-        return Run<2>(source, destination);
-    default:
-        return Run<3>(source, destination);
-    }
+    return DispatchOrder(highPass_.order, [&](auto order) { return Run<decltype(order)::value>(source, destination); });
 }
 
 int CBandPassFilter::Finish(CWaveFile& source, CWaveFile& destination) { return 1; }

@@ -51,14 +51,7 @@ int CButterworthFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
         // The delay values stay: a moved control must not click.
         Design(source.Format().samplesPerSec);
     }
-    switch (coeffs_.order) {
-    case 1:
-        return Run<1>(source, destination);
-    case 2:
-        return Run<2>(source, destination);
-    default:
-        return Run<3>(source, destination);
-    }
+    return DispatchOrder(coeffs_.order, [&](auto order) { return Run<decltype(order)::value>(source, destination); });
 }
 
 int CButterworthFilter::Finish(CWaveFile& source, CWaveFile& destination) { return 1; }

@@ -3,6 +3,7 @@
 // order and the loop that filters a block.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/filters/eq/EffectsSupport.h"
 #include "core/wave/CWaveFile.h"
@@ -56,6 +57,21 @@ inline double RunSection(const IirCoefficients& c, IirDelay& d, double x)
 // (channel 0 = left) and writes the result truncated toward zero, or the input itself under
 // bypass, to the destination. The filter runs under bypass too, so its state follows the signal.
 // Returns 0 as soon as PutSample refuses.
+// Calls run with the section order as a compile-time constant, so each order gets a loop of its
+// own: 1, 2, and 3 for anything else.
+template<class Run>
+inline int DispatchOrder(int order, Run&& run)
+{
+    switch (order) {
+    case 1:
+        return run(std::integral_constant<int, 1> {});
+    case 2:
+        return run(std::integral_constant<int, 2> {});
+    default:
+        return run(std::integral_constant<int, 3> {});
+    }
+}
+
 template<class Filter>
 inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t bypass, Filter&& filter)
 {
