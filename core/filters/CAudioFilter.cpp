@@ -11,6 +11,15 @@ CAudioFilter::CAudioFilter(const FilterEnvironment& env)
 {
 }
 
+CAudioFilter::CAudioFilter(
+    const FilterEnvironment& env, int32_t typeId, const char* sectionBase, const char* displayName)
+    : typeId_(typeId)
+    , sectionBase_(sectionBase)
+    , displayName_(displayName)
+    , env_(env)
+{
+}
+
 int32_t CAudioFilter::GetLookAhead()
 {
     return 0;

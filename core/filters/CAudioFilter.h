@@ -75,6 +75,11 @@ public:
     int32_t TypeId() const { return typeId_; }
 
 protected:
+    // A filter's identity: its type id (0 for the objects the factory knows under another id),
+    // the base of its presets section and its display name.
+    CAudioFilter(
+        const FilterEnvironment& env, int32_t typeId, const char* sectionBase, const char* displayName);
+
     // Writes the values in the filter-object form "%d,...,%d" under name.
     int WritePresetValues(const std::string& name, const FilterParams& values);
 

@@ -20,10 +20,9 @@ constexpr double kPi = 3.1415926535898;
 
 FilterParamTable CMarkSilenceFilter::Params() { return kParams; }
 
-CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env) : CAudioFilter(env)
+CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env) : CAudioFilter(env, 0, "None", "MarkSilence")
 {
     // The stored type id stays 0 for this filter.
-    displayName_ = "MarkSilence";
 }
 
 int CMarkSilenceFilter::Prepare(CWaveFile& source, CWaveFile& destination)

@@ -27,11 +27,8 @@ IirCoefficients EdgeSection(IirKind kind, int order, double edge, double fs)
 
 FilterParamTable CBandPassFilter::Params() { return kParams; }
 
-CBandPassFilter::CBandPassFilter(const FilterEnvironment& env) : CAudioFilter(env)
+CBandPassFilter::CBandPassFilter(const FilterEnvironment& env) : CAudioFilter(env, 11, "BandPassSet", "BandPass")
 {
-    typeId_ = 11;
-    sectionBase_ = "BandPassSet";
-    displayName_ = "BandPass";
 }
 
 int CBandPassFilter::Prepare(CWaveFile& source, CWaveFile& destination)

@@ -9,12 +9,17 @@ constexpr FilterParamRow kParams[] = {
     {1, "freq", 1000, 5, 20000, 0},
 };
 
-}  // namespace
+} // namespace
 
-FilterParamTable CButterworthFilter::SlopeAndCutoffParams() { return kParams; }
+FilterParamTable CButterworthFilter::SlopeAndCutoffParams()
+{
+    return kParams;
+}
 
-CButterworthFilter::CButterworthFilter(const FilterEnvironment& env, IirKind kind)
-    : CAudioFilter(env), kind_(kind)
+CButterworthFilter::CButterworthFilter(const FilterEnvironment& env, IirKind kind, int32_t typeId,
+    const char* sectionBase, const char* displayName)
+    : CAudioFilter(env, typeId, sectionBase, displayName)
+    , kind_(kind)
 {
 }
 
@@ -34,14 +39,12 @@ void CButterworthFilter::Design(uint32_t sampleRate)
     coeffs_ = DesignSection(kind_, OrderOfSlope(params_[0]), cutoff, fs);
 }
 
-template<int N>
-int CButterworthFilter::Run(CWaveFile& source, CWaveFile& destination)
+template<int N> int CButterworthFilter::Run(CWaveFile& source, CWaveFile& destination)
 {
     const IirCoefficients c = coeffs_;
     // The small offset keeps the recursion away from denormal values in digital silence.
-    return FilterBlockValues(source, destination, bypass_, [&](int channel, const int32_t* x) {
-        return RunSection<N>(c, delay_[channel], *x + 0.01);
-    });
+    return FilterBlockValues(source, destination, bypass_,
+        [&](int channel, const int32_t* x) { return RunSection<N>(c, delay_[channel], *x + 0.01); });
 }
 
 int CButterworthFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
@@ -51,9 +54,13 @@ int CButterworthFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
         // The delay values stay: a moved control must not click.
         Design(source.Format().samplesPerSec);
     }
-    return DispatchOrder(coeffs_.order, [&](auto order) { return Run<decltype(order)::value>(source, destination); });
+    return DispatchOrder(
+        coeffs_.order, [&](auto order) { return Run<decltype(order)::value>(source, destination); });
 }
 
-int CButterworthFilter::Finish(CWaveFile& source, CWaveFile& destination) { return 1; }
+int CButterworthFilter::Finish(CWaveFile& source, CWaveFile& destination)
+{
+    return 1;
+}
 
-}  // namespace faceton
+} // namespace faceton

@@ -19,16 +19,16 @@ public:
     int Finish(CWaveFile& source, CWaveFile& destination) override;
 
 protected:
-    CButterworthFilter(const FilterEnvironment& env, IirKind kind);
+    CButterworthFilter(const FilterEnvironment& env, IirKind kind, int32_t typeId, const char* sectionBase,
+        const char* displayName);
 
 private:
     void Design(uint32_t sampleRate);
-    template<int N>
-    int Run(CWaveFile& source, CWaveFile& destination);
+    template<int N> int Run(CWaveFile& source, CWaveFile& destination);
 
     IirKind kind_;
     IirCoefficients coeffs_;
-    IirDelay delay_[2];    // left (and mono), right
+    IirDelay delay_[2]; // left (and mono), right
 };
 
-}  // namespace faceton
+} // namespace faceton

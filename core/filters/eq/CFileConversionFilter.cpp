@@ -32,10 +32,8 @@ int64_t OffsetFrames(uint32_t sampleRate, int32_t offset)
 } // namespace
 
 CFileConversionFilter::CFileConversionFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, 0, "FileConversions", "File Conversion")
 {
-    sectionBase_ = "FileConversions";
-    displayName_ = "File Conversion";
 }
 
 FilterParamTable CFileConversionFilter::Params()

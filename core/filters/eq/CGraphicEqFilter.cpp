@@ -83,11 +83,8 @@ template<> struct BandLanes<1> {
 } // namespace
 
 CGraphicEqFilter::CGraphicEqFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, 20, "Eq", "Graphic Equalizer")
 {
-    typeId_ = 20;
-    sectionBase_ = "Eq";
-    displayName_ = "Graphic Equalizer";
 }
 
 FilterParamTable CGraphicEqFilter::Params()

@@ -2,11 +2,9 @@
 
 namespace faceton {
 
-CHighPassFilter::CHighPassFilter(const FilterEnvironment& env) : CButterworthFilter(env, IirKind::HighPass)
+CHighPassFilter::CHighPassFilter(const FilterEnvironment& env)
+    : CButterworthFilter(env, IirKind::HighPass, 12, "HiPassSet", "Hi Pass")
 {
-    typeId_ = 12;
-    sectionBase_ = "HiPassSet";
-    displayName_ = "Hi Pass";
 }
 
-}  // namespace faceton
+} // namespace faceton

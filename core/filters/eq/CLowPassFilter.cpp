@@ -2,11 +2,9 @@
 
 namespace faceton {
 
-CLowPassFilter::CLowPassFilter(const FilterEnvironment& env) : CButterworthFilter(env, IirKind::LowPass)
+CLowPassFilter::CLowPassFilter(const FilterEnvironment& env)
+    : CButterworthFilter(env, IirKind::LowPass, 19, "LowPassSet", "LowPass")
 {
-    typeId_ = 19;
-    sectionBase_ = "LowPassSet";
-    displayName_ = "LowPass";
 }
 
-}  // namespace faceton
+} // namespace faceton

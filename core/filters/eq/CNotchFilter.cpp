@@ -23,11 +23,8 @@ constexpr double kLowestEdge = 0.01;  // Hz
 
 FilterParamTable CNotchFilter::Params() { return kParams; }
 
-CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env)
+CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env, 13, "NotchSet", "Notch")
 {
-    typeId_ = 13;
-    sectionBase_ = "NotchSet";
-    displayName_ = "Notch";
 }
 
 int CNotchFilter::Prepare(CWaveFile& source, CWaveFile& destination)

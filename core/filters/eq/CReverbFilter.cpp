@@ -64,11 +64,8 @@ template<size_t N> void FillChain(std::array<int32_t, N>& chain, int32_t first, 
 } // namespace
 
 CReverbFilter::CReverbFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, 23, "ReverbSet", "Reverb")
 {
-    typeId_ = 23;
-    sectionBase_ = "ReverbSet";
-    displayName_ = "Reverb";
 }
 
 FilterParamTable CReverbFilter::Params()

@@ -27,11 +27,9 @@ constexpr FilterParamRow kParams[] = {
 } // namespace
 
 CSpeedFilter::CSpeedFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, 0, "Pitch", "Pitch")
 {
     // The factory knows this filter as 21; the object itself keeps 0.
-    sectionBase_ = "Pitch";
-    displayName_ = "Pitch";
 }
 
 FilterParamTable CSpeedFilter::Params()

@@ -45,11 +45,8 @@ FilterParamTable CContinuousNoiseFilter::Params()
 }
 
 CContinuousNoiseFilter::CContinuousNoiseFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, kTypeId, "Hissfilter", "Continuous Noise")
 {
-    typeId_ = kTypeId;
-    sectionBase_ = "Hissfilter";
-    displayName_ = "Continuous Noise";
     params_[0] = 20;
     params_[1] = 100;
     params_[2] = 100;

@@ -62,11 +62,8 @@ void ComputeDynamicNoiseCoefficients(const FilterParams& params, uint32_t sample
 
 FilterParamTable CDynamicNoiseFilter::Params() { return kParams; }
 
-CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env) : CAudioFilter(env)
+CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env) : CAudioFilter(env, 18, "AnalogNoiseFilter", "Dynamic Noise")
 {
-    typeId_ = 18;
-    sectionBase_ = "AnalogNoiseFilter";
-    displayName_ = "Dynamic Noise";
 }
 
 int CDynamicNoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)

@@ -38,11 +38,8 @@ int32_t ToSample(double v)
 } // namespace
 
 CHarmonicRejectFilter::CHarmonicRejectFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, 22, "HarmReject", "Harmonic Reject")
 {
-    typeId_ = 22;
-    sectionBase_ = "HarmReject";
-    displayName_ = "Harmonic Reject";
 }
 
 FilterParamTable CHarmonicRejectFilter::Params()

@@ -66,11 +66,8 @@ double CImpulseFilter::Delay::Run(const Section& s, double in)
 }
 
 CImpulseFilter::CImpulseFilter(const FilterEnvironment& env)
-    : CAudioFilter(env)
+    : CAudioFilter(env, 15, "Impulse", "Impulse")
 {
-    typeId_ = 15;
-    sectionBase_ = "Impulse";
-    displayName_ = "Impulse";
 }
 
 FilterParamTable CImpulseFilter::Params()
