@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
+  portaudio19-dev libasound2-dev
+  qt6-base-dev qt6-translations-l10n fonts-liberation2 ccache
+  xvfb xauth xdotool imagemagick
   sox alsa-utils
 )
 # Extra packages for the benchmark comparisons (scripts/bench.sh).
