@@ -63,6 +63,72 @@ void CImpluse::ScrollTo(PanelId id, ScrollCode code, int position)
         Synchronise(id);
 }
 
+std::optional<PanelId> CImpluse::PanelAt(int x, int y) const
+{
+    if (source_.Contains(x, y))
+        return PanelId::Source;
+    if (destination_.Contains(x, y))
+        return PanelId::Destination;
+    return std::nullopt;
+}
+
+void CImpluse::NudgeSelection(bool startEdge, bool forward)
+{
+    CWaveDisplay& panel = ActivePanel();
+    const int64_t edge = startEdge ? panel.GetSelStart() : panel.GetSelEnd();
+    const int64_t nudge = services_.app.nudge;
+    const int64_t moved = std::clamp<int64_t>(forward ? edge + nudge : edge - nudge, 0,
+        std::numeric_limits<uint32_t>::max());
+    if (startEdge)
+        panel.SetSelStart(static_cast<uint32_t>(moved));
+    else
+        panel.SetSelEnd(static_cast<uint32_t>(moved));
+}
+
+void CImpluse::SelectAll()
+{
+    CWaveDisplay& panel = ActivePanel();
+    panel.SetSelEnd(panel.GetLength());
+    panel.SetSelStart(0);
+}
+
+void CImpluse::PageRight()
+{
+    CWaveDisplay& panel = ActivePanel();
+    const uint64_t end = 2 * uint64_t {panel.GetViewEnd()} - panel.GetViewStart();
+    // The panel stops the view at the file's end; only the arithmetic must not wrap first.
+    panel.Reload(panel.GetViewEnd(),
+        static_cast<uint32_t>(std::min<uint64_t>(end, std::numeric_limits<uint32_t>::max())));
+}
+
+void CImpluse::PageLeft()
+{
+    CWaveDisplay& panel = ActivePanel();
+    const uint32_t start = panel.GetViewStart();
+    const uint32_t span = panel.GetViewEnd() - start;
+    panel.Reload(start - std::min(start, span), start);
+}
+
+void CImpluse::ShowFileStart()
+{
+    CWaveDisplay& panel = ActivePanel();
+    panel.Reload(0, panel.GetViewEnd() - panel.GetViewStart());
+}
+
+void CImpluse::ShowFileEnd()
+{
+    CWaveDisplay& panel = ActivePanel();
+    const uint32_t span = panel.GetViewEnd() - panel.GetViewStart();
+    panel.Reload(panel.GetLength() - std::min(span, panel.GetLength()), panel.GetLength());
+}
+
+void CImpluse::SelectAround(int x)
+{
+    CWaveDisplay& panel = ActivePanel();
+    if (!panel.SelectBetweenMarkers(panel.XToPos(x)))
+        panel.SelectVisible();
+}
+
 void CImpluse::Synchronise(PanelId from)
 {
     if (!document_.SyncMode() || document_.DestinationPath().empty())

@@ -3,6 +3,8 @@
 // panel below, which of them is active, and the synchronisation of their visible ranges. The
 // front end lays the panels out, draws them and turns mouse and keys into these calls.
 
+#include <optional>
+
 #include "core/doc/CWaveDisplay.h"
 
 namespace faceton {
@@ -35,6 +37,21 @@ public:
     void ZoomOut(bool reset, int factor);
     // A panel's scroll bar; the other panel follows when sync mode and scroll tracking are on.
     void ScrollTo(PanelId id, ScrollCode code, int position);
+
+    // The panel whose rectangle holds the point (view coordinates), if any.
+    std::optional<PanelId> PanelAt(int x, int y) const;
+    // Keyboard commands on the active panel. The nudges move an edge by the Nudge setting (in
+    // bytes), never below 0.
+    void NudgeSelection(bool startEdge, bool forward);
+    void SelectAll();
+    void PageRight();
+    void PageLeft();
+    // The visible span moved to the start or the end of the file.
+    void ShowFileStart();
+    void ShowFileEnd();
+    // A double click at x in the active panel: the stretch between the markers around it, or the
+    // visible range when the panel has no markers.
+    void SelectAround(int x);
 
 private:
     void Synchronise(PanelId from);

@@ -43,10 +43,24 @@ void CWaveDisplay::SetRect(const PanelRect& rect)
 {
     rect_ = rect;
     band_ = rect;
+    Touch();
+}
+
+bool CWaveDisplay::Contains(int x, int y) const
+{
+    return x >= rect_.left && x < rect_.right && y >= rect_.top && y < rect_.bottom;
+}
+
+void CWaveDisplay::SetColours(uint32_t background, uint32_t selection)
+{
+    backgroundColour_ = background;
+    selectionColour_ = selection;
+    Touch();
 }
 
 int CWaveDisplay::Open(const std::string& path, bool showWave)
 {
+    Touch();
     showWave_ = showWave;
     wavePath_ = path;
     peakPath_ = PeakFileName(path);
@@ -68,6 +82,7 @@ int CWaveDisplay::Open(const std::string& path, bool showWave)
 
 void CWaveDisplay::Close()
 {
+    Touch();
     length_ = 1;
     viewStart_ = selStart_ = 0;
     viewEnd_ = selEnd_ = 1;
@@ -124,6 +139,7 @@ void CWaveDisplay::Reload(uint32_t start, uint32_t end)
 {
     if (wavePath_.empty())
         return;
+    Touch();
     if (end != 0 && start > end)
         std::swap(start, end);
     viewStart_ = start;
@@ -264,11 +280,13 @@ void CWaveDisplay::ReadFromPeakFile()
 void CWaveDisplay::SetSelStart(uint32_t position)
 {
     selStart_ = std::min(position, length_);
+    Touch();
 }
 
 void CWaveDisplay::SetSelEnd(uint32_t position)
 {
     selEnd_ = std::min(position, length_);
+    Touch();
 }
 
 uint32_t CWaveDisplay::XToPos(int x) const
@@ -390,6 +408,7 @@ void CWaveDisplay::ScrollTo(ScrollCode code, int position)
 
 void CWaveDisplay::OffsetSliderInput(SliderCode code, int position)
 {
+    Touch();
     switch (code) {
     case SliderCode::LineUp:
     case SliderCode::PageUp:
@@ -410,6 +429,7 @@ void CWaveDisplay::OffsetSliderInput(SliderCode code, int position)
 
 void CWaveDisplay::ZoomSliderInput(SliderCode code, int position)
 {
+    Touch();
     switch (code) {
     case SliderCode::LineUp:
     case SliderCode::PageUp:
@@ -458,6 +478,29 @@ void CWaveDisplay::ClickAt(int x)
     PlaceCaret(position);
 }
 
+void CWaveDisplay::FinishEdgeDrag(bool startEdge, uint32_t position)
+{
+    if (startEdge) {
+        if (selEnd_ < position) {
+            SetSelStart(selEnd_);
+            SetSelEnd(position);
+        } else {
+            SetSelStart(position);
+        }
+    } else if (position < selStart_) {
+        SetSelEnd(selStart_);
+        SetSelStart(position);
+    } else {
+        SetSelEnd(position);
+    }
+}
+
+void CWaveDisplay::SelectVisible()
+{
+    SetSelStart(viewStart_);
+    SetSelEnd(viewEnd_);
+}
+
 bool CWaveDisplay::BandSelect(const PanelRect& band)
 {
     bandZoom_ = false;
@@ -489,6 +532,7 @@ void CWaveDisplay::AddMarker(uint32_t position)
 bool CWaveDisplay::DeleteMarker(int index)
 {
     if (index == -1) {
+        Touch();
         markers_.count = 0;
         WritePeakHeader(peakPath_, markers_);
         return true;
@@ -524,12 +568,34 @@ void CWaveDisplay::SelectMarker(int index)
 {
     if (index >= -1 && index < markers_.count)
         selectedMarker_ = index;
+    Touch();
+}
+
+int CWaveDisplay::MarkerNear(int x, int tolerance) const
+{
+    for (int i = 0; i < markers_.count && markers_.count <= kMaxMarkers; ++i) {
+        const uint32_t at = markers_.entries[i].position;
+        // A marker outside the view would be found at the panel's edge, where it is not drawn.
+        if (at < viewStart_ || at > viewEnd_)
+            continue;
+        if (std::abs(PosToX(at) - x) <= tolerance)
+            return i;
+    }
+    return -1;
+}
+
+void CWaveDisplay::ToggleMarkerNear(int x, int tolerance)
+{
+    const int near = MarkerNear(x, tolerance);
+    if (near >= 0)
+        SelectMarker(near == selectedMarker_ ? -1 : near);
 }
 
 void CWaveDisplay::SortAndSaveMarkers()
 {
     std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
         [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
+    Touch();
     // Without a writable peak file the markers live in the panel only.
     WritePeakHeader(peakPath_, markers_);
 }
@@ -549,6 +615,7 @@ bool CWaveDisplay::SelectBetweenMarkers(uint32_t position)
     }
     selStart_ = std::min(length_, before);
     selEnd_ = std::min(length_, after);
+    Touch();
     return true;
 }
 
@@ -595,6 +662,21 @@ std::string CWaveDisplay::CaretText() const
 SelectionTimeTexts CWaveDisplay::SelectionTexts() const
 {
     return {FormatPosition(selStart_), FormatPosition(selEnd_), FormatPosition(selEnd_ - selStart_)};
+}
+
+std::string CWaveDisplay::SelectionBoundsText() const
+{
+    std::string text;
+    if (selStart_ > viewStart_)
+        text = "Start=" + FormatPosition(selStart_);
+    if (selEnd_ < viewEnd_)
+        text += "   Stop=" + FormatPosition(selEnd_);
+    return text;
+}
+
+int CWaveDisplay::TracePoints() const
+{
+    return static_cast<int>(std::min<int64_t>(pointCount_, (int64_t {viewEnd_} - viewStart_) / 2));
 }
 
 double CWaveDisplay::SelectionSeconds() const

@@ -78,6 +78,15 @@ public:
     // Where the panel lies in the view; the band starts as this rectangle.
     void SetRect(const PanelRect& rect);
     const PanelRect& Rect() const { return rect_; }
+    bool Contains(int x, int y) const;
+
+    // Counts every change of what the panel draws (not the caret), so a front end can keep a
+    // drawn image until the panel changes.
+    uint64_t Revision() const { return revision_; }
+    // Fill colours (red in the lowest byte) of the background and the selection while active.
+    void SetColours(uint32_t background, uint32_t selection);
+    uint32_t BackgroundColour() const { return backgroundColour_; }
+    uint32_t SelectionColour() const { return selectionColour_; }
 
     // Shows a wave file: 0, or the wave error code of its header (reported to the user).
     int Open(const std::string& path, bool showWave);
@@ -135,6 +144,12 @@ public:
     void ClickAt(int x);
     uint32_t CursorPos() const { return cursorPos_; }
 
+    // The end of a drag of the selection's start or end edge to position: an edge dragged past
+    // the other one swaps them.
+    void FinishEdgeDrag(bool startEdge, uint32_t position);
+    // The selection becomes the visible range.
+    void SelectVisible();
+
     // A finished rubber band (left < right): selects what lies under it; always true.
     bool BandSelect(const PanelRect& band);
     // A finished zoom band: zooms into it, vertically too; always true.
@@ -151,6 +166,11 @@ public:
     int MarkerCount() const { return markers_.count; }
     // Accepted for -1 .. count-1.
     void SelectMarker(int index);
+    // The first marker in index order within tolerance pixels of x (both ends included) among
+    // those in the visible range; -1 for none.
+    int MarkerNear(int x, int tolerance) const;
+    // A click at x: the marker near it becomes the selected one, or unselected when it was.
+    void ToggleMarkerNear(int x, int tolerance);
     int SelectedMarker() const { return selectedMarker_; }
     // Selects from the marker before position to the marker at or after it; false without markers.
     bool SelectBetweenMarkers(uint32_t position);
@@ -166,6 +186,9 @@ public:
     // "--:--:--:--" without a caret.
     std::string CaretText() const;
     SelectionTimeTexts SelectionTexts() const;
+    // The text under the trace: "Start=" and "   Stop=" for the selection's edges inside the
+    // visible range, empty when the selection covers it.
+    std::string SelectionBoundsText() const;
     double SelectionSeconds() const;
     int64_t BytesForMilliseconds(int64_t milliseconds) const;
 
@@ -174,6 +197,8 @@ public:
     int PointCount() const { return pointCount_; }
     bool BarMode() const { return barMode_; }
     bool ShowWave() const { return showWave_; }
+    // Display values drawn across the panel's width: stereo pairs count twice.
+    int TracePoints() const;
 
 private:
     struct SavedView {
@@ -193,6 +218,7 @@ private:
     void ReadFromPeakFile();
     uint32_t PosUnderX(int x) const;
     void SortAndSaveMarkers();
+    void Touch() { ++revision_; }
 
     Services& services_;
     PanelRect rect_;
@@ -225,6 +251,9 @@ private:
     PanelRect band_;
     bool bandZoom_ = false;
     std::string formatLabel_;
+    uint32_t backgroundColour_ = 0xFFFFFF;
+    uint32_t selectionColour_ = 0x00FFFF;
+    uint64_t revision_ = 0;
 };
 
 } // namespace faceton
