@@ -56,6 +56,12 @@ void CImpluse::ZoomOut(bool reset, int factor)
     Synchronise(active_);
 }
 
+void CImpluse::BandZoom(const PanelRect& band)
+{
+    ActivePanel().BandZoom(band);
+    Synchronise(active_);
+}
+
 void CImpluse::ScrollTo(PanelId id, ScrollCode code, int position)
 {
     Panel(id).ScrollTo(code, position);

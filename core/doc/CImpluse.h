@@ -35,6 +35,8 @@ public:
     // Zoom commands on the active panel; in sync mode the other panel follows.
     void ZoomIn();
     void ZoomOut(bool reset, int factor);
+    // A zoom band dragged over the active panel (view coordinates); the other panel follows too.
+    void BandZoom(const PanelRect& band);
     // A panel's scroll bar; the other panel follows when sync mode and scroll tracking are on.
     void ScrollTo(PanelId id, ScrollCode code, int position);
 

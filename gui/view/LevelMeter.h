@@ -1,0 +1,48 @@
+#pragma once
+// The "Peak dB" meter of the transport bar: the peak level of each channel of what is played, as
+// a fraction of full scale on a fixed dB scale, with a peak-hold line that falls away.
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class LevelMeter : public QWidget {
+    Q_OBJECT
+public:
+    // Full scale while playing; a recording format sets kRecordFullScale.
+    static constexpr int32_t kPlayFullScale = 8388352;
+    static constexpr int32_t kRecordFullScale = 8388607;
+
+    explicit LevelMeter(QWidget* parent = nullptr);
+
+    // One finished output buffer's peaks (24-bit scale) and the playing file's sample rate: the
+    // held values rise to the peaks or decay, and both meters are drawn at once.
+    void ShowLevels(int32_t left, int32_t right, int32_t sampleRate);
+    // The process-wide full scale the levels are fractions of.
+    void SetFullScale(int32_t fullScale) { fullScale_ = fullScale; }
+    int32_t FullScale() const { return fullScale_; }
+    int32_t HeldLeft() const { return held_[0]; }
+    int32_t HeldRight() const { return held_[1]; }
+    // The frame of a channel's meter (0 left, 1 right), in widget coordinates.
+    QRect MeterFrame(int channel) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void UpdateHeld(int32_t left, int32_t right, int32_t sampleRate);
+    void DrawScale(QPainter& painter) const;
+    void DrawMeter(QPainter& painter, int channel) const;
+
+    int32_t fullScale_ = kPlayFullScale;
+    int32_t held_[2] = {0, 0};
+    int32_t peak_[2] = {0, 0};
+    // A repaint asked by ShowLevels draws the meters only, never the scale.
+    bool levelsOnly_ = false;
+    QImage lit_;
+    QImage unlit_;
+};
