@@ -88,7 +88,9 @@ void PanelWidget::paintEvent(QPaintEvent* event)
     if (ImageIsStale())
         RedrawImage();
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), image_, event->rect());
+    // Clipped to what needs painting: a caret step copies two columns, not the panel.
+    painter.setClipRegion(event->region());
+    painter.drawPixmap(0, 0, image_);
     // Inverting, as a text caret and a tracking rectangle are: visible on any colour.
     painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     if (caretX_ >= 0 && event->rect().intersects(CaretRect(caretX_)))
@@ -102,9 +104,11 @@ void PanelWidget::paintEvent(QPaintEvent* event)
 
 void PanelWidget::RedrawImage()
 {
-    const QSize size = this->size().expandedTo(QSize(1, 1));
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (QSizeF(this->size().expandedTo(QSize(1, 1))) * ratio).toSize();
     if (image_.size() != size)
         image_ = QPixmap(size);
+    image_.setDevicePixelRatio(ratio);
     QPainter painter(&image_);
     if (panel_.GetLength() <= 1 || panel_.IsEmpty()) {
         DrawEmpty(painter);

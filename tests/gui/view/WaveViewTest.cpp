@@ -3,6 +3,7 @@
 // meter and the time display. Screenshots go to $FACETON_SCREENSHOT_DIR when it is set.
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -121,6 +122,7 @@ private slots:
     void theLevelMeterLightsHoldsAndDecays();
     void theTimeDisplayShowsCaretAndMouseSelection();
     void anUnreadableSourceReportsItsCode();
+    void withoutCleanDisplayCaptionsNameTheFilesAndFormats();
 };
 
 void WaveViewTest::openingShowsTheSourceTraceAndAnEmptyDestination()
@@ -563,6 +565,39 @@ void WaveViewTest::anUnreadableSourceReportsItsCode()
     // The panel stays empty and grey.
     const QRect area = shown.Area(PanelId::Source);
     QVERIFY(CountColour(shown.Grab(), area, kGrey) > area.width() * area.height() * 9 / 10);
+}
+
+void WaveViewTest::withoutCleanDisplayCaptionsNameTheFilesAndFormats()
+{
+    ViewHarness harness;
+    harness.services.app.cleanDisp = 0;
+    Shown shown(harness, harness.MakeMusic("source.wav", kStereo16, 3));
+    const std::string destination = harness.MakeMusic("result.wav", kMono16, 3);
+    shown.doc->SetDestinationPath(destination);
+    shown.doc->UpdateAllViews();
+    shown.view.DocumentUpdated();
+    const QImage image = shown.Grab();
+    ViewHarness::SaveScreenshot(image, QStringLiteral("view-captions.png"));
+
+    QStringList texts;
+    for (const QLabel* label : shown.view.findChildren<QLabel*>()) {
+        QVERIFY(label->isVisible());
+        texts << label->text();
+    }
+    for (const QString& expected : {QStringLiteral("Quelle:"), QStringLiteral("Ziel:"),
+             QString::fromStdString(shown.doc->SourcePath()), QString::fromStdString(destination),
+             QStringLiteral("Stereo, 44.1kHz"), QStringLiteral("Mono, 44.1kHz")})
+        QVERIFY2(texts.contains(expected), qPrintable(expected));
+    // The captions lie outside the panels: above the source, between source and destination.
+    const QRect source = shown.Area(PanelId::Source);
+    const QRect dest = shown.Area(PanelId::Destination);
+    for (const QLabel* label : shown.view.findChildren<QLabel*>()) {
+        QVERIFY(!label->geometry().intersects(source));
+        QVERIFY(!label->geometry().intersects(dest));
+    }
+    QVERIFY(source.top() > 0);
+    QVERIFY(dest.top() > source.bottom() + shown.view.ScrollBar(PanelId::Source).height());
+    QVERIFY(CountColour(image, dest, kBlack) > 2000);
 }
 
 QTEST_MAIN(WaveViewTest)
