@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "core/doc/CWaveDisplay.h"
@@ -214,12 +215,22 @@ void PanelWidget::DrawChannel(QPainter& painter, int first, int step, int origin
     const auto x = [&](int k) { return static_cast<int>(k * w / points); };
 
     if (panel_.BarMode()) {
-        std::vector<QLine> lines;
-        lines.reserve(static_cast<size_t>(points / step + 1));
-        lines.emplace_back(0, y(0), static_cast<int>(w - 1), y(0));
+        // Every bar crosses the centre line, so the bars falling on one column draw as the one
+        // line from their highest to their lowest end: the same pixels, far fewer lines.
+        std::vector<std::pair<int, int>> columns(static_cast<size_t>(w), {INT_MAX, INT_MIN});
         for (int k = 0; k < points; k += step) {
             const int64_t value = scaled(k);
-            lines.emplace_back(x(k), y(value), x(k), y(-value));
+            auto& [top, bottom] = columns[static_cast<size_t>(std::min<int64_t>(x(k), w - 1))];
+            top = std::min({top, y(value), y(-value)});
+            bottom = std::max({bottom, y(value), y(-value)});
+        }
+        std::vector<QLine> lines;
+        lines.reserve(columns.size() + 1);
+        lines.emplace_back(0, y(0), static_cast<int>(w - 1), y(0));
+        for (size_t column = 0; column < columns.size(); ++column) {
+            if (columns[column].first <= columns[column].second)
+                lines.emplace_back(static_cast<int>(column), columns[column].first, static_cast<int>(column),
+                    columns[column].second);
         }
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         return;
