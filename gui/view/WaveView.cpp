@@ -309,6 +309,7 @@ void WaveView::OnPlayCursorTick()
         return;
     }
     PlaceCaret(*position);
+    emit selectionChanged();
 }
 
 TransportState WaveView::TransportNow() const

@@ -10,7 +10,10 @@
 #include <QtTest>
 
 #include "ViewTestSupport.h"
+#include <filesystem>
+
 #include "core/doc/MarkerCommands.h"
+#include "core/wave/PeakFile.h"
 #include "core/platform/Services.h"
 #include "gui/view/LevelMeter.h"
 #include "gui/view/PanelWidget.h"
@@ -149,6 +152,13 @@ void WaveViewTest::openingShowsTheSourceTraceAndAnEmptyDestination()
     QVERIFY(CountColour(image, upper, kBlack) > CountColour(image, lower, kBlack));
     // No destination: a grey panel.
     QVERIFY(CountColour(image, destination, kGrey) > destination.width() * destination.height() * 9 / 10);
+
+    // "Hüllkurve erneuern" builds the envelope anew.
+    const std::string peak = faceton::PeakFileName(shown.doc->SourcePath());
+    QVERIFY(std::filesystem::remove(peak));
+    shown.view.RebuildEnvelope();
+    QVERIFY(std::filesystem::exists(peak));
+    QCOMPARE(CountColour(shown.Grab(), upper, kBlack), CountColour(image, upper, kBlack));
 
     // The other panel active: the source turns grey, its selection dark grey.
     QTest::keyClick(&shown.view, Qt::Key_D);
@@ -380,6 +390,15 @@ void WaveViewTest::markersAreDrawnPickedDraggedAndVisited()
     // A double click between markers selects from one to the next.
     DoubleClick(shown.view, QPoint(700, y));
     QCOMPARE(Selection(panel), std::make_pair(panel.MarkerPosition(1), panel.MarkerPosition(2)));
+
+    // "Markierten Bereich auswählen" and "Zoom To Markers" around the selection's start.
+    panel.SetSelStart(panel.MarkerPosition(1) + 10);
+    shown.view.SelectBetweenMarkers();
+    QCOMPARE(Selection(panel), std::make_pair(panel.MarkerPosition(1), panel.MarkerPosition(2)));
+    // The selection now starts on marker 1: the stretch before it is the one zoomed to.
+    shown.view.ZoomToMarkers();
+    QCOMPARE(Visible(panel), std::make_pair(panel.MarkerPosition(0) / 2 * 2, panel.MarkerPosition(1) / 2 * 2));
+    shown.view.ZoomOutComplete();
 
     // N (the next marker) as the marker menu runs it: the next marker selected, the view around it.
     shown.view.ZoomIn();
