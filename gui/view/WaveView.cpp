@@ -30,6 +30,8 @@ namespace {
 constexpr int kPlayCursorMs = 80;
 // Pixels within which the pointer is near a marker or a selection edge, both ends included.
 constexpr int kNearPixels = 6;
+// A press becomes a drag once the pointer has moved this far.
+constexpr int kDragStartPixels = 3;
 // Pixels within which a click picks a marker.
 constexpr int kClickMarkerPixels = 5;
 // How long stopping may take before "Von hier abspielen" gives up waiting for it.
@@ -554,6 +556,9 @@ void WaveView::mouseMoveEvent(QMouseEvent* event)
         PlaceCaret(Active().XToPos(at.x()));
         return;
     }
+    // A hand that trembles while clicking must not turn the click into a one-pixel selection.
+    if ((at - pressPoint_).manhattanLength() < kDragStartPixels)
+        return;
     // What lies near the press decides the drag: the first move may come a few pixels later.
     CWaveDisplay& panel = Active();
     const int x = pressPoint_.x();

@@ -202,8 +202,11 @@ void WaveViewTest::theMouseSelectsAndDragsTheSelectionsEdges()
     QCOMPARE(Selection(panel), std::make_pair(panel.XToPos(600), panel.XToPos(700)));
     QCOMPARE(panel.CaretPos(), -1);
 
-    // A plain click places the cursor and the caret, and leaves the selection.
-    Click(shown.view, QPoint(150, y));
+    // A plain click places the cursor and the caret, and leaves the selection, also when the
+    // pointer trembles by a pixel.
+    Mouse(shown.view, QEvent::MouseButtonPress, QPoint(150, y), Qt::LeftButton, Qt::LeftButton);
+    Mouse(shown.view, QEvent::MouseMove, QPoint(151, y + 1), Qt::NoButton, Qt::LeftButton);
+    Mouse(shown.view, QEvent::MouseButtonRelease, QPoint(150, y), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(panel.CursorPos(), panel.XToPos(150));
     QCOMPARE(shown.view.PanelView(PanelId::Source).CaretColumn(), panel.PosToX(panel.XToPos(150)) - area.left());
     QCOMPARE(Selection(panel), std::make_pair(panel.XToPos(600), panel.XToPos(700)));
