@@ -31,12 +31,12 @@ constexpr int kPanelWidth = 1280;
 class NoHost : public DocumentHost {
 public:
     bool OpenDocumentFile(const std::string&) override { return false; }
-    void CloseDocument(CKavixDoc&) override {}
+    void CloseDocument(CKavixDoc&) override { }
     bool StopIfBusy() override { return false; }
     std::optional<MakeDestinationChoice> AskMakeDestination(const FileDialogRequest&) override { return {}; }
-    void OpenPlaylist(const std::vector<std::string>&) override {}
-    void ViewsChanged(CKavixDoc&) override {}
-    void StartPlayCursorTimer(CKavixDoc&) override {}
+    void OpenPlaylist(const std::vector<std::string>&) override { }
+    void ViewsChanged(CKavixDoc&) override { }
+    void StartPlayCursorTimer(CKavixDoc&) override { }
 };
 
 struct Hour {

@@ -83,8 +83,8 @@ void CImpluse::NudgeSelection(bool startEdge, bool forward)
     CWaveDisplay& panel = ActivePanel();
     const int64_t edge = startEdge ? panel.GetSelStart() : panel.GetSelEnd();
     const int64_t nudge = services_.app.nudge;
-    const int64_t moved = std::clamp<int64_t>(forward ? edge + nudge : edge - nudge, 0,
-        std::numeric_limits<uint32_t>::max());
+    const int64_t moved
+        = std::clamp<int64_t>(forward ? edge + nudge : edge - nudge, 0, std::numeric_limits<uint32_t>::max());
     if (startEdge)
         panel.SetSelStart(static_cast<uint32_t>(moved));
     else

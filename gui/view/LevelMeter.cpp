@@ -1,7 +1,7 @@
 #include "gui/view/LevelMeter.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,8 @@ void LevelMeter::ShowLevels(int32_t left, int32_t right, int32_t sampleRate)
     if (!isVisible())
         return;
     levelsOnly_ = true;
-    const QRegion meters = QRegion(MeterFrame(0).adjusted(2, 2, -2, -2)) + MeterFrame(1).adjusted(2, 2, -2, -2);
+    const QRegion meters
+        = QRegion(MeterFrame(0).adjusted(2, 2, -2, -2)) + MeterFrame(1).adjusted(2, 2, -2, -2);
     repaint(meters);
     levelsOnly_ = false;
 }
@@ -154,12 +155,13 @@ void LevelMeter::DrawMeter(QPainter& painter, int channel) const
     if (b > split) {
         const int row = std::min(split - t, kImageHeight - 1);
         const int rows = std::clamp(static_cast<int>(kImageHeight * c), 1, kImageHeight - row);
-        painter.drawImage(QRect(inner.left(), split, inner.width(), b - split), lit_,
-            QRect(0, row, kImageWidth, rows));
+        painter.drawImage(
+            QRect(inner.left(), split, inner.width(), b - split), lit_, QRect(0, row, kImageWidth, rows));
     }
     if (split > t) {
         const int rows = std::max(1, static_cast<int>(kImageHeight * (1.0 - c)));
-        painter.drawImage(QRect(inner.left(), t, inner.width(), split - t), unlit_, QRect(0, 0, kImageWidth, rows));
+        painter.drawImage(
+            QRect(inner.left(), t, inner.width(), split - t), unlit_, QRect(0, 0, kImageWidth, rows));
     }
     const double held = std::min(1.0, static_cast<double>(held_[channel]) / fullScale_);
     const int line = std::min(b - 1, b - static_cast<int>(h * held));

@@ -198,7 +198,8 @@ void PanelWidget::DrawTrace(QPainter& painter) const
 // One channel: the values k + first for k = 0, step, 2 step, ... below the trace's point count,
 // each drawn at the x of k, scaled by divisor and the vertical zoom, shifted by the vertical
 // offset and kept within limit of the channel's origin.
-void PanelWidget::DrawChannel(QPainter& painter, int first, int step, int origin, int divisor, int limit) const
+void PanelWidget::DrawChannel(
+    QPainter& painter, int first, int step, int origin, int divisor, int limit) const
 {
     const int points = panel_.TracePoints();
     if (points <= 0)
@@ -210,7 +211,8 @@ void PanelWidget::DrawChannel(QPainter& painter, int first, int step, int origin
     const std::vector<int16_t>& values = panel_.DisplayBuffer();
     const auto y = [&](int64_t k) { return static_cast<int>(h - (origin + k) * h / kTraceScale); };
     const auto scaled = [&](int k) {
-        return std::clamp<int64_t>(vzoom * values[static_cast<size_t>(k + first)] / divisor + shift, -limit, limit);
+        return std::clamp<int64_t>(
+            vzoom * values[static_cast<size_t>(k + first)] / divisor + shift, -limit, limit);
     };
     const auto x = [&](int k) { return static_cast<int>(k * w / points); };
 
@@ -261,14 +263,15 @@ void PanelWidget::DrawMarkers(QPainter& painter) const
         const int x = ViewX(position);
         painter.setPen(kMarkerRed);
         painter.drawLine(x, 0, x, h - 10);
-        const QPoint tag[] = {{x, h - 20}, {x - half, h - 10}, {x - half, h - 1}, {x + half, h - 1},
-            {x + half, h - 10}};
+        const QPoint tag[]
+            = {{x, h - 20}, {x - half, h - 10}, {x - half, h - 1}, {x + half, h - 1}, {x + half, h - 10}};
         painter.setPen(Qt::black);
         painter.setBrush(i == panel_.SelectedMarker() ? QColor(Qt::black) : kMarkerRed);
         painter.drawPolygon(tag, 5);
         painter.setPen(Qt::white);
         const QString label = QString::fromStdString(panel_.MarkerLabel(i));
         const int textWidth = metrics.horizontalAdvance(label);
-        painter.drawText(QRect(x - textWidth, 0, 2 * textWidth + 1, h), Qt::AlignHCenter | Qt::AlignBottom, label);
+        painter.drawText(
+            QRect(x - textWidth, 0, 2 * textWidth + 1, h), Qt::AlignHCenter | Qt::AlignBottom, label);
     }
 }

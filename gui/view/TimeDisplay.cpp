@@ -27,7 +27,8 @@ QFont ArialFont(int pixelHeight, int weight)
 
 } // namespace
 
-TimeDisplay* TimeDisplay::Open(faceton::CSettingsStore& settings, CurrentView currentView, QWidget* mainWindow)
+TimeDisplay* TimeDisplay::Open(
+    faceton::CSettingsStore& settings, CurrentView currentView, QWidget* mainWindow)
 {
     if (openDisplay) {
         openDisplay->show();
@@ -53,7 +54,8 @@ TimeDisplay* TimeDisplay::Current()
 }
 
 TimeDisplay::TimeDisplay(faceton::CSettingsStore& settings, CurrentView currentView, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QWidget(
+        mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , settings_(settings)
     , currentView_(std::move(currentView))
     , cursor_(kNoTime)

@@ -12,7 +12,7 @@
 namespace faceton {
 class CImpluse;
 class CSettingsStore;
-}  // namespace faceton
+} // namespace faceton
 
 class TimeDisplay : public QWidget {
     Q_OBJECT

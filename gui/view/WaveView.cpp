@@ -130,9 +130,8 @@ void WaveView::BuildHalf(PanelId id, const QString& caption)
     half.scrollBar = new QScrollBar(Qt::Horizontal, this);
     half.scrollBar->setRange(0, CWaveDisplay::kScrollRange);
     half.scrollBar->setFocusPolicy(Qt::NoFocus);
-    connect(half.scrollBar, &QAbstractSlider::actionTriggered, this, [this, id](int action) {
-        OnScrollAction(id, action);
-    });
+    connect(half.scrollBar, &QAbstractSlider::actionTriggered, this,
+        [this, id](int action) { OnScrollAction(id, action); });
     connect(half.scrollBar, &QAbstractSlider::sliderReleased, this, [this, id] {
         Model().ScrollTo(id, ScrollCode::ThumbPosition, HalfOf(id).scrollBar->sliderPosition());
         Refresh();
@@ -144,10 +143,10 @@ void WaveView::BuildHalf(PanelId id, const QString& caption)
         slider->setRange(low, high);
         slider->setValue(position);
         slider->setFocusPolicy(Qt::NoFocus);
-        connect(slider, &QAbstractSlider::actionTriggered, this, [this, id, zoom](int action) {
-            OnSliderAction(id, zoom, action);
-        });
-        connect(slider, &QAbstractSlider::sliderReleased, this, [this, id, zoom] { OnSliderReleased(id, zoom); });
+        connect(slider, &QAbstractSlider::actionTriggered, this,
+            [this, id, zoom](int action) { OnSliderAction(id, zoom, action); });
+        connect(
+            slider, &QAbstractSlider::sliderReleased, this, [this, id, zoom] { OnSliderReleased(id, zoom); });
         return slider;
     };
     half.offsetSlider = makeSlider(-10000, 10000, 0, false);
@@ -244,8 +243,8 @@ void WaveView::LayOut()
         PlaceHalf(HalfOf(PanelId::Source), PanelId::Source,
             QRect(0, 0, panelWidth, std::max(1, cy / 2 - scrollHeight)), sliderWidth, scrollHeight, 0, 0);
         PlaceHalf(HalfOf(PanelId::Destination), PanelId::Destination,
-            QRect(0, cy / 2, panelWidth, std::max(1, cy - scrollHeight - 1 - cy / 2)), sliderWidth, scrollHeight,
-            0, 0);
+            QRect(0, cy / 2, panelWidth, std::max(1, cy - scrollHeight - 1 - cy / 2)), sliderWidth,
+            scrollHeight, 0, 0);
     } else {
         const int c = HalfOf(PanelId::Source).path->sizeHint().height();
         const int panelWidth = std::max(1, cx - 2 * c - 5);
@@ -261,21 +260,24 @@ void WaveView::LayOut()
         ShowModelCaret();
 }
 
-void WaveView::PlaceHalf(
-    Half& half, PanelId id, const QRect& panel, int sliderWidth, int scrollHeight, int captionTop, int captionHeight)
+void WaveView::PlaceHalf(Half& half, PanelId id, const QRect& panel, int sliderWidth, int scrollHeight,
+    int captionTop, int captionHeight)
 {
     Model().Panel(id).SetRect(ToPanelRect(panel));
     half.panel->setGeometry(panel);
     half.scrollBar->setGeometry(panel.left(), panel.top() + panel.height(), panel.width(), scrollHeight);
     half.offsetSlider->setGeometry(panel.left() + panel.width(), panel.top(), sliderWidth, panel.height());
-    half.zoomSlider->setGeometry(panel.left() + panel.width() + sliderWidth, panel.top(), sliderWidth, panel.height());
+    half.zoomSlider->setGeometry(
+        panel.left() + panel.width() + sliderWidth, panel.top(), sliderWidth, panel.height());
     if (captionHeight > 0) {
         const int labelWidth = half.caption->sizeHint().width() + 4;
-        const int formatWidth = half.format->fontMetrics().horizontalAdvance(QStringLiteral("Stereo, 44.1kHz")) + 8;
+        const int formatWidth
+            = half.format->fontMetrics().horizontalAdvance(QStringLiteral("Stereo, 44.1kHz")) + 8;
         half.caption->setGeometry(0, captionTop, labelWidth, captionHeight);
-        half.path->setGeometry(labelWidth, captionTop, std::max(0, panel.width() - labelWidth - formatWidth),
-            captionHeight);
-        half.format->setGeometry(panel.left() + panel.width() - formatWidth, captionTop, formatWidth, captionHeight);
+        half.path->setGeometry(
+            labelWidth, captionTop, std::max(0, panel.width() - labelWidth - formatWidth), captionHeight);
+        half.format->setGeometry(
+            panel.left() + panel.width() - formatWidth, captionTop, formatWidth, captionHeight);
     }
 }
 
@@ -585,11 +587,13 @@ void WaveView::mouseMoveEvent(QMouseEvent* event)
 void WaveView::MoveBand(const QPoint& to)
 {
     const int top = std::min(pressPoint_.y(), to.y());
-    const PanelId id = top >= Model().Panel(PanelId::Destination).Rect().top ? PanelId::Destination : PanelId::Source;
+    const PanelId id
+        = top >= Model().Panel(PanelId::Destination).Rect().top ? PanelId::Destination : PanelId::Source;
     const QRect panel = ToQRect(Model().Panel(id).Rect());
     const int x = std::clamp(to.x(), panel.left(), panel.left() + panel.width());
     QRect band;
-    band.setCoords(std::min(pressPoint_.x(), x), panel.top(), std::max(pressPoint_.x(), x), panel.bottom() + 1);
+    band.setCoords(
+        std::min(pressPoint_.x(), x), panel.top(), std::max(pressPoint_.x(), x), panel.bottom() + 1);
     if (bandZoom_) {
         const int y = std::clamp(to.y(), panel.top(), panel.bottom() + 1);
         band.setTop(std::min(pressPoint_.y(), y));
@@ -600,8 +604,8 @@ void WaveView::MoveBand(const QPoint& to)
     bandPanel_ = id;
     band_ = band;
     // QRect's right and bottom are inclusive: the band covers [left, right) x [top, bottom).
-    PanelView(id).ShowBand(QRect(band.left() - panel.left(), band.top() - panel.top(), band.right() - band.left(),
-        band.bottom() - band.top()));
+    PanelView(id).ShowBand(QRect(band.left() - panel.left(), band.top() - panel.top(),
+        band.right() - band.left(), band.bottom() - band.top()));
 }
 
 void WaveView::FinishBand()
@@ -705,7 +709,8 @@ void WaveView::UpdateHoverCursor(const QPoint& at)
     if (at.y() >= rect.top && at.y() < rect.bottom) {
         if (panel.MarkerNear(at.x(), kNearPixels) >= 0)
             kind = CursorKind::Marker;
-        else if ((Near(at.x(), panel.GetSelStart()) || Near(at.x(), panel.GetSelEnd())) && at.x() < rect.right - 1)
+        else if ((Near(at.x(), panel.GetSelStart()) || Near(at.x(), panel.GetSelEnd()))
+            && at.x() < rect.right - 1)
             kind = CursorKind::Sizing;
     }
     SetCursorKind(kind);

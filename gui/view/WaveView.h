@@ -24,7 +24,7 @@ class PanelWidget;
 namespace faceton {
 class CKavixDoc;
 struct Services;
-}  // namespace faceton
+} // namespace faceton
 
 // What the view needs of the sound engine; the main window wires it. Empty members: nothing
 // plays, the state is Stopped.

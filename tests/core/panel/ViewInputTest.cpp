@@ -43,11 +43,11 @@ TEST_F(ViewInputTest, EdgeDragsMoveOneEdgeAndSwapWhenDraggedPastTheOther)
         std::pair<uint32_t, uint32_t> selection;
     };
     const Case cases[] = {
-        {true, 1000, {1000, 6000}},  // start moved inside
-        {true, 7000, {6000, 7000}},  // start past the end: the old end becomes the start
+        {true, 1000, {1000, 6000}}, // start moved inside
+        {true, 7000, {6000, 7000}}, // start past the end: the old end becomes the start
         {false, 8000, {2000, 8000}}, // end moved outwards
-        {false, 500, {500, 2000}},   // end before the start: the old start becomes the end
-        {true, 6000, {6000, 6000}},  // onto the other edge: no swap
+        {false, 500, {500, 2000}}, // end before the start: the old start becomes the end
+        {true, 6000, {6000, 6000}}, // onto the other edge: no swap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startEdge << " " << c.to);
@@ -175,7 +175,10 @@ TEST_F(ViewInputTest, EveryChangeOfWhatIsDrawnCountsButTheCaretDoesNot)
         {"marker moved", [](CWaveDisplay& p) { p.MoveMarker(0, 200); }},
         {"markers deleted", [](CWaveDisplay& p) { p.DeleteMarker(-1); }},
         {"colours", [](CWaveDisplay& p) { p.SetColours(0, 0); }},
-        {"rectangle", [](CWaveDisplay& p) { p.SetRect({0, 0, 500, 100}); }},
+        {"rectangle",
+            [](CWaveDisplay& p) {
+                p.SetRect({0, 0, 500, 100});
+            }},
         {"closed", [](CWaveDisplay& p) { p.Close(); }},
     };
     for (const auto& [name, change] : changes) {

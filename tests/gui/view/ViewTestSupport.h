@@ -17,7 +17,7 @@ namespace faceton::test {
 class ViewHarness : public DocFixture {
 public:
     ViewHarness() = default;
-    void TestBody() override {}
+    void TestBody() override { }
 
     // A wave of seconds whose tone swells and fades in bursts, as music does; the right channel
     // of a stereo file is the left at two thirds of its level.

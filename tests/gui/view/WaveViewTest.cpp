@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "core/doc/MarkerCommands.h"
-#include "core/wave/PeakFile.h"
 #include "core/platform/Services.h"
+#include "core/wave/PeakFile.h"
 #include "gui/view/LevelMeter.h"
 #include "gui/view/PanelWidget.h"
 #include "gui/view/TimeDisplay.h"
@@ -75,7 +75,8 @@ void Drag(QWidget& widget, QPoint from, QPoint to, Qt::KeyboardModifiers modifie
 {
     Mouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
     for (int step = 1; step <= 4; ++step)
-        Mouse(widget, QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton, modifiers);
+        Mouse(widget, QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton,
+            modifiers);
     Mouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
 }
 
@@ -208,7 +209,8 @@ void WaveViewTest::theMouseSelectsAndDragsTheSelectionsEdges()
     Mouse(shown.view, QEvent::MouseMove, QPoint(151, y + 1), Qt::NoButton, Qt::LeftButton);
     Mouse(shown.view, QEvent::MouseButtonRelease, QPoint(150, y), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(panel.CursorPos(), panel.XToPos(150));
-    QCOMPARE(shown.view.PanelView(PanelId::Source).CaretColumn(), panel.PosToX(panel.XToPos(150)) - area.left());
+    QCOMPARE(
+        shown.view.PanelView(PanelId::Source).CaretColumn(), panel.PosToX(panel.XToPos(150)) - area.left());
     QCOMPARE(Selection(panel), std::make_pair(panel.XToPos(600), panel.XToPos(700)));
 
     // A double click without markers selects the visible range.
@@ -275,7 +277,8 @@ void WaveViewTest::zoomKeepsAHistoryAndMovesTheControls()
     QCOMPARE(Selection(panel), Visible(panel));
     QCOMPARE(panel.ZoomDepth(), 1);
     QCOMPARE(shown.view.ScrollBar(PanelId::Source).pageStep(), panel.ScrollPage());
-    QCOMPARE(panel.ScrollPage(), static_cast<int>(int64_t {panel.GetViewEnd() - panel.GetViewStart()} * 10000 / length));
+    QCOMPARE(panel.ScrollPage(),
+        static_cast<int>(int64_t {panel.GetViewEnd() - panel.GetViewStart()} * 10000 / length));
 
     // Deeper, down to a few hundred samples: the trace becomes a line through the samples.
     panel.SetSelStart(first.first);
@@ -307,8 +310,8 @@ void WaveViewTest::aShiftBandZoomsVertically()
     CWaveDisplay& panel = shown.Panel(PanelId::Source);
     const QRect area = shown.Area(PanelId::Source);
     const int quarter = area.height() / 4;
-    Drag(shown.view, QPoint(300, area.center().y() - quarter / 2), QPoint(500, area.center().y() + quarter / 2),
-        Qt::ShiftModifier);
+    Drag(shown.view, QPoint(300, area.center().y() - quarter / 2),
+        QPoint(500, area.center().y() + quarter / 2), Qt::ShiftModifier);
     QVERIFY2(panel.VZoom() >= 3, "a band a quarter of the panel high zooms about four times");
     QCOMPARE(shown.view.ZoomSlider(PanelId::Source).value(), panel.VZoom());
     QCOMPARE(panel.ZoomDepth(), 1);
@@ -400,7 +403,8 @@ void WaveViewTest::markersAreDrawnPickedDraggedAndVisited()
     QCOMPARE(Selection(panel), std::make_pair(panel.MarkerPosition(1), panel.MarkerPosition(2)));
     // The selection now starts on marker 1: the stretch before it is the one zoomed to.
     shown.view.ZoomToMarkers();
-    QCOMPARE(Visible(panel), std::make_pair(panel.MarkerPosition(0) / 2 * 2, panel.MarkerPosition(1) / 2 * 2));
+    QCOMPARE(
+        Visible(panel), std::make_pair(panel.MarkerPosition(0) / 2 * 2, panel.MarkerPosition(1) / 2 * 2));
     shown.view.ZoomOutComplete();
 
     // N (the next marker) as the marker menu runs it: the next marker selected, the view around it.
@@ -505,7 +509,8 @@ void WaveViewTest::theLevelMeterLightsHoldsAndDecays()
     const QRect right = meter.MeterFrame(1).adjusted(2, 2, -2, -2);
 
     // What ShowLevels drew at once is on the screen; a grab would paint the bar anew (dark).
-    const auto onScreen = [&] { return QGuiApplication::primaryScreen()->grabWindow(meter.winId()).toImage(); };
+    const auto onScreen
+        = [&] { return QGuiApplication::primaryScreen()->grabWindow(meter.winId()).toImage(); };
     // A mono file at full scale: the left meter lit to the top, the right one dark.
     meter.ShowLevels(full, 0, 44100);
     QImage image = onScreen();
@@ -541,10 +546,12 @@ void WaveViewTest::theTimeDisplayShowsCaretAndMouseSelection()
     QWidget mainWindow;
     mainWindow.setGeometry(50, 50, 1200, 800);
     const faceton::CImpluse* current = nullptr;
-    TimeDisplay* display
-        = TimeDisplay::Open(harness.services.settings, [&] { return current; }, &mainWindow);
+    TimeDisplay* display = TimeDisplay::Open(
+        harness.services.settings, [&] { return current; }, &mainWindow);
     QCOMPARE(TimeDisplay::Current(), display);
-    QCOMPARE(TimeDisplay::Open(harness.services.settings, [&] { return current; }, &mainWindow), display);
+    QCOMPARE(TimeDisplay::Open(
+                 harness.services.settings, [&] { return current; }, &mainWindow),
+        display);
     QCOMPARE(display->CursorText(), QStringLiteral("--:--:--:--"));
     QCOMPARE(harness.services.settings.GetProfileInt(faceton::settings::kDispWindowLastState), 1);
 
