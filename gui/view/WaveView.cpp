@@ -256,8 +256,9 @@ void WaveView::LayOut()
         PlaceHalf(HalfOf(PanelId::Destination), PanelId::Destination, destination, sliderWidth, scrollHeight,
             destination.top() - c, c);
     }
-    if (caretPanel_)
-        ShowModelCaret();
+    // A caret the panel still knows moves with the new scale; a forgotten one stays where it is.
+    if (caretPanel_ && Active().CaretPos() >= 0)
+        PlaceCaret(Active().CaretPos());
 }
 
 void WaveView::PlaceHalf(Half& half, PanelId id, const QRect& panel, int sliderWidth, int scrollHeight,
@@ -509,9 +510,9 @@ void WaveView::PlayFromMenuPoint()
         while (TransportNow() != TransportState::Stopped && waited.elapsed() < kStopWaitMs)
             services_.pump.DispatchPending();
     }
-    if (TransportNow() != TransportState::Stopped || !transport_.play)
-        return;
     CWaveDisplay& panel = Active();
+    if (TransportNow() != TransportState::Stopped || !transport_.play || panel.IsEmpty())
+        return;
     transport_.play(panel.WavePath(), MenuPosition(), panel.GetLength());
 }
 
@@ -680,7 +681,7 @@ void WaveView::mouseDoubleClickEvent(QMouseEvent* event)
         }
         if ((state == TransportState::Stopped || state == TransportState::RecordPaused
                 || state == TransportState::Recording)
-            && transport_.play) {
+            && transport_.play && !Active().IsEmpty()) {
             CWaveDisplay& panel = Active();
             transport_.play(panel.WavePath(), panel.CursorPos(), panel.GetLength());
         }
