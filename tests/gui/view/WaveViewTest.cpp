@@ -450,6 +450,10 @@ void WaveViewTest::thePlayCursorFollowsPlaybackWithoutRedrawingThePanel()
     // Playback ends: the timer stops.
     state = TransportState::Stopped;
     QTRY_VERIFY_WITH_TIMEOUT(!shown.view.PlayCursorTimerActive(), 2000);
+    // A change of the panel does draw the image anew.
+    shown.view.SelectAll();
+    shown.Grab();
+    QVERIFY(widget.Image().cacheKey() != imageKey);
 }
 
 void WaveViewTest::rightClicksOpenTheMenuAndPlayFromTheirPoint()
