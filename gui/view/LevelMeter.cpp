@@ -130,16 +130,21 @@ void LevelMeter::DrawScale(QPainter& painter) const
         painter.drawText(centre - metrics.horizontalAdvance(label) / 2, baseline, label);
     };
     const int bottom = left.top() + left.height();
-    const int64_t full = fullScale_;
-    int64_t v = static_cast<int64_t>(full * kLowestMark);
-    int offset = 0;
-    // Marks on a linear amplitude axis, labelled in dB.
-    while (v < full) {
-        text(QString::asprintf("%2.0f", 20.0 * std::log10(static_cast<double>(v) / full)), bottom - offset);
-        v += full / 10;
-        offset += left.height() / 10;
-    }
-    text(QStringLiteral("0"), left.top());
+    const QStringList texts = ScaleTexts(fullScale_);
+    for (int i = 0; i + 1 < texts.size(); ++i)
+        text(texts[i], bottom - i * (left.height() / 10));
+    text(texts.back(), left.top());
+}
+
+QStringList LevelMeter::ScaleTexts(int32_t fullScale)
+{
+    // Marks on a linear amplitude axis, a tenth of full scale apart, labelled in dB.
+    QStringList texts;
+    const int64_t full = fullScale;
+    for (auto v = static_cast<int64_t>(full * kLowestMark); v < full; v += full / 10)
+        texts << QString::asprintf("%2.0f", 20.0 * std::log10(static_cast<double>(v) / full));
+    texts << QStringLiteral("0");
+    return texts;
 }
 
 void LevelMeter::DrawMeter(QPainter& painter, int channel) const

@@ -3,6 +3,7 @@
 // a fraction of full scale on a fixed dB scale, with a peak-hold line that falls away.
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
     int32_t FullScale() const { return fullScale_; }
     int32_t HeldLeft() const { return held_[0]; }
     int32_t HeldRight() const { return held_[1]; }
+    // The scale's texts from the bottom mark up to "0" at the top, for a full scale.
+    static QStringList ScaleTexts(int32_t fullScale);
     // The frame of a channel's meter (0 left, 1 right), in widget coordinates.
     QRect MeterFrame(int channel) const;
 

@@ -141,12 +141,14 @@ TEST_F(ViewInputTest, AZoomBandInSyncModeTakesTheOtherPanelAlong)
     view().BandZoom({100, 0, 300, 100}); // x 100..300 of the source: bytes 1000..3000
     EXPECT_EQ(Visible(), std::make_pair(1000u, 3000u));
     const CWaveDisplay& destination = view().Panel(PanelId::Destination);
-    EXPECT_EQ(std::make_pair(destination.GetViewStart(), destination.GetViewEnd()), std::make_pair(2000u, 6000u));
+    EXPECT_EQ(
+        std::make_pair(destination.GetViewStart(), destination.GetViewEnd()), std::make_pair(2000u, 6000u));
 
     doc->ToggleSyncMode();
     view().BandZoom({0, 0, 500, 100});
     EXPECT_EQ(Visible(), std::make_pair(1000u, 2000u));
-    EXPECT_EQ(std::make_pair(destination.GetViewStart(), destination.GetViewEnd()), std::make_pair(2000u, 6000u))
+    EXPECT_EQ(
+        std::make_pair(destination.GetViewStart(), destination.GetViewEnd()), std::make_pair(2000u, 6000u))
         << "without sync mode the other panel stays";
 }
 

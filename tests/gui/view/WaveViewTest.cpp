@@ -504,6 +504,11 @@ void WaveViewTest::rightClicksOpenTheMenuAndPlayFromTheirPoint()
 
 void WaveViewTest::theLevelMeterLightsHoldsAndDecays()
 {
+    // The scale reads the same for the playing and the recording full scale.
+    const QStringList scale {"-50", "-20", "-14", "-10", "-8", "-6", "-4", "-3", "-2", "-1", "0"};
+    QCOMPARE(LevelMeter::ScaleTexts(LevelMeter::kPlayFullScale), scale);
+    QCOMPARE(LevelMeter::ScaleTexts(LevelMeter::kRecordFullScale), scale);
+
     LevelMeter meter;
     meter.resize(meter.sizeHint());
     meter.show();
