@@ -38,9 +38,7 @@ TimeDisplay* TimeDisplay::Open(
     auto* display = new TimeDisplay(settings, std::move(currentView), mainWindow);
     openDisplay = display;
     settings.WriteProfileInt(faceton::settings::kDispWindowLastState, 1);
-    // Read as the window opens; where it was last does not decide where it opens.
-    (void)settings.GetProfileInt(faceton::settings::kDispWindowLastXPos);
-    (void)settings.GetProfileInt(faceton::settings::kDispWindowLastYPos);
+    // Where it was last is stored on closing but does not decide where it opens.
     display->PlaceBeside(mainWindow);
     display->RefreshCursor();
     display->RefreshSelection();
