@@ -587,8 +587,14 @@ void WaveViewTest::theTimeDisplayShowsCaretAndMouseSelection()
     QCOMPARE(display->CursorText(), QString::fromStdString(panel.FormatPosition(panel.XToPos(700))));
     ViewHarness::SaveScreenshot(display->grab().toImage(), QStringLiteral("timedisplay.png"));
 
+    // It opens at the main window's top right and remembers where it was when closed.
+    const QRect frame = display->frameGeometry();
+    QVERIFY(frame.right() < mainWindow.frameGeometry().right());
+    QVERIFY(frame.left() > mainWindow.frameGeometry().center().x());
     display->close();
     QCOMPARE(TimeDisplay::Current(), nullptr);
+    QCOMPARE(harness.services.settings.GetProfileInt(faceton::settings::kDispWindowLastXPos), frame.left());
+    QCOMPARE(harness.services.settings.GetProfileInt(faceton::settings::kDispWindowLastYPos), frame.top());
     QCOMPARE(harness.services.settings.GetProfileInt(faceton::settings::kDispWindowLastState), 0);
 }
 
