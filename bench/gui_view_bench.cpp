@@ -95,6 +95,10 @@ void BM_OpenHourToFirstPaintedPanel(benchmark::State& state)
         }
         PanelWidget& panel = open->view.PanelView(PanelId::Source);
         panel.RedrawImage();
+        if (!std::filesystem::exists(PeakFileName(hour.path))) {
+            state.SkipWithError("no peak file was built");
+            break;
+        }
         benchmark::DoNotOptimize(panel.Image().cacheKey());
         state.PauseTiming();
         open.reset();

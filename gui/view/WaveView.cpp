@@ -109,6 +109,8 @@ WaveView::WaveView(faceton::Services& services, faceton::CKavixDoc& document, QW
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // The right button's release opens our menu; no parent may open another one.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     BuildHalf(PanelId::Source, QStringLiteral("Quelle:"));
     BuildHalf(PanelId::Destination, QStringLiteral("Ziel:"));
     playTimer_.setInterval(kPlayCursorMs);
@@ -783,6 +785,16 @@ void WaveView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_D:
         SetActivePanel(PanelId::Destination);
         break;
+    case Qt::Key_Menu: {
+        // From the keyboard the menu opens at the caret, else in the middle of the active panel.
+        const faceton::PanelRect& rect = Active().Rect();
+        const PanelWidget& widget = ActiveWidget();
+        const int x
+            = widget.CaretColumn() >= 0 ? rect.left + widget.CaretColumn() : (rect.left + rect.right) / 2;
+        menuPoint_ = QPoint(x, (rect.top + rect.bottom) / 2);
+        emit contextMenuRequested(mapToGlobal(menuPoint_));
+        break;
+    }
     default:
         QWidget::keyPressEvent(event);
         return;

@@ -492,6 +492,11 @@ void WaveViewTest::rightClicksOpenTheMenuAndPlayFromTheirPoint()
     QCOMPARE(std::get<1>(plays[0]), source.XToPos(400));
     QCOMPARE(std::get<2>(plays[0]), source.GetLength());
 
+    // The menu key opens the menu in the active panel.
+    QTest::keyClick(&shown.view, Qt::Key_Menu);
+    QCOMPARE(menu.count(), 2);
+    QVERIFY(shown.Area(PanelId::Source).contains(shown.view.MenuPoint()));
+
     // While playing, a left press stops playback first.
     Click(shown.view, QPoint(100, shown.MidY(PanelId::Source)));
     QCOMPARE(stops, 1);
