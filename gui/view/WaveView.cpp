@@ -192,6 +192,8 @@ int WaveView::InitialUpdate()
 
 void WaveView::DocumentUpdated()
 {
+    // The settings may have shown or hidden the captions since the last layout.
+    LayOut();
     Refresh();
 }
 
