@@ -179,7 +179,16 @@ void WaveViewTest::theMouseSelectsAndDragsTheSelectionsEdges()
     QSignalSpy changed(&shown.view, &WaveView::selectionChanged);
     const int y = shown.MidY(PanelId::Source);
 
-    Drag(shown.view, QPoint(200, y), QPoint(400, y));
+    // While the band is dragged its dotted frame inverts what lies under it.
+    Mouse(shown.view, QEvent::MouseButtonPress, QPoint(200, y), Qt::LeftButton, Qt::LeftButton);
+    Mouse(shown.view, QEvent::MouseMove, QPoint(300, y), Qt::NoButton, Qt::LeftButton);
+    Mouse(shown.view, QEvent::MouseMove, QPoint(400, y), Qt::NoButton, Qt::LeftButton);
+    const QImage band = shown.Grab();
+    ViewHarness::SaveScreenshot(band, QStringLiteral("view-band.png"));
+    const QRect source = shown.Area(PanelId::Source);
+    QVERIFY(CountColour(band, Column(source, 200), qRgb(0, 0, 255)) > source.height() / 8);
+    QCOMPARE(CountColour(band, Column(source, 300), qRgb(0, 0, 255)), 0);
+    Mouse(shown.view, QEvent::MouseButtonRelease, QPoint(400, y), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(Selection(panel), std::make_pair(panel.XToPos(200), panel.XToPos(400)));
     QVERIFY(changed.count() > 0);
     QCOMPARE(panel.CaretPos(), -1); // a band is no click
