@@ -91,7 +91,8 @@ public:
     bool PlayCursorTimerActive() const { return playTimer_.isActive(); }
 
 signals:
-    // guiapp builds and shows the context menu at this point (screen coordinates).
+    // The window around the view builds and shows the context menu at this point (screen
+    // coordinates); MenuPoint() holds it in view coordinates.
     void contextMenuRequested(const QPoint& globalPos);
     // Selection, caret, active panel or zoom changed: status panes and actions refresh.
     void selectionChanged();
