@@ -83,31 +83,32 @@ public:
 
 private:
     bool WritesFile() const;
-    int OpenSource(const std::string& path);
-    int ConfirmDestination(const std::string& sourcePath);
-    int CheckChannels();
+    [[nodiscard]] int OpenSource(const std::string& path);
+    [[nodiscard]] int ConfirmDestination(const std::string& sourcePath);
+    [[nodiscard]] int CheckChannels();
     void AlignRange();
-    int PositionSource();
+    [[nodiscard]] int PositionSource();
     WaveFormat OutputFormat() const;
-    int InspectSyncDestination();
-    int PlaceSyncWrite();
-    int CheckSizeLimit();
-    int PrepareFilter();
-    int OpenDestination();
-    int OpenReplacement();
-    int OpenSyncDestination();
+    [[nodiscard]] int InspectSyncDestination();
+    [[nodiscard]] int PlaceSyncWrite();
+    [[nodiscard]] int CheckSizeLimit();
+    [[nodiscard]] int PrepareFilter();
+    [[nodiscard]] int OpenDestination();
+    [[nodiscard]] int OpenReplacement();
+    [[nodiscard]] int OpenSyncDestination();
     int ReportDestinationError(int error) const;
-    int StartWriteBuffer();
-    int OpenPreview();
-    int Filter();
-    int EndFilter();
-    int FailFilter();
+    [[nodiscard]] int StartWriteBuffer();
+    [[nodiscard]] int OpenPreview();
+    [[nodiscard]] int Filter();
+    [[nodiscard]] int EndFilter();
+    [[nodiscard]] int FailFilter();
     void DeleteFilter();
     bool ReachedSizeLimit() const;
-    bool CloseDestinationFile();
+    [[nodiscard]] bool CloseDestinationFile();
     void DiscardReplacement();
     void Warn(const char* text, MsgIcon icon = MsgIcon::Warning) const;
     void WarnAboutDestination(const char* text) const;
+    void WarnWriteFailure(bool sizeLimit) const;
 
     RunContext& ctx_;
     RunState& state_;
@@ -166,6 +167,14 @@ void Run::Warn(const char* text, MsgIcon icon) const
 void Run::WarnAboutDestination(const char* text) const
 {
     Warn(FormatPercent1(text, destinationPath_).c_str());
+}
+
+void Run::WarnWriteFailure(bool sizeLimit) const
+{
+    if (sizeLimit)
+        WarnAboutDestination(msg::kDestinationTooLarge);
+    else
+        Warn(msg::kCannotWriteDestination);
 }
 
 bool Run::WritesFile() const
@@ -229,10 +238,16 @@ int Run::ConfirmDestination(const std::string& sourcePath)
         Warn(msg::kIncompatibleDestination);
         return RunErrDestination;
     }
-    // A folder can be neither overwritten nor written into: no question about it.
+    // A folder can be neither overwritten nor written into, and a device or pipe must never be
+    // replaced by a file: no question about them.
     std::error_code ec;
-    if (std::filesystem::is_directory(destinationPath_, ec)) {
+    const auto status = std::filesystem::status(destinationPath_, ec);
+    if (std::filesystem::is_directory(status)) {
         WarnAboutDestination(msg::kDestinationIsFolder);
+        return RunErrDestination;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        WarnAboutDestination(msg::kDestinationNotCreated);
         return RunErrDestination;
     }
     if (preview_ || state_.sync || !FileExists(destinationPath_))
@@ -532,7 +547,7 @@ int Run::EndFilter()
         // What Finish wrote may have met the size limit too.
         const bool full = ReachedSizeLimit();
         if (!CloseDestinationFile() || full) {
-            full ? WarnAboutDestination(msg::kDestinationTooLarge) : Warn(msg::kCannotWriteDestination);
+            WarnWriteFailure(full);
             return RunErrWrite;
         }
         // A cancelled run keeps what it has written, like one that ended.
@@ -561,8 +576,8 @@ int Run::FailFilter()
     const bool full = ReachedSizeLimit();
     // In place, what was written before the failure stays readable; a replacement is dropped.
     if (replacement_.empty())
-        CloseDestinationFile();
-    full ? WarnAboutDestination(msg::kDestinationTooLarge) : Warn(msg::kCannotWriteDestination);
+        (void)CloseDestinationFile(); // the message below covers a failed close too
+    WarnWriteFailure(full);
     return RunErrWrite;
 }
 

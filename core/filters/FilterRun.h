@@ -70,7 +70,9 @@ int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId, FilterRequ
     bool preview, int32_t channelMode, const FilterParams& params);
 
 // The run itself over ctx.state's range, channel mode and sync flag; an empty destination path
-// writes no file. Returns a RunResult.
+// writes no file. Nothing is written before every check has passed; a new destination file is
+// written beside its name and replaces it when the run ended (a cancelled run included), a sync
+// destination is written in place. Returns a RunResult.
 int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string& destinationPath,
     bool preview, int32_t typeId, FilterRequester* requester);
 

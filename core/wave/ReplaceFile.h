@@ -18,13 +18,13 @@ std::string ReplacementTarget(const std::string& path);
 
 // Creates an empty file in target's folder under a hidden name of its own, exclusively, so that
 // no other file is ever truncated by it.
-FileBeside CreateFileBeside(const std::string& target);
+[[nodiscard]] FileBeside CreateFileBeside(const std::string& target);
 
 // Renames replacement over target in one step; target keeps its permission bits when it existed.
 // Returns 0 or an errno value (replacement is then left where it is).
-int ReplaceFileWith(const std::string& replacement, const std::string& target);
+[[nodiscard]] int ReplaceFileWith(const std::string& replacement, const std::string& target);
 
 // errno of opening an existing file for writing, or 0 when it can be written. Changes nothing.
-int WritableError(const std::string& path);
+[[nodiscard]] int WritableError(const std::string& path);
 
 } // namespace faceton

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "RunFixture.h"
 #include "core/filters/CRunStatus.h"
 
@@ -460,6 +462,15 @@ INSTANTIATE_TEST_SUITE_P(Run, DestinationFailure,
                 return WithPath("FEHLER: Das Ziel %1 ist ein Ordner und keine Datei. Bitte wählen Sie einen "
                                 "Dateinamen.",
                     f.doc.destination);
+            },
+            10, "Faceton"},
+        DestinationCase {"IsAPipe",
+            [](DestinationFailure& f) {
+                f.doc.destination = f.dir.File("pipe.wav");
+                ::mkfifo(f.doc.destination.c_str(), 0644);
+                f.prompter.answers = {MsgAnswer::Yes};
+                return WithPath(
+                    "FEHLER: Die Zieldatei %1 kann nicht angelegt oder geöffnet werden.", f.doc.destination);
             },
             10, "Faceton"},
         DestinationCase {"FolderReadOnly",
