@@ -889,6 +889,41 @@ TEST_F(SyncRun, DeclinedRunsSayDeclined)
     EXPECT_EQ(std::count(doc.calls.begin(), doc.calls.end(), "UpdateAllViews"), 0);
 }
 
+// A wave file cannot hold more than 4 GiB of data. Sparse files stand in for the big ones: a
+// source of 4294967294 data bytes and a sync destination just short of the limit, so that the
+// appended range runs past it. Where the output's length follows from the range the run is
+// refused before it writes; the speed change (a length of its own) is stopped by the writer.
+// Either way the message names the limit, not a full disk.
+TEST_F(SyncRun, AppendingPastTheSizeLimitSaysSo)
+{
+    const uint32_t sourceBytes = 4294967294u;
+    const uint32_t destinationBytes = 4294767240u;
+    doc.source = dir.File("big.wav");
+    WriteBytes(doc.source, WaveHeader(WaveSpec {1, 16, 44100}, sourceBytes));
+    std::filesystem::resize_file(doc.source, 44 + uint64_t {sourceBytes});
+    doc.destination = dir.File("dest.wav");
+    WriteBytes(doc.destination, WaveHeader(WaveSpec {1, 16, 44100}, destinationBytes));
+    std::filesystem::resize_file(doc.destination, 44 + uint64_t {destinationBytes});
+    doc.selectionStart = sourceBytes - 200000;
+    const std::string tooLarge
+        = FormatPercent1("FEHLER: Die Zieldatei %1 würde größer als 4 GB, mehr Daten kann eine "
+                         "Wavedatei nicht aufnehmen. Bitte filtern Sie einen kleineren Bereich.",
+            doc.destination);
+
+    prompter.answers = {MsgAnswer::Yes};
+    EXPECT_EQ(Run(), 8);
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_EQ(std::filesystem::file_size(doc.destination), 44 + uint64_t {destinationBytes});
+
+    prompter.answers = {MsgAnswer::Yes};
+    EXPECT_EQ(Run(kSpeedChangeType), 8);
+    EXPECT_EQ(prompter.Texts().back(), tooLarge);
+    EXPECT_EQ(prompter.Texts()[1], tooLarge);
+    const auto size = std::filesystem::file_size(doc.destination);
+    EXPECT_GT(size, 44 + uint64_t {destinationBytes});
+    EXPECT_LE(size, 44 + uint64_t {kMaxWaveDataBytes});
+}
+
 TEST_F(SyncRun, AMissingDestinationIsCreated)
 {
     doc.destination = dir.File("new.wav");
