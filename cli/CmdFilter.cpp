@@ -9,7 +9,9 @@
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
+#include "core/filters/eq/CFileConversionFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/IniDocument.h"
 #include "core/wave/CWaveFile.h"
@@ -23,6 +25,11 @@ constexpr int kUsageError = 2;
 constexpr int kRefused = 1;
 constexpr int kNotAvailable = 6;
 
+constexpr int32_t kConversionType = 0;
+constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
+constexpr int32_t kHarmonicType = 22;
+constexpr int32_t kEqualizerType = 20;
+
 struct FilterOptions {
     const FilterType* type = nullptr;
     std::string source;
@@ -33,7 +40,7 @@ struct FilterOptions {
     uint32_t start = 0;
     uint32_t end = 0;
     std::optional<std::pair<uint32_t, uint32_t>> noise; // range to capture the noise profile from
-    int32_t channelMode = -1;
+    std::optional<int32_t> mode; // --mode: the conversion kind
     bool sync = false;
     bool bypass = false;
     bool keepResidue = false;
@@ -82,11 +89,13 @@ void PrintFilterHelp()
                  "  --noise S:E       continuous: nimmt das Rauschprofil zuerst aus diesen Bytes der Quelle\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
-                 "  --keep-residue    schreibt den entfernten Anteil\n"
-                 "  --mode N          Kanalmodus (Konvertierung), Vorgabe nach der Quelle\n"
+                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, harmonic)\n"
+                 "  --mode N          Konvertierungsart (nur convert, wie kind=N), Vorgabe nach der Quelle\n"
                  "  --gains g1,...    elf reelle Verstärkungen (nur eq)\n"
                  "  --json            Ergebnis als JSON-Objekt\n\n"
-                 "Exit-Code: das Ergebnis des Filterlaufs (0 = gelaufen).\n\nFilter und Parameter "
+                 "Exit-Code: 0 gelaufen, 1 abgelehnt (Frage mit Nein beantwortet, nichts geschrieben;\n"
+                 "--json: \"declined\": true), 2 fehlerhafter Aufruf, sonst das Ergebnis des Filterlaufs.\n\n"
+                 "Filter und Parameter "
                  "(Name, Nummer, Vorgabe, Bereich):\n";
     for (const auto& type : FilterTypes()) {
         if (!type.cliName)
@@ -131,10 +140,12 @@ int ParseArgs(const Args& args, FilterOptions& o)
             }
             o.noise = std::make_pair(start, end);
         } else if (a == "--mode" && hasValue) {
-            if (!ParseNumber(std::string_view(value()), o.channelMode)) {
+            int32_t mode = 0;
+            if (!ParseNumber(std::string_view(value()), mode)) {
                 std::cerr << "Ungültiger Kanalmodus: " << args[i] << "\n";
                 return kUsageError;
             }
+            o.mode = mode;
         } else if (a == "--gains" && hasValue) {
             RealParams gains {};
             if (!ParseGains(value(), gains)) {
@@ -166,7 +177,17 @@ int ParseArgs(const Args& args, FilterOptions& o)
         return kUsageError;
     }
     o.source = positional[1];
-    if (o.gains && o.type->typeId != 20) {
+    // Options a filter cannot take would be ignored or, for --mode, write a destination whose
+    // header does not fit its samples: refused before anything is read.
+    if (o.mode && o.type->typeId != kConversionType) {
+        std::cerr << "--mode gilt nur für convert (die Konvertierungsart)\n";
+        return kUsageError;
+    }
+    if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kHarmonicType) {
+        std::cerr << "--keep-residue gilt nur für continuous und harmonic\n";
+        return kUsageError;
+    }
+    if (o.gains && o.type->typeId != kEqualizerType) {
         std::cerr << "--gains gilt nur für eq\n";
         return kUsageError;
     }
@@ -211,8 +232,12 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
             return kRefused;
         }
         for (const auto& entry : table)
-            if (entry.presetOrder >= 0 && entry.presetOrder < static_cast<int>(stored.size()))
-                params[entry.index] = stored[entry.presetOrder];
+            if (entry.presetOrder >= 0 && entry.presetOrder < static_cast<int>(stored.size())
+                && LimitToRow(entry, stored[entry.presetOrder]) != stored[entry.presetOrder])
+                std::cerr << "Preset " << *o.preset << ": " << entry.name << " = "
+                          << stored[entry.presetOrder] << " liegt außerhalb von " << entry.minValue << " .. "
+                          << entry.maxValue << " und wird begrenzt\n";
+        TakePresetValues(table, stored, params);
     }
     for (const auto& item : o.sets) {
         const auto eq = item.find('=');
@@ -230,6 +255,37 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
         }
         params[entry->index] = value;
     }
+    // The harmonic reject filter reads its keep-residue choice from its parameters.
+    if (o.keepResidue && o.type->typeId == kHarmonicType)
+        if (const FilterParamRow* residue = FindParam(table, "residue"))
+            params[residue->index] = 1;
+    return 0;
+}
+
+// The run's channel mode: for a conversion its kind, from --mode or the kind parameter when
+// either was given (they must agree), else chosen from the source (-1). Returns 0 or an exit code.
+int ChooseChannelMode(const FilterOptions& o, FilterParams& params, int32_t& channelMode)
+{
+    channelMode = -1;
+    if (o.type->typeId != kConversionType)
+        return 0;
+    const FilterParamRow* kind = FindParam(o.type->params(), "kind");
+    bool kindGiven = o.preset.has_value();
+    for (const auto& item : o.sets)
+        kindGiven = kindGiven || FindParam(o.type->params(), item.substr(0, item.find('='))) == kind;
+    if (o.mode && kindGiven && params[kind->index] != *o.mode) {
+        std::cerr << "--mode " << *o.mode << " widerspricht kind=" << params[kind->index] << "\n";
+        return kUsageError;
+    }
+    if (o.mode)
+        params[kind->index] = *o.mode;
+    if (!o.mode && !kindGiven)
+        return 0;
+    if (!CFileConversionFilter::IsKind(params[kind->index])) {
+        std::cerr << "Ungültige Konvertierungsart: " << params[kind->index] << "\n";
+        return kUsageError;
+    }
+    channelMode = params[kind->index];
     return 0;
 }
 
@@ -340,9 +396,9 @@ uint32_t DataBytesOf(const std::string& path)
 void PrintJson(const FilterOptions& o, const std::string& destination, int result, const RunState& state,
     const CollectedMarkers& markers)
 {
-    std::cout << "{\"result\": " << result << ", \"type\": " << o.type->typeId
-              << ", \"filter\": " << JsonString(o.type->cliName) << ", \"source\": " << JsonString(o.source)
-              << ", \"destination\": " << JsonString(destination)
+    std::cout << "{\"result\": " << result << ", \"declined\": " << (result == RunDeclined ? "true" : "false")
+              << ", \"type\": " << o.type->typeId << ", \"filter\": " << JsonString(o.type->cliName)
+              << ", \"source\": " << JsonString(o.source) << ", \"destination\": " << JsonString(destination)
               << ", \"clip\": " << (state.flags.clip ? "true" : "false")
               << ", \"clicks\": " << state.status.clicks
               << ", \"source_data_bytes\": " << DataBytesOf(o.source)
@@ -358,7 +414,8 @@ void PrintJson(const FilterOptions& o, const std::string& destination, int resul
 
 // Captures the noise profile of --noise with the FFT size the parameters choose.
 // Returns 0 or an exit code.
-int CaptureNoise(Services& services, const FilterOptions& o, const FilterParams& params, NoiseProfile& profile)
+int CaptureNoise(
+    Services& services, const FilterOptions& o, const FilterParams& params, NoiseProfile& profile)
 {
     int waveError = WaveOk;
     const auto [start, end] = *o.noise;
@@ -396,6 +453,9 @@ int CmdFilter(Services& services, const Args& args)
     FilterParams params {};
     if (const int code = ResolveParams(services, o, params))
         return code;
+    int32_t channelMode = -1;
+    if (const int code = ChooseChannelMode(o, params, channelMode))
+        return code;
 
     const bool writesFile = !IsNoDestinationType(o.type->typeId);
     std::string destination;
@@ -424,7 +484,7 @@ int CmdFilter(Services& services, const Args& args)
     CliDocument document(o, destination);
 
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
-    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, false, o.channelMode, params);
+    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, false, channelMode, params);
     const int result = ran == 1 ? RunEnded : ran;
     if (o.json)
         PrintJson(o, destination, result, state, markers);
@@ -433,6 +493,12 @@ int CmdFilter(Services& services, const Args& args)
     else if (result == RunEnded)
         for (const uint32_t position : markers.positions)
             std::cout << position << "\n";
+    // A question answered No wrote nothing: no result, yet no failure either.
+    if (result == RunDeclined) {
+        if (!o.json)
+            std::cerr << "Nichts geschrieben: " << destination << " bleibt unverändert.\n";
+        return kRefused;
+    }
     return result;
 }
 

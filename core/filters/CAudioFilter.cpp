@@ -1,5 +1,6 @@
 #include "core/filters/CAudioFilter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/platform/PrivateProfile.h"
@@ -73,6 +74,24 @@ std::string FormatPresetValue(const FilterParams& v, PresetForm form)
     std::snprintf(
         text, sizeof text, pattern, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
     return text;
+}
+
+int32_t LimitToRow(const FilterParamRow& row, int32_t value)
+{
+    return std::clamp(value, row.minValue, row.maxValue);
+}
+
+void TakePresetValues(FilterParamTable table, const FilterParams& stored, FilterParams& params)
+{
+    for (const FilterParamRow& row : table)
+        if (row.presetOrder >= 0 && row.presetOrder < static_cast<int>(stored.size()))
+            params[row.index] = LimitToRow(row, stored[row.presetOrder]);
+}
+
+void CAudioFilter::TakePresetValues(FilterParamTable table, const FilterParams& stored)
+{
+    faceton::TakePresetValues(table, stored, params_);
+    paramsChanged_ = 1;
 }
 
 int CAudioFilter::ReadPreset(const std::string& name, FilterParams& values)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/filters/FilterParamTable.h"
+
 namespace faceton {
 
 class CWaveFile;
@@ -56,6 +58,7 @@ public:
     // 0 loaded, 1 not loaded.
     virtual int LoadPreset(const std::string& name);
     // Called once before the first block: clears the state, sets up for the source format.
+    // 1 ready; 0 not (the run shows PrepareFailureText and stops before writing anything).
     virtual int Prepare(CWaveFile& source, CWaveFile& destination) = 0;
     // Called once after the last block: writes what is still held back.
     virtual int Finish(CWaveFile& source, CWaveFile& destination) = 0;
@@ -73,6 +76,9 @@ public:
     // The presets-file section: the section base followed by "Set".
     std::string PresetSection() const { return sectionBase_ + "Set"; }
     int32_t TypeId() const { return typeId_; }
+    // Why the last Prepare returned 0: the text the filter names, else none, which stands for
+    // memory that could not be had (every Prepare allocates or nothing fails).
+    const char* PrepareFailureText() const { return prepareFailure_; }
 
 protected:
     // A filter's identity: its type id (0 for the objects the factory knows under another id),
@@ -82,6 +88,8 @@ protected:
 
     // Writes the values in the filter-object form "%d,...,%d" under name.
     int WritePresetValues(const std::string& name, const FilterParams& values);
+    // Takes a preset's values by the rows' preset order, each limited to its row's range.
+    void TakePresetValues(FilterParamTable table, const FilterParams& stored);
 
     int32_t typeId_ = 0;
     FilterParams params_ {};
@@ -91,6 +99,7 @@ protected:
     std::string sectionBase_ = "None";
     std::string displayName_ = "None";
     FilterEnvironment env_;
+    const char* prepareFailure_ = nullptr; // set by a Prepare that fails for a reason of its own
 };
 
 // Parses a preset value: eleven comma-separated integers, missing ones 0. A value of 10
@@ -107,5 +116,12 @@ enum class PresetForm {
     FilterObject, // "%d,...,%d": SavePreset of a filter object
 };
 std::string FormatPresetValue(const FilterParams& values, PresetForm form);
+
+// A value that did not come through a control (a presets file) held to its row's range.
+int32_t LimitToRow(const FilterParamRow& row, int32_t value);
+// The preset's values (in preset order) put into params by the table's rows, each limited to its
+// row's range: a damaged or hand-edited presets file must not carry a filter beyond what its
+// controls allow. Rows without a preset position keep their value.
+void TakePresetValues(FilterParamTable table, const FilterParams& stored, FilterParams& params);
 
 } // namespace faceton

@@ -87,9 +87,10 @@ CPresetList::CPresetList(CPrivateProfile& presets, Prompter& prompter)
 {
 }
 
-void CPresetList::SetSection(const std::string& base)
+void CPresetList::SetSection(const std::string& base, FilterParamTable table)
 {
     section_ = base + "Set";
+    table_ = table;
 }
 
 void CPresetList::FillList()
@@ -117,6 +118,9 @@ int CPresetList::LoadSelected(PresetTargets targets)
     FilterParams values {};
     if (!ReadPresetValue(presets_, section_, currentName_, values))
         return 1;
+    for (const FilterParamRow& row : table_)
+        if (row.presetOrder >= 0 && row.presetOrder < static_cast<int>(values.size()))
+            values[row.presetOrder] = LimitToRow(row, values[row.presetOrder]);
     for (size_t i = 0; i < targets.size() && i < values.size(); ++i)
         if (targets[i])
             *targets[i] = values[i];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/filters/CAudioFilter.h"
+#include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 
@@ -41,8 +42,9 @@ class CPresetList {
 public:
     CPresetList(CPrivateProfile& presets, Prompter& prompter);
 
-    // The section becomes base + "Set".
-    void SetSection(const std::string& base);
+    // The section becomes base + "Set". Loaded values are held to the ranges of the table's
+    // rows (by their preset order); without a table they pass as stored.
+    void SetSection(const std::string& base, FilterParamTable table = {});
     // Lists the section's keys in file order, without the internal ones ("_*").
     void FillList();
     // Selects "Default", adding it when missing, then LoadSelected.
@@ -68,6 +70,7 @@ private:
     CPrivateProfile& presets_;
     Prompter& prompter_;
     std::string section_;
+    FilterParamTable table_;
     std::string currentName_;
     PresetCombo combo_;
 };

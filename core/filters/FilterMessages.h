@@ -54,4 +54,21 @@ inline constexpr const char* kNoMemory = kNoMemoryText; // 124
 inline constexpr const char* kCannotWriteDestination = kCannotWriteWaveText; // 186
 inline constexpr const char* kBuildingEnvelope = "Bitte warten, die Hüllkurve wird erzeugt..."; // 193
 
+// Why a destination cannot be written, each failure with its own text ("%1" = the path).
+inline constexpr const char* kDestinationIsFolder
+    = "FEHLER: Das Ziel %1 ist ein Ordner und keine Datei. Bitte wählen Sie einen Dateinamen.";
+inline constexpr const char* kDestinationFolderMissing
+    = "FEHLER: Der Ordner für die Zieldatei %1 existiert nicht.";
+inline constexpr const char* kDestinationNotWritable
+    = "FEHLER: Keine Berechtigung, die Zieldatei %1 zu schreiben. Bitte prüfen Sie die Rechte der Datei "
+      "und ihres Ordners.";
+inline constexpr const char* kDestinationNotCreated
+    = "FEHLER: Die Zieldatei %1 kann nicht angelegt oder geöffnet werden.";
+inline constexpr const char* kDestinationNotReplaced
+    = "FEHLER: Das Ergebnis konnte nicht unter dem Namen %1 gespeichert werden. Die bisherige Datei ist "
+      "unverändert.";
+inline constexpr const char* kDestinationTooLarge
+    = "FEHLER: Die Zieldatei %1 würde größer als 4 GB, mehr Daten kann eine Wavedatei nicht aufnehmen. "
+      "Bitte filtern Sie einen kleineren Bereich.";
+
 } // namespace faceton::msg

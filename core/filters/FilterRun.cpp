@@ -1,5 +1,7 @@
 #include "core/filters/FilterRun.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "core/filters/RunDocument.h"
 #include "core/platform/Services.h"
 #include "core/wave/FileNames.h"
+#include "core/wave/ReplaceFile.h"
 
 namespace faceton {
 
@@ -62,8 +65,13 @@ private:
     FilterRequester* requester_;
 };
 
-// One run from the open source to the closed destination. The destructor is the common end of
-// every way out: player stopped, status closed, files closed, busy cleared.
+// One run from the open source to the closed destination. Everything that can refuse the run
+// (source, range, channels, the destination's format and length, the user's answers, the
+// filter's Prepare) is settled before the destination is touched. A new destination is written
+// under a name of its own beside it and takes the destination's name only when the run has
+// ended well, so a failed run leaves the user's old file as it was; a sync run writes into the
+// existing file in place. The destructor is the common end of every way out: filter deleted,
+// player stopped, status closed, files closed, an unfinished replacement removed, busy cleared.
 class Run {
 public:
     Run(RunContext& ctx, bool preview, int32_t typeId, FilterRequester* requester);
@@ -74,21 +82,33 @@ public:
     int Execute(const std::string& sourcePath, const std::string& destinationPath);
 
 private:
-    int OpenSource(const std::string& path);
-    int ConfirmDestination(const std::string& sourcePath, const std::string& destinationPath);
-    int CheckChannels();
+    bool WritesFile() const;
+    [[nodiscard]] int OpenSource(const std::string& path);
+    [[nodiscard]] int ConfirmDestination(const std::string& sourcePath);
+    [[nodiscard]] int CheckChannels();
     void AlignRange();
+    [[nodiscard]] int PositionSource();
     WaveFormat OutputFormat() const;
-    int OpenDestination(const std::string& path);
-    int PlaceSyncWrite();
-    int StartWriteBuffer();
-    int PositionSource();
-    int OpenPreview();
-    int Filter();
-    int EndFilter(std::unique_ptr<CAudioFilter> filter, FilterLink& link);
-    int FailFilter(std::unique_ptr<CAudioFilter> filter, FilterLink& link);
-    bool CloseDestinationFile();
+    [[nodiscard]] int InspectSyncDestination();
+    [[nodiscard]] int PlaceSyncWrite();
+    [[nodiscard]] int CheckSizeLimit();
+    [[nodiscard]] int PrepareFilter();
+    [[nodiscard]] int OpenDestination();
+    [[nodiscard]] int OpenReplacement();
+    [[nodiscard]] int OpenSyncDestination();
+    int ReportDestinationError(int error) const;
+    [[nodiscard]] int StartWriteBuffer();
+    [[nodiscard]] int OpenPreview();
+    [[nodiscard]] int Filter();
+    [[nodiscard]] int EndFilter();
+    [[nodiscard]] int FailFilter();
+    void DeleteFilter();
+    bool ReachedSizeLimit() const;
+    [[nodiscard]] bool CloseDestinationFile();
+    void DiscardReplacement();
     void Warn(const char* text, MsgIcon icon = MsgIcon::Warning) const;
+    void WarnAboutDestination(const char* text) const;
+    void WarnWriteFailure(bool sizeLimit) const;
 
     RunContext& ctx_;
     RunState& state_;
@@ -98,9 +118,17 @@ private:
     FilterRequester* requester_;
     CWaveFile source_;
     CWaveFile destination_;
+    std::string destinationPath_; // as the document names it
+    std::string replacement_; // the new file written beside it, until it takes its name
     bool destinationFile_ = false; // the destination is a file open for writing
     bool playing_ = false; // the destination goes to the player
-    uint32_t destinationLength_ = 0; // its data bytes when it was opened
+    bool syncExisting_ = false; // a sync run into an existing file, written in place
+    WaveFormat destinationFormat_; // of the file the run writes
+    uint32_t destinationLength_ = 0; // its data bytes before the run
+    std::unique_ptr<CAudioFilter> filter_;
+    std::optional<FilterLink> link_;
+    int32_t lookBack_ = 0;
+    int32_t lookAhead_ = 0;
     std::optional<CRunStatus> status_;
 };
 
@@ -119,6 +147,7 @@ Run::Run(RunContext& ctx, bool preview, int32_t typeId, FilterRequester* request
 
 Run::~Run()
 {
+    DeleteFilter();
     if (ctx_.player)
         ctx_.player->StopPlayback();
     state_.statusDialog = nullptr;
@@ -126,6 +155,7 @@ Run::~Run()
     source_.Close();
     // Closing finishes a file this run created; one it opened is left as it is.
     destination_.Close();
+    DiscardReplacement();
     state_.busy = false;
 }
 
@@ -134,28 +164,53 @@ void Run::Warn(const char* text, MsgIcon icon) const
     prompter_.ShowMessage(text, msg::kProgramCaption, icon);
 }
 
+void Run::WarnAboutDestination(const char* text) const
+{
+    Warn(FormatPercent1(text, destinationPath_).c_str());
+}
+
+void Run::WarnWriteFailure(bool sizeLimit) const
+{
+    if (sizeLimit)
+        WarnAboutDestination(msg::kDestinationTooLarge);
+    else
+        Warn(msg::kCannotWriteDestination);
+}
+
+bool Run::WritesFile() const
+{
+    return !destinationPath_.empty() && !IsNoDestinationType(typeId_);
+}
+
 int Run::Execute(const std::string& sourcePath, const std::string& destinationPath)
 {
+    destinationPath_ = destinationPath;
     int result = OpenSource(sourcePath);
     if (result == kGoOn)
-        result = ConfirmDestination(sourcePath, destinationPath);
+        result = ConfirmDestination(sourcePath);
     if (result == kGoOn)
         result = CheckChannels();
-    if (result != kGoOn)
-        return result;
-    AlignRange();
-    result = OpenDestination(destinationPath);
-    if (result == kGoOn)
-        result = PlaceSyncWrite();
-    if (result == kGoOn)
-        result = StartWriteBuffer();
-    if (result == kGoOn)
+    if (result == kGoOn) {
+        AlignRange();
         result = PositionSource();
+    }
+    if (result == kGoOn)
+        result = InspectSyncDestination();
+    if (result == kGoOn)
+        result = CheckSizeLimit();
     if (result != kGoOn)
         return result;
+    // The filter and the player see the format that will be written before any file is opened.
+    destination_.SetFormat(destinationFormat_);
     status_.emplace(state_, source_.Format(), typeId_);
     state_.statusDialog = &*status_;
     result = OpenPreview();
+    if (result == kGoOn)
+        result = PrepareFilter();
+    if (result == kGoOn)
+        result = OpenDestination();
+    if (result == kGoOn)
+        result = StartWriteBuffer();
     if (result != kGoOn)
         return result;
     if (typeId_ == kSpeedChangeType && state_.sync)
@@ -165,31 +220,45 @@ int Run::Execute(const std::string& sourcePath, const std::string& destinationPa
 
 int Run::OpenSource(const std::string& path)
 {
-    if (source_.OpenRead(path) == WaveOk)
+    // A rate of 0 from a damaged header would make every filter write nothing but silence.
+    if (source_.OpenRead(path) == WaveOk && source_.Format().samplesPerSec > 0)
         return kGoOn;
+    source_.Close();
     if (!state_.flags.cancel)
         Warn(msg::kCannotReadSource);
     return RunErrSource;
 }
 
-int Run::ConfirmDestination(const std::string& sourcePath, const std::string& destinationPath)
+int Run::ConfirmDestination(const std::string& sourcePath)
 {
-    if (destinationPath.empty() || IsNoDestinationType(typeId_))
+    if (!WritesFile())
         return kGoOn;
     // Writing into the file being read would destroy the source.
-    if (SameFile(sourcePath, destinationPath)) {
+    if (SameFile(sourcePath, destinationPath_)) {
         Warn(msg::kIncompatibleDestination);
         return RunErrDestination;
     }
-    if (preview_ || state_.sync || !FileExists(destinationPath))
+    // A folder can be neither overwritten nor written into, and a device or pipe must never be
+    // replaced by a file: no question about them.
+    std::error_code ec;
+    const auto status = std::filesystem::status(destinationPath_, ec);
+    if (std::filesystem::is_directory(status)) {
+        WarnAboutDestination(msg::kDestinationIsFolder);
+        return RunErrDestination;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        WarnAboutDestination(msg::kDestinationNotCreated);
+        return RunErrDestination;
+    }
+    if (preview_ || state_.sync || !FileExists(destinationPath_))
         return kGoOn;
     const std::string_view pattern = msg::kOverwriteDestination;
     const size_t at = pattern.find("%s");
     const std::string text
-        = std::string(pattern.substr(0, at)) + destinationPath + std::string(pattern.substr(at + 2));
+        = std::string(pattern.substr(0, at)) + destinationPath_ + std::string(pattern.substr(at + 2));
     const MsgAnswer answer
         = prompter_.AskYesNo(text, msg::kFileExistsCaption, MsgIcon::Question, MsgAnswer::No);
-    return answer == MsgAnswer::Yes ? kGoOn : RunEnded;
+    return answer == MsgAnswer::Yes ? kGoOn : RunDeclined;
 }
 
 int Run::CheckChannels()
@@ -219,6 +288,18 @@ void Run::AlignRange()
         state_.rangeEnd = state_.rangeStart;
 }
 
+int Run::PositionSource()
+{
+    const uint32_t data = source_.DataBytes();
+    if (data == 0 || data <= state_.rangeStart || source_.Seek(state_.rangeStart, SeekOrigin::Start) < 0) {
+        Warn(msg::kPositionNotFound);
+        return RunErrPosition;
+    }
+    state_.cursor
+        = ReadCursor {state_.rangeStart, state_.rangeEnd, state_.rangeStart, false, &ctx_.services.pump};
+    return kGoOn;
+}
+
 WaveFormat Run::OutputFormat() const
 {
     const WaveFormat& in = source_.Format();
@@ -232,44 +313,192 @@ WaveFormat Run::OutputFormat() const
     return out;
 }
 
-int Run::OpenDestination(const std::string& path)
+// A sync run writes into the existing destination in the destination's own format (its sample
+// width may differ from the source's). Its format and length are read here, without opening it
+// for writing, so that a refusal or a declined question leaves it untouched.
+int Run::InspectSyncDestination()
 {
-    const WaveFormat format = OutputFormat();
-    if (path.empty() || IsNoDestinationType(typeId_)) {
-        destination_.SetFormat(format);
-        return kGoOn;
+    destinationFormat_ = OutputFormat();
+    if (!WritesFile() || !state_.sync || !FileExists(destinationPath_))
+        return PlaceSyncWrite();
+    if (const int error = WritableError(destinationPath_))
+        return ReportDestinationError(error);
+    CWaveFile existing;
+    const int code = existing.OpenRead(destinationPath_);
+    if (code != WaveOk) {
+        CWaveFile::ReportFileError(code, prompter_);
+        return RunErrDestination;
     }
-    const WaveWriteMode mode = state_.sync ? WaveWriteMode::Overwrite : WaveWriteMode::New;
-    if (destination_.OpenWrite(path, format, mode) != WaveOk) {
+    const WaveFormat& format = existing.Format();
+    if (format.channels != destinationFormat_.channels
+        || format.samplesPerSec != destinationFormat_.samplesPerSec) {
         Warn(msg::kIncompatibleDestination);
         return RunErrDestination;
     }
-    destinationFile_ = true;
-    destinationLength_ = destination_.DataBytes();
+    destinationFormat_ = format;
+    destinationLength_ = existing.DataBytes();
+    syncExisting_ = true;
+    return PlaceSyncWrite();
+}
+
+// Positions are compared and converted in frames: the source's byte offsets mean other frames
+// in a destination of another sample width.
+int Run::PlaceSyncWrite()
+{
+    const uint32_t sourceFrame = source_.Format().blockAlign;
+    const uint32_t destinationFrame = destinationFormat_.blockAlign;
+    const uint64_t startFrames = state_.rangeStart / sourceFrame;
+    const uint64_t rangeFrames = (state_.rangeEnd - state_.rangeStart) / sourceFrame;
+    uint64_t at = 0;
+    if (WritesFile() && state_.sync) {
+        const uint32_t length = destinationLength_;
+        const uint64_t lengthFrames = length / destinationFrame;
+        at = startFrames * destinationFrame;
+        if (lengthFrames < startFrames) {
+            state_.lengthChanged = true;
+            if (length < 4
+                || prompter_.AskYesNo(msg::kDestinationTooShort, msg::kProgramCaption) != MsgAnswer::Yes)
+                return RunDeclined;
+            at = length;
+        } else if (startFrames + rangeFrames > lengthFrames) {
+            state_.lengthChanged = true;
+        }
+    }
+    state_.writeStart = static_cast<uint32_t>(std::min<uint64_t>(at, kMaxWaveDataBytes));
+    state_.writeEnd
+        = static_cast<uint32_t>(std::min<uint64_t>(at + rangeFrames * destinationFrame, kMaxWaveDataBytes));
     return kGoOn;
 }
 
-int Run::PlaceSyncWrite()
+// Where the output's size follows from the range, a destination that would outgrow what a wave
+// file can describe is refused before anything is written. The speed change writes a length of
+// its own; it is stopped by the writer at the limit instead.
+int Run::CheckSizeLimit()
 {
-    if (!destinationFile_ || !state_.sync)
+    if (!WritesFile() || typeId_ == kSpeedChangeType)
         return kGoOn;
-    const uint32_t length = destinationLength_;
-    uint32_t at = state_.rangeStart;
-    if (length < state_.rangeStart) {
-        state_.lengthChanged = true;
-        if (length < 4
-            || prompter_.AskYesNo(msg::kDestinationTooShort, msg::kProgramCaption) != MsgAnswer::Yes)
-            return RunEnded;
-        at = length;
-    } else if (state_.rangeEnd > length) {
-        state_.lengthChanged = true;
+    const uint64_t frames = (state_.rangeEnd - state_.rangeStart) / source_.Format().blockAlign;
+    const uint64_t end = uint64_t {state_.writeStart} + frames * destinationFormat_.blockAlign;
+    if (end <= kMaxWaveDataBytes)
+        return kGoOn;
+    WarnAboutDestination(msg::kDestinationTooLarge);
+    return RunErrWrite;
+}
+
+int Run::PrepareFilter()
+{
+    const FilterEnvironment env {&ctx_.services.presets, ctx_.markers, &state_.status, &state_};
+    try {
+        filter_ = ctx_.createFilter ? ctx_.createFilter(typeId_, env, prompter_)
+                                    : CreateFilter(typeId_, env, prompter_);
+    } catch (const std::bad_alloc&) {
+        // reported below like any filter that could not be made
     }
-    if (destination_.Seek(at, SeekOrigin::Start) < 0) {
+    if (!filter_) {
+        Warn(msg::kNoMemory, MsgIcon::Error);
+        return RunErrNoFilter;
+    }
+    link_.emplace(state_, requester_, *filter_);
+    filter_->SetParams(state_.liveParams);
+    filter_->SetBypass(state_.bypass);
+    filter_->SetKeepResidue(state_.keepResidue);
+    int ready = 0;
+    const char* failure = nullptr;
+    try {
+        ready = filter_->Prepare(source_, destination_);
+        failure = filter_->PrepareFailureText();
+    } catch (const std::bad_alloc&) {
+        ready = 0;
+    }
+    if (ready == 0) {
+        DeleteFilter();
+        if (failure)
+            Warn(failure);
+        else
+            Warn(msg::kNoMemory, MsgIcon::Error);
+        return RunErrNoFilter;
+    }
+    lookBack_ = filter_->GetLookBack();
+    lookAhead_ = filter_->GetLookAhead();
+    return kGoOn;
+}
+
+int Run::OpenDestination()
+{
+    if (!WritesFile())
+        return kGoOn;
+    const int result = syncExisting_ ? OpenSyncDestination() : OpenReplacement();
+    if (result != kGoOn)
+        return result;
+    destinationFile_ = true;
+    return kGoOn;
+}
+
+// A new destination is written beside the old one (or beside where it will stand) and renamed
+// over it at the end; a destination that is a link has its target replaced.
+int Run::OpenReplacement()
+{
+    const std::string target = ReplacementTarget(destinationPath_);
+    // A file the user has made read-only is not replaced behind its back.
+    if (FileExists(target))
+        if (const int error = WritableError(target))
+            return ReportDestinationError(error);
+    const FileBeside beside = CreateFileBeside(target);
+    if (beside.path.empty())
+        return ReportDestinationError(beside.error);
+    replacement_ = beside.path;
+    const int code = destination_.OpenWrite(replacement_, destinationFormat_, WaveWriteMode::New);
+    if (code == WaveOk)
+        return kGoOn;
+    // The header alone did not fit: the disk is full.
+    Warn(CWaveFile::ErrorText(code).c_str());
+    return code == WaveErrWrite ? RunErrWrite : RunErrDestination;
+}
+
+int Run::OpenSyncDestination()
+{
+    const int code = destination_.OpenWrite(destinationPath_, destinationFormat_, WaveWriteMode::Overwrite);
+    if (code != WaveOk) {
+        // It changed since it was inspected.
+        if (code == WaveErrFormat)
+            Warn(msg::kIncompatibleDestination);
+        else
+            Warn(CWaveFile::ErrorText(code).c_str());
+        return RunErrDestination;
+    }
+    if (destination_.Seek(state_.writeStart, SeekOrigin::Start) < 0) {
         Warn(msg::kPositionNotFound);
         return RunErrPosition;
     }
-    state_.writeStart = at;
     return kGoOn;
+}
+
+int Run::ReportDestinationError(int error) const
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        WarnAboutDestination(msg::kDestinationFolderMissing);
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        WarnAboutDestination(msg::kDestinationNotWritable);
+        break;
+    case EISDIR:
+        WarnAboutDestination(msg::kDestinationIsFolder);
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        Warn(msg::kCannotWriteDestination);
+        break;
+    default:
+        WarnAboutDestination(msg::kDestinationNotCreated);
+        break;
+    }
+    return RunErrDestination;
 }
 
 int Run::StartWriteBuffer()
@@ -280,21 +509,9 @@ int Run::StartWriteBuffer()
     return RunErrWriteBuffer;
 }
 
-int Run::PositionSource()
-{
-    const uint32_t data = source_.DataBytes();
-    if (data == 0 || data <= state_.rangeStart || source_.Seek(state_.rangeStart, SeekOrigin::Start) < 0) {
-        Warn(msg::kPositionNotFound);
-        return RunErrPosition;
-    }
-    state_.cursor
-        = ReadCursor {state_.rangeStart, state_.rangeEnd, state_.rangeStart, false, &ctx_.services.pump};
-    return kGoOn;
-}
-
 int Run::OpenPreview()
 {
-    if (destinationFile_ || IsNoDestinationType(typeId_) || IsPlayingOrPaused(ctx_.transport))
+    if (WritesFile() || IsNoDestinationType(typeId_) || IsPlayingOrPaused(ctx_.transport))
         return kGoOn;
     if (!ctx_.player
         || ctx_.player->OpenPlayStream(destination_.Format(), state_.rangeEnd - state_.rangeStart) != 0)
@@ -308,49 +525,38 @@ int Run::OpenPreview()
 
 int Run::Filter()
 {
-    const FilterEnvironment env {&ctx_.services.presets, ctx_.markers, &state_.status, &state_};
-    std::unique_ptr<CAudioFilter> filter;
-    try {
-        filter = ctx_.createFilter ? ctx_.createFilter(typeId_, env, prompter_)
-                                   : CreateFilter(typeId_, env, prompter_);
-    } catch (const std::bad_alloc&) {
-        // reported below like any filter that could not be made
-    }
-    if (!filter) {
-        Warn(msg::kNoMemory, MsgIcon::Error);
-        return RunErrNoFilter;
-    }
-    FilterLink link(state_, requester_, *filter);
-    filter->SetParams(state_.liveParams);
-    filter->SetBypass(state_.bypass);
-    filter->SetKeepResidue(state_.keepResidue);
-    try {
-        filter->Prepare(source_, destination_);
-    } catch (const std::bad_alloc&) {
-        link.Release();
-        Warn(msg::kNoMemory, MsgIcon::Error);
-        return RunErrNoFilter;
-    }
-    const int32_t lookBack = filter->GetLookBack();
-    const int32_t lookAhead = filter->GetLookAhead();
-
-    while (source_.ReadBlock(lookBack, lookAhead, state_.cursor) == 0)
-        if (filter->ProcessBlock(source_, destination_) == 0)
-            return FailFilter(std::move(filter), link);
-    return EndFilter(std::move(filter), link);
+    while (source_.ReadBlock(lookBack_, lookAhead_, state_.cursor) == 0)
+        if (filter_->ProcessBlock(source_, destination_) == 0)
+            return FailFilter();
+    return EndFilter();
 }
 
-int Run::EndFilter(std::unique_ptr<CAudioFilter> filter, FilterLink& link)
+void Run::DeleteFilter()
 {
-    filter->Finish(source_, destination_);
+    link_.reset();
+    filter_.reset();
+}
+
+int Run::EndFilter()
+{
+    filter_->Finish(source_, destination_);
     if (typeId_ == kNoiseSampleType && requester_)
         requester_->OnNoiseSampleDone();
-    link.Release();
-    filter.reset();
+    DeleteFilter();
     if (destinationFile_) {
-        if (!CloseDestinationFile()) {
-            Warn(msg::kCannotWriteDestination);
+        // What Finish wrote may have met the size limit too.
+        const bool full = ReachedSizeLimit();
+        if (!CloseDestinationFile() || full) {
+            WarnWriteFailure(full);
             return RunErrWrite;
+        }
+        // A cancelled run keeps what it has written, like one that ended.
+        if (!replacement_.empty()) {
+            if (ReplaceFileWith(replacement_, ReplacementTarget(destinationPath_)) != 0) {
+                WarnAboutDestination(msg::kDestinationNotReplaced);
+                return RunErrWrite;
+            }
+            replacement_.clear();
         }
     } else if (playing_ && !state_.flags.cancel) {
         ctx_.player->QueuePlayBlock(destination_, true);
@@ -362,16 +568,24 @@ int Run::EndFilter(std::unique_ptr<CAudioFilter> filter, FilterLink& link)
     return RunEnded;
 }
 
-int Run::FailFilter(std::unique_ptr<CAudioFilter> filter, FilterLink& link)
+int Run::FailFilter()
 {
-    link.Release();
-    filter.reset();
+    DeleteFilter();
     if (!destinationFile_)
         return RunErrWrite;
-    // What was written before the failure stays readable.
-    CloseDestinationFile();
-    Warn(msg::kCannotWriteDestination);
+    const bool full = ReachedSizeLimit();
+    // In place, what was written before the failure stays readable; a replacement is dropped.
+    if (replacement_.empty())
+        (void)CloseDestinationFile(); // the message below covers a failed close too
+    WarnWriteFailure(full);
     return RunErrWrite;
+}
+
+// The writer refuses the first value that would take the data past what a RIFF header can
+// describe; a full disk stops it anywhere else.
+bool Run::ReachedSizeLimit() const
+{
+    return uint64_t {destination_.DataBytes()} + destination_.Format().blockAlign > kMaxWaveDataBytes;
 }
 
 bool Run::CloseDestinationFile()
@@ -391,6 +605,15 @@ bool Run::CloseDestinationFile()
     destination_.Close();
     destinationFile_ = false;
     return ok;
+}
+
+void Run::DiscardReplacement()
+{
+    if (replacement_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(replacement_, ec);
+    replacement_.clear();
 }
 
 } // namespace
@@ -414,7 +637,7 @@ int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string
     if (IsPlayingOrPaused(ctx.transport))
         return RunNotStarted;
     state.status = {};
-    state.writeStart = 0;
+    state.writeStart = state.writeEnd = 0;
     state.lengthChanged = false;
     Run run(ctx, preview, typeId, requester);
     return run.Execute(sourcePath, destinationPath);
@@ -446,7 +669,7 @@ void RefreshDestination(RunContext& ctx, RunDocument& document)
     if (!s.sync)
         document.RebuildPeakFile(0, 0);
     else
-        document.RebuildPeakFile(s.writeStart, s.lengthChanged ? 0 : s.rangeEnd);
+        document.RebuildPeakFile(s.writeStart, s.lengthChanged ? 0 : s.writeEnd);
     document.UpdateAllViews();
 }
 

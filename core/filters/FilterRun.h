@@ -22,18 +22,22 @@ constexpr int32_t kNoiseSampleType = 9;
 constexpr int32_t kSpeedChangeType = 21;
 constexpr int32_t kMarkSilenceType = 27;
 
-// Results of ExecuteRun (RunFilter passes them on).
+// Results of ExecuteRun (RunFilter passes them on). Every failure has shown its message; a run
+// that fails after it began to write leaves a destination it was to replace as it was.
 enum RunResult : int {
-    RunEnded = 0, // finished, cancelled, or abandoned by the user's answer
+    RunEnded = 0, // finished or cancelled (a cancelled run keeps what it wrote)
     RunNotStarted = 1, // another run was in progress (now cancelled), or the player plays
     RunErrPosition = 2, // a position in the source or the destination could not be reached
+    // Nothing was written: the user declined the overwrite or the sync-append question, or a
+    // sync destination is too short to append to. Not a failure, yet no result either.
+    RunDeclined = 3,
     RunErrNeedsMono = 4, // stereo source for a mono-input channel mode
     RunErrNeedsStereo = 5, // mono source for a stereo-input channel mode
-    RunErrNoFilter = 6, // the filter object could not be made
+    RunErrNoFilter = 6, // the filter object could not be made or prepared (memory, noise profile)
     RunErrWriteBuffer = 7, // the destination's write buffer could not be set up
-    RunErrWrite = 8, // writing the destination failed
+    RunErrWrite = 8, // writing the destination failed, or it would outgrow a wave file (4 GiB)
     RunErrSource = 9, // the source could not be opened
-    RunErrDestination = 10, // the destination exists with an incompatible format
+    RunErrDestination = 10, // the destination cannot be opened or created, or its format differs
 };
 
 // The dialog that asked for a run, as the run sees it.
@@ -66,7 +70,9 @@ int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId, FilterRequ
     bool preview, int32_t channelMode, const FilterParams& params);
 
 // The run itself over ctx.state's range, channel mode and sync flag; an empty destination path
-// writes no file. Returns a RunResult.
+// writes no file. Nothing is written before every check has passed; a new destination file is
+// written beside its name and replaces it when the run ended (a cancelled run included), a sync
+// destination is written in place. Returns a RunResult.
 int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string& destinationPath,
     bool preview, int32_t typeId, FilterRequester* requester);
 

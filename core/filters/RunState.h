@@ -27,9 +27,11 @@ struct RunState {
     bool busy = false; // a run is in progress
     RunStatus status; // figures the running filter reports (clicks)
     CRunStatus* statusDialog = nullptr; // the open status display, none outside a run
-    // Where the run began to write into the destination file and whether it changed that file's
-    // length; read after the run to refresh the destination's envelope.
+    // Where the run began to write into the destination file, where its range ends there (the
+    // destination's own byte offsets) and whether it changed that file's length; read after the
+    // run to refresh the destination's envelope.
     uint32_t writeStart = 0;
+    uint32_t writeEnd = 0;
     bool lengthChanged = false;
 };
 

@@ -59,9 +59,7 @@ int CFileConversionFilter::LoadPreset(const std::string& name)
     FilterParams fields {};
     if (ReadPreset(name, fields) != 0)
         return 1;
-    for (const FilterParamRow& param : kParams)
-        params_[param.index] = fields[param.presetOrder];
-    paramsChanged_ = 1;
+    TakePresetValues(kParams, fields);
     return 0;
 }
 

@@ -152,7 +152,9 @@ int CGraphicEqFilter::LoadPreset(const std::string& name)
     FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
-    SetParams(values);
+    FilterParams positions = params_;
+    faceton::TakePresetValues(kParams, values, positions);
+    SetParams(positions);
     return 0;
 }
 

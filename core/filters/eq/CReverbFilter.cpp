@@ -111,8 +111,7 @@ int CReverbFilter::LoadPreset(const std::string& name)
     FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
-    std::copy_n(values.begin(), 5, params_.begin());
-    paramsChanged_ = 1;
+    TakePresetValues(kParams, values);
     return 0;
 }
 

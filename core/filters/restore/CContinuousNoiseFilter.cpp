@@ -124,8 +124,7 @@ int CContinuousNoiseFilter::LoadPreset(const std::string& name)
     FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
-    std::copy_n(values.begin(), 4, params_.begin());
-    paramsChanged_ = 1;
+    TakePresetValues(kParams, values);
     // A running transform keeps its size; the new one applies from the next Prepare.
     const int bands = NoiseBandsForIndex(params_[3]);
     if (!running_ && bands != 0 && bands != n_) {
@@ -144,6 +143,7 @@ int CContinuousNoiseFilter::LoadPreset(const std::string& name)
 int CContinuousNoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 {
     running_ = false;
+    prepareFailure_ = nullptr;
     const WaveFormat& format = source.Format();
     if (!allocated_ || format.samplesPerSec == 0)
         return 0;
@@ -155,8 +155,10 @@ int CContinuousNoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     m_ = 2 * n_;
     if (!thresholdsValid_ && hasCurve_)
         ComputeThresholds(curve_);
-    if (!thresholdsValid_)
+    if (!thresholdsValid_) {
+        prepareFailure_ = msg::kNoNoiseSample;
         return 0;
+    }
 
     channels_ = format.channels == 2 ? 2 : 1;
     sampleRate_ = format.samplesPerSec;

@@ -33,7 +33,7 @@ public:
     // the parameter entry is missing (nothing taken) or the curve cannot be read (the parameters
     // are taken, the curve and thresholds stay: the caller shows msg::kNoisePresetUnreadable).
     int LoadPreset(const std::string& name) override;
-    // Returns 0 without a profile (no curve and no thresholds: the caller shows
+    // Returns 0 without a profile (no curve and no thresholds; PrepareFailureText is then
     // msg::kNoNoiseSample) or when memory was short; else 1.
     int Prepare(CWaveFile& source, CWaveFile& destination) override;
     int ProcessBlock(CWaveFile& source, CWaveFile& destination) override;

@@ -97,8 +97,7 @@ int CImpulseFilter::LoadPreset(const std::string& name)
     FilterParams values {};
     if (ReadPreset(name, values) != 0)
         return 1;
-    for (const FilterParamRow& p : kParams)
-        params_[p.index] = values[p.presetOrder];
+    TakePresetValues(kParams, values);
     params_[3] = 0;
     static_assert(std::size(kParams) == kPresetValues);
     return 0;

@@ -89,7 +89,7 @@ TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
     const std::string source = Wave("song.wav", 2, Staircase(k16, 100));
     for (const std::string& args : std::vector<std::string> {"", "lowpass", "nosuch " + source,
              "lowpass " + source + " --range 5:", "lowpass " + source + " --range 9000:100",
-             "lowpass " + source + " --frobnicate", "lowpass " + source + " --mode abc",
+             "lowpass " + source + " --frobnicate", "convert " + source + " --mode abc",
              "lowpass " + source + " --gains 1,2", "lowpass " + source + " --gains 1,1,1,1,1,1,1,1,1,1,1",
              "lowpass " + source + " -o", "lowpass " + source + " extra", "continuous " + source}) {
         const Outcome o = Cli("filter " + args);
@@ -151,11 +151,12 @@ TEST_F(CliFilter, ExitCodeIsTheResultOfTheRun)
         std::string args;
         int status;
     };
-    for (const Case& c : {Case {dir.File("missing.wav"), 9}, Case {source + " -o " + source, 10},
-             Case {source + " --sync -o " + mono, 10}, Case {mono + " --mode 3", 5},
-             Case {source + " --mode 1", 4}, Case {source + " --range 900000:0", 2},
-             Case {"--no " + source + " -o " + other, 0}}) {
-        const Outcome o = Cli("filter " + name + " " + c.args);
+    for (const Case& c :
+        {Case {name + " " + dir.File("missing.wav"), 9}, Case {name + " " + source + " -o " + source, 10},
+            Case {name + " " + source + " --sync -o " + mono, 10}, Case {"convert " + mono + " --mode 3", 5},
+            Case {"convert " + source + " --mode 1", 4}, Case {name + " " + source + " --range 900000:0", 2},
+            Case {name + " " + source + " -o " + other, 1}}) {
+        const Outcome o = Cli("filter " + c.args);
         EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
     }
     EXPECT_EQ(ReadBytes(other), otherBefore); // the overwrite question was answered No
@@ -192,8 +193,8 @@ TEST_F(CliFilter, FasterSpeedInSyncModeEndsTheDestinationWhereItsOutputEnds)
     // 20000 bytes kept, 40000 played 1.5 times as fast, then the rest of the source: no stale
     // samples of the old destination after it.
     EXPECT_NEAR(static_cast<double>(written->data.size()), 20000 + 40000 / 1.5 + 20000, 16);
-    EXPECT_EQ(Slice(written->data, written->data.size() - 20000, written->data.size()),
-        Slice(data, 60000, 80000));
+    EXPECT_EQ(
+        Slice(written->data, written->data.size() - 20000, written->data.size()), Slice(data, 60000, 80000));
 }
 
 TEST_F(CliFilter, ParametersAreCheckedAgainstTheFiltersTable)
@@ -244,7 +245,8 @@ TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromAPresetOrACapturedRange)
     };
 
     for (const std::string profile : {"--preset hiss", "--noise 0:88200"}) {
-        const Outcome o = Cli("filter continuous " + source + " " + profile + " -o " + dir.File("clean.wav"));
+        const Outcome o
+            = Cli("--yes filter continuous " + source + " " + profile + " -o " + dir.File("clean.wav"));
 
         EXPECT_EQ(o.status, 0) << profile << ": " << o.err;
         const auto written = ReadWaveFile(dir.File("clean.wav"));
@@ -282,6 +284,119 @@ TEST_F(CliFilter, JsonCarriesTheClicksAndMarkersTheFiltersReport)
     EXPECT_LT(std::stol(m[1]), 132300 * 2);
     EXPECT_EQ(silence.status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.File("gap1.wav")));
+}
+
+// A question answered No wrote nothing: exit 1, no destination printed, the JSON says declined.
+TEST_F(CliFilter, DeclinedRunsExitOneAndPrintNoDestination)
+{
+    REQUIRE_BYPASS_FILTER(name);
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 4000));
+    const std::string other = Wave("other.wav", 2, Staircase(k16, 10, 7000));
+    const std::string shortDest = Wave("short.wav", 2, Staircase(k16, 100, 7000));
+    const auto otherBefore = ReadBytes(other);
+    const auto shortBefore = ReadBytes(shortDest);
+
+    const Outcome overwrite = Cli("--no filter " + name + " " + source + " -o " + other);
+    const Outcome json = Cli("--no filter " + name + " " + source + " -o " + other + " --json");
+    const Outcome append
+        = Cli("--no filter " + name + " " + source + " -o " + shortDest + " --sync --range 4000:0");
+
+    EXPECT_EQ(overwrite.status, 1);
+    EXPECT_EQ(overwrite.out, "");
+    EXPECT_NE(overwrite.err.find("Nichts geschrieben"), std::string::npos) << overwrite.err;
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"result\": 3"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"declined\": true"), std::string::npos) << json.out;
+    EXPECT_EQ(append.status, 1) << append.err;
+    EXPECT_NE(append.err.find("nicht lang genug"), std::string::npos) << append.err;
+    EXPECT_EQ(ReadBytes(other), otherBefore);
+    EXPECT_EQ(ReadBytes(shortDest), shortBefore);
+
+    const Outcome done = Cli("--yes filter " + name + " " + source + " -o " + other + " --json");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("\"declined\": false"), std::string::npos) << done.out;
+}
+
+// Options a filter cannot take are refused before anything is read or written.
+TEST_F(CliFilter, OptionsAFilterCannotTakeAreUsageErrors)
+{
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 1000));
+    for (const std::string& args :
+        std::vector<std::string> {"lowpass " + source + " --mode 1", "impulse " + source + " --mode 3",
+            "impulse " + source + " --keep-residue", "eq " + source + " --keep-residue",
+            "convert " + source + " --mode 7", "convert " + source + " --mode 12",
+            "convert " + source + " --set kind=7", "convert " + source + " --mode 2 --set kind=3"}) {
+        const Outcome o = Cli("--yes filter " + args);
+        EXPECT_EQ(o.status, 2) << args << "\n" << o.err;
+        EXPECT_FALSE(o.err.empty()) << args;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("song1.wav"))) << args;
+    }
+}
+
+// The conversion kind is the kind parameter, also without --mode: a stereo source mixed to mono.
+TEST_F(CliFilter, ConvertTakesItsKindFromTheParameterOrTheMode)
+{
+    const std::string source = Wave("song.wav", 2, ValueBytes(k16, {1000, 3000, -2000, 4000}));
+    for (const std::string& kind : {"--set kind=4", "--mode 4", "--mode 4 --set kind=4"}) {
+        const Outcome o = Cli("--yes filter convert " + source + " -o " + dir.File("mono.wav") + " " + kind);
+        EXPECT_EQ(o.status, 0) << kind << ": " << o.err;
+        const auto written = ReadWaveFile(dir.File("mono.wav"));
+        ASSERT_TRUE(written) << kind;
+        EXPECT_EQ(written->channels, 1) << kind;
+        EXPECT_EQ(written->data, ValueBytes(k16, {1000, -2000})) << kind; // only L
+    }
+}
+
+TEST_F(CliFilter, KeepResidueMakesTheHarmonicFilterWriteWhatItRemoves)
+{
+    std::vector<int32_t> hum;
+    for (int i = 0; i < 44100; ++i)
+        hum.push_back(static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 50 / 44100) + (i % 7) * 300));
+    const std::string source = Wave("hum.wav", 1, ValueBytes(k16, hum));
+
+    const Outcome cleaned = Cli("filter harmonic " + source + " --set freq=5000 -o " + dir.File("clean.wav"));
+    const Outcome residue
+        = Cli("filter harmonic " + source + " --set freq=5000 --keep-residue -o " + dir.File("residue.wav"));
+
+    ASSERT_EQ(cleaned.status, 0) << cleaned.err;
+    ASSERT_EQ(residue.status, 0) << residue.err;
+    EXPECT_NE(ReadWaveFile(dir.File("clean.wav"))->data, ReadWaveFile(dir.File("residue.wav"))->data);
+}
+
+// Preset values pass the same range check as --set: an extreme value is held to its range.
+TEST_F(CliFilter, PresetValuesAreHeldToTheParameterRanges)
+{
+    const std::string source = Wave("song.wav", 2, ValueBytes(k16, std::vector<int32_t>(8000, 1000)));
+    WriteFileBytes(dir.Path() / "KavixmoPresets.INI",
+        "[EqSet]\nLoud=2147483647,-2147483648,50,50,50,50,50,50,50,50,-2147483648\n");
+
+    const Outcome preset = Cli("filter eq " + source + " --preset Loud -o " + dir.File("preset.wav"));
+    const Outcome set
+        = Cli("filter eq " + source + " --set band31=100,band62=0,master=0 -o " + dir.File("set.wav"));
+
+    ASSERT_EQ(preset.status, 0) << preset.err;
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(preset.err.find("begrenzt"), std::string::npos) << preset.err;
+    EXPECT_EQ(ReadWaveFile(dir.File("preset.wav"))->data, ReadWaveFile(dir.File("set.wav"))->data);
+}
+
+// A noise preset whose curve is missing: the profile message, exit 6, and with --yes the existing
+// destination is kept as it was.
+TEST_F(CliFilter, ContinuousNoiseWithoutAReadableProfileKeepsTheDestination)
+{
+    const std::string source = Wave("song.wav", 2, Staircase(k16, 20000));
+    const std::string dest = Wave("dest.wav", 2, Staircase(k16, 100, 7000));
+    const auto before = ReadBytes(dest);
+    WriteFileBytes(dir.Path() / "KavixmoPresets.INI", "[HissfilterSet]\nBare=20,200,50,4,0,0,0,0,0,0,0\n");
+
+    const Outcome o = Cli("--yes filter continuous " + source + " --preset Bare -o " + dest);
+
+    EXPECT_EQ(o.status, 6) << o.err;
+    EXPECT_NE(o.err.find("Noch kein Noise Sample gespeichert"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Festplattenplatz"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadBytes(dest), before);
+    EXPECT_EQ(FolderEntries(dir.Path()),
+        (std::vector<std::string> {"KavixmoPresets.INI", "dest.wav", "song.wav", "stderr.txt"}));
 }
 
 } // namespace faceton::test

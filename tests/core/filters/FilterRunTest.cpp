@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "RunFixture.h"
 #include "core/filters/CRunStatus.h"
 
@@ -216,9 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Results, RunFailure,
                 f.doc.destination = f.dir.File("./source.wav");
             },
             -1, 10, kIncompatible, MsgIcon::Warning},
-        FailureCase {"DestinationFolderMissing",
-            [](RunFixture& f) { f.doc.destination = f.dir.File("missing/dest.wav"); }, -1, 10, kIncompatible,
-            MsgIcon::Warning},
         FailureCase {"NoFilterObject",
             [](RunFixture& f) {
                 f.ctx.createFilter = [](int32_t, const FilterEnvironment&, Prompter&) {
@@ -228,6 +227,14 @@ INSTANTIATE_TEST_SUITE_P(Results, RunFailure,
             -1, 6, kNoMemory, MsgIcon::Error},
         FailureCase {"OutOfMemoryInPrepare", [](RunFixture& f) { f.script.throwInPrepare = true; }, -1, 6,
             kNoMemory, MsgIcon::Error},
+        FailureCase {"PrepareFailsForMemory", [](RunFixture& f) { f.script.prepareResult = 0; }, -1, 6,
+            kNoMemory, MsgIcon::Error},
+        FailureCase {"PrepareFailsForAReasonOfItsOwn",
+            [](RunFixture& f) {
+                f.script.prepareResult = 0;
+                f.script.prepareFailure = "Kein Profil";
+            },
+            -1, 6, "Kein Profil", MsgIcon::Warning},
         FailureCase {"FilterRefusesABlock", [](RunFixture& f) { f.script.failAtBlock = 1; }, -1, 8,
             kCannotWrite, MsgIcon::Warning}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -243,37 +250,275 @@ TEST_F(RunFixture, UnknownTypeShowsBothMessagesOfTheFactoryAndTheRun)
         (std::vector<std::string> {"FEHLER: Kein Filter selektiert. Bitte nochmals ausführen.", kNoMemory}));
 }
 
-TEST_F(RunFixture, ARefusedBlockKeepsWhatWasWrittenBefore)
+// A failed run must not cost the user the destination it was to replace, nor leave a partial
+// file or its own temporary file behind.
+TEST_F(RunFixture, ARefusedBlockLeavesTheOldDestinationAndNoPartialFile)
 {
-    const auto data = Staircase16(4 * 4096);
-    doc.source = MakeWave("source.wav", 2, data);
+    doc.source = MakeWave("source.wav", 2, Staircase16(4 * 4096));
+    doc.destination = MakeWave("dest.wav", 2, Staircase16(300, 9000));
+    const auto before = ReadBytes(doc.destination);
+    prompter.answers = {MsgAnswer::Yes};
     script.failAtBlock = 2;
 
     EXPECT_EQ(Run(), 8);
 
-    const auto written = ReadWaveFile(doc.destination);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->data, Slice(data, 0, 2 * 4096 * 2));
+    EXPECT_EQ(ReadBytes(doc.destination), before);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> {"dest.wav", "source.wav"}));
+
+    doc.destination = dir.File("new.wav");
+    script.blocks = 0;
+    EXPECT_EQ(Run(), 8);
+    EXPECT_FALSE(std::filesystem::exists(doc.destination));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> {"dest.wav", "source.wav"}));
 }
 
-TEST_F(RunFixture, AFullDiskEndsTheRunWithAValidPartialFile)
+TEST_F(RunFixture, AFullDiskKeepsTheOldDestination)
 {
-    const auto data = Staircase16(200000);
-    doc.source = MakeWave("source.wav", 2, data);
-    doc.destination = dir.File("dest.wav");
+    doc.source = MakeWave("source.wav", 2, Staircase16(200000));
+    doc.destination = MakeWave("dest.wav", 2, Staircase16(300, 9000));
+    const auto before = ReadBytes(doc.destination);
+    prompter.answers = {MsgAnswer::Yes};
     int result = 0;
     {
         FileSizeLimit full(100000);
         result = Run();
     }
     EXPECT_EQ(result, 8);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {kCannotWrite});
+    EXPECT_EQ(prompter.Texts(),
+        (std::vector<std::string> {
+            "The destination file alreadys exists, do you want to overwrite " + doc.destination,
+            kCannotWrite}));
+    EXPECT_EQ(ReadBytes(doc.destination), before);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> {"dest.wav", "source.wav"}));
+}
+
+TEST_F(RunFixture, AFullDiskInSyncModeKeepsAValidFileWithWhatWasWritten)
+{
+    const auto data = Staircase16(200000);
+    doc.source = MakeWave("source.wav", 2, data);
+    doc.destination = MakeWave("dest.wav", 2, Staircase16(20000, 9000));
+    doc.sync = true;
+    int result = 0;
+    {
+        FileSizeLimit full(100000);
+        result = Run();
+    }
+    EXPECT_EQ(result, 8);
     const auto written = ReadWaveFile(doc.destination);
     ASSERT_TRUE(written);
-    EXPECT_GT(written->data.size(), 0u);
+    EXPECT_GE(written->data.size(), 40000u);
     EXPECT_LE(written->data.size(), 100000u);
     EXPECT_EQ(written->data, Slice(data, 0, written->data.size()));
 }
+
+// Every refusal after the overwrite question has been answered Yes leaves the destination as it
+// was: it is opened only once everything else is settled.
+struct LateRefusal {
+    const char* name;
+    std::function<void(RunFixture&)> setup;
+    int32_t channelMode;
+    int result;
+};
+
+class RefusalAfterYes : public RunFixture, public ::testing::WithParamInterface<LateRefusal> { };
+
+TEST_P(RefusalAfterYes, LeavesTheDestinationUntouched)
+{
+    const LateRefusal& c = GetParam();
+    doc.source = MakeWave("source.wav", 2, Staircase16(3 * 4096));
+    doc.destination = MakeWave("dest.wav", 2, Staircase16(300, 9000));
+    const auto before = ReadBytes(doc.destination);
+    prompter.answers = {MsgAnswer::Yes};
+    script.folder = dir.Path().string();
+    c.setup(*this);
+
+    EXPECT_EQ(Run(19, false, c.channelMode), c.result) << Messages();
+
+    EXPECT_EQ(ReadBytes(doc.destination), before);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> {"dest.wav", "source.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RefusalAfterYes,
+    ::testing::Values(LateRefusal {"Channels", [](RunFixture&) {}, 1, 4},
+        LateRefusal {
+            "RangeStartPastTheData", [](RunFixture& f) { f.doc.selectionStart = 3 * 4096 * 2; }, -1, 2},
+        LateRefusal {"FilterNotMade",
+            [](RunFixture& f) {
+                f.ctx.createFilter = [](int32_t, const FilterEnvironment&, Prompter&) {
+                    return std::unique_ptr<CAudioFilter>();
+                };
+            },
+            -1, 6},
+        LateRefusal {"PrepareFails", [](RunFixture& f) { f.script.prepareResult = 0; }, -1, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunFixture, TheFilterIsPreparedBeforeTheDestinationExists)
+{
+    doc.source = MakeWave("source.wav", 2, Staircase16(100));
+    doc.destination = dir.File("dest.wav");
+    script.folder = dir.Path().string();
+
+    EXPECT_EQ(Run(), 1);
+
+    EXPECT_EQ(script.folderAtPrepare, std::vector<std::string> {"source.wav"});
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> {"dest.wav", "source.wav"}));
+}
+
+TEST_F(RunFixture, ADestinationThatIsALinkHasItsTargetReplaced)
+{
+    const auto data = Staircase16(1000);
+    doc.source = MakeWave("source.wav", 2, data);
+    const std::string target = MakeWave("target.wav", 2, Staircase16(50, 9000));
+    doc.destination = dir.File("link.wav");
+    std::filesystem::create_symlink(target, doc.destination);
+    prompter.answers = {MsgAnswer::Yes};
+
+    EXPECT_EQ(Run(), 1);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(doc.destination));
+    EXPECT_EQ(ReadWaveFile(target)->data, data);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string> {"link.wav", "source.wav", "target.wav"}));
+}
+
+// The continuous noise filter without a noise profile: its own message, no destination.
+TEST_F(RunFixture, ContinuousNoiseWithoutAProfileSaysSoAndWritesNothing)
+{
+    doc.source = MakeWave("source.wav", 2, Staircase16(3 * 4096));
+    doc.destination = dir.File("dest.wav");
+    ctx.createFilter = nullptr; // the real factory
+
+    EXPECT_EQ(Run(8), 6);
+
+    EXPECT_EQ(prompter.Texts(),
+        std::vector<std::string> {
+            "Noch kein Noise Sample gespeichert. Bitte vor Benutzung dieses Filters ein "
+            "Noise Sample anlegen."});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"source.wav"});
+    EXPECT_FALSE(state.busy);
+    EXPECT_EQ(state.runningFilter, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destinations that cannot be written: each with its own message, nothing written.
+
+class DestinationFailure;
+
+struct DestinationCase {
+    const char* name;
+    std::function<std::string(DestinationFailure&)> setup; // returns the expected message
+    int result;
+    const char* caption;
+    int32_t channelMode = -1;
+};
+
+class DestinationFailure : public RunFixture, public ::testing::WithParamInterface<DestinationCase> {
+public:
+    // Makes path unwritable until the test ends; returns message, or nothing when it cannot.
+    std::string Locked(const std::string& path, const std::string& message)
+    {
+        lock = std::make_unique<UnwritableFile>(path);
+        return lock->Active() ? message : std::string();
+    }
+    std::unique_ptr<UnwritableFile> lock;
+};
+
+TEST_P(DestinationFailure, ShowsItsOwnMessage)
+{
+    const DestinationCase& c = GetParam();
+    doc.source = MakeWave("source.wav", 2, Staircase16(3 * 4096));
+    const std::string expected = c.setup(*this);
+    if (expected.empty())
+        GTEST_SKIP() << "the file system cannot make this case";
+    const auto entries = FolderEntries(dir.Path());
+
+    EXPECT_EQ(Run(19, false, c.channelMode), c.result);
+
+    ASSERT_EQ(prompter.messages.size(), 1u) << Messages();
+    EXPECT_EQ(prompter.messages[0].text, expected);
+    EXPECT_EQ(prompter.messages[0].caption, c.caption);
+    EXPECT_EQ(FolderEntries(dir.Path()), entries);
+    EXPECT_TRUE(script.calls.empty() || script.calls.back() == "~");
+    EXPECT_FALSE(state.busy);
+}
+
+std::string WithPath(const char* text, const std::string& path)
+{
+    return FormatPercent1(text, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, DestinationFailure,
+    ::testing::Values(DestinationCase {"FolderMissing",
+                          [](DestinationFailure& f) {
+                              f.doc.destination = f.dir.File("missing/dest.wav");
+                              return WithPath("FEHLER: Der Ordner für die Zieldatei %1 existiert nicht.",
+                                  f.doc.destination);
+                          },
+                          10, "Faceton"},
+        DestinationCase {"IsAFolder",
+            [](DestinationFailure& f) {
+                f.doc.destination = f.dir.File("folder.wav");
+                std::filesystem::create_directory(f.doc.destination);
+                f.prompter.answers = {MsgAnswer::Yes};
+                return WithPath("FEHLER: Das Ziel %1 ist ein Ordner und keine Datei. Bitte wählen Sie einen "
+                                "Dateinamen.",
+                    f.doc.destination);
+            },
+            10, "Faceton"},
+        DestinationCase {"IsAPipe",
+            [](DestinationFailure& f) {
+                f.doc.destination = f.dir.File("pipe.wav");
+                ::mkfifo(f.doc.destination.c_str(), 0644);
+                f.prompter.answers = {MsgAnswer::Yes};
+                return WithPath(
+                    "FEHLER: Die Zieldatei %1 kann nicht angelegt oder geöffnet werden.", f.doc.destination);
+            },
+            10, "Faceton"},
+        DestinationCase {"FolderReadOnly",
+            [](DestinationFailure& f) {
+                std::filesystem::create_directory(f.dir.File("locked"));
+                f.doc.destination = f.dir.File("locked/dest.wav");
+                return f.Locked(f.dir.File("locked"),
+                    WithPath(
+                        "FEHLER: Keine Berechtigung, die Zieldatei %1 zu schreiben. Bitte prüfen Sie die "
+                        "Rechte der Datei und ihres Ordners.",
+                        f.doc.destination));
+            },
+            10, "Faceton"},
+        DestinationCase {"SyncDestinationReadOnly",
+            [](DestinationFailure& f) {
+                f.doc.sync = true;
+                f.doc.destination = f.MakeWave("dest.wav", 2, Staircase16(100));
+                return f.Locked(f.doc.destination,
+                    WithPath(
+                        "FEHLER: Keine Berechtigung, die Zieldatei %1 zu schreiben. Bitte prüfen Sie die "
+                        "Rechte der Datei und ihres Ordners.",
+                        f.doc.destination));
+            },
+            10, "Faceton"},
+        DestinationCase {"SyncDestinationNoWaveFile",
+            [](DestinationFailure& f) {
+                f.doc.sync = true;
+                f.doc.destination = f.dir.File("dest.wav");
+                WriteBytes(f.doc.destination, std::vector<uint8_t>(100, 'x'));
+                return std::string("FEHLER: Diese Wavedatei enthält ein nicht unterstütztes Format.");
+            },
+            10, "File Error"},
+        DestinationCase {"LargerThanAWaveFileCanBe",
+            [](DestinationFailure& f) {
+                // A mono source of 2.5 GB (sparse) converted to stereo would need 5 GB.
+                const std::string big = f.dir.File("big.wav");
+                WriteBytes(big, WaveHeader(WaveSpec {1, 16, 44100}, 2500000000u));
+                std::filesystem::resize_file(big, 44 + 2500000000ull);
+                f.doc.source = big;
+                f.doc.sourceChannels = 1;
+                f.doc.destination = f.dir.File("dest.wav");
+                return WithPath(
+                    "FEHLER: Die Zieldatei %1 würde größer als 4 GB, mehr Daten kann eine Wavedatei "
+                    "nicht aufnehmen. Bitte filtern Sie einen kleineren Bereich.",
+                    f.doc.destination);
+            },
+            8, "Faceton", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Questions and refusals before anything is written.
@@ -570,6 +815,113 @@ TEST_F(SyncRun, SpeedChangeRefreshesToTheEndOfTheFile)
     EXPECT_EQ(Run(kSpeedChangeType), 1);
 
     EXPECT_NE(std::find(doc.calls.begin(), doc.calls.end(), "RebuildPeakFile 1000 0"), doc.calls.end());
+}
+
+// A destination of another sample width: positions are whole frames, never the source's bytes.
+class SyncRunOtherWidth : public SyncRun {
+protected:
+    // The 24-bit bytes of the source's 16-bit values [from, to).
+    std::vector<uint8_t> Widened(size_t from, size_t to) const
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = from; i < to; ++i)
+            bytes.insert(bytes.end(), {0, source[2 * i], source[2 * i + 1]});
+        return bytes;
+    }
+    void MakeDestination24(size_t values)
+    {
+        doc.destination = dir.File("dest24.wav");
+        WriteWave(doc.destination, k24, Staircase(k24, values, 20000));
+    }
+    const WaveSpec k24 {1, 24, 44100};
+};
+
+TEST_F(SyncRunOtherWidth, ARangeInsideOverwritesTheSameFrames)
+{
+    MakeDestination24(4000); // 12000 bytes
+    const auto before = ReadBytes(doc.destination);
+    doc.selectionStart = 1000; // frames 500 ... 1500
+    doc.selectionEnd = 3000;
+
+    EXPECT_EQ(Run(), 1);
+
+    auto expected = before;
+    const auto filtered = Widened(500, 1500);
+    std::copy(filtered.begin(), filtered.end(), expected.begin() + 44 + 1500);
+    EXPECT_EQ(ReadBytes(doc.destination), expected);
+    EXPECT_NE(std::find(doc.calls.begin(), doc.calls.end(), "RebuildPeakFile 1500 4500"), doc.calls.end());
+}
+
+TEST_F(SyncRunOtherWidth, ADestinationShorterInFramesIsAppendedTo)
+{
+    MakeDestination24(400); // 1200 bytes, yet only 400 frames: frame 500 lies beyond it
+    const auto old = ReadWaveFile(doc.destination)->data;
+    doc.selectionStart = 1000;
+    doc.selectionEnd = 3000;
+    prompter.answers = {MsgAnswer::Yes};
+
+    EXPECT_EQ(Run(), 1);
+
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    auto expected = old;
+    const auto appended = Widened(500, 1500);
+    expected.insert(expected.end(), appended.begin(), appended.end());
+    EXPECT_EQ(ReadWaveFile(doc.destination)->data, expected);
+}
+
+// Nothing written because the user said No, or because a sync destination is too short to append
+// to: declined, which is neither success nor failure.
+TEST_F(SyncRun, DeclinedRunsSayDeclined)
+{
+    MakeDestination(1); // too short to ask
+    doc.selectionStart = 1000;
+    EXPECT_EQ(Run(), RunDeclined);
+
+    MakeDestination(100);
+    prompter.answers = {MsgAnswer::No};
+    EXPECT_EQ(Run(), RunDeclined);
+
+    doc.sync = false;
+    prompter.answers = {MsgAnswer::No};
+    doc.calls.clear();
+    EXPECT_EQ(Run(), RunDeclined);
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_EQ(std::count(doc.calls.begin(), doc.calls.end(), "UpdateAllViews"), 0);
+}
+
+// A wave file cannot hold more than 4 GiB of data. Sparse files stand in for the big ones: a
+// source of 4294967294 data bytes and a sync destination just short of the limit, so that the
+// appended range runs past it. Where the output's length follows from the range the run is
+// refused before it writes; the speed change (a length of its own) is stopped by the writer.
+// Either way the message names the limit, not a full disk.
+TEST_F(SyncRun, AppendingPastTheSizeLimitSaysSo)
+{
+    const uint32_t sourceBytes = 4294967294u;
+    const uint32_t destinationBytes = 4294767240u;
+    doc.source = dir.File("big.wav");
+    WriteBytes(doc.source, WaveHeader(WaveSpec {1, 16, 44100}, sourceBytes));
+    std::filesystem::resize_file(doc.source, 44 + uint64_t {sourceBytes});
+    doc.destination = dir.File("dest.wav");
+    WriteBytes(doc.destination, WaveHeader(WaveSpec {1, 16, 44100}, destinationBytes));
+    std::filesystem::resize_file(doc.destination, 44 + uint64_t {destinationBytes});
+    doc.selectionStart = sourceBytes - 200000;
+    const std::string tooLarge
+        = FormatPercent1("FEHLER: Die Zieldatei %1 würde größer als 4 GB, mehr Daten kann eine "
+                         "Wavedatei nicht aufnehmen. Bitte filtern Sie einen kleineren Bereich.",
+            doc.destination);
+
+    prompter.answers = {MsgAnswer::Yes};
+    EXPECT_EQ(Run(), 8);
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_EQ(std::filesystem::file_size(doc.destination), 44 + uint64_t {destinationBytes});
+
+    prompter.answers = {MsgAnswer::Yes};
+    EXPECT_EQ(Run(kSpeedChangeType), 8);
+    EXPECT_EQ(prompter.Texts().back(), tooLarge);
+    EXPECT_EQ(prompter.Texts()[1], tooLarge);
+    const auto size = std::filesystem::file_size(doc.destination);
+    EXPECT_GT(size, 44 + uint64_t {destinationBytes});
+    EXPECT_LE(size, 44 + uint64_t {kMaxWaveDataBytes});
 }
 
 TEST_F(SyncRun, AMissingDestinationIsCreated)

@@ -3,6 +3,9 @@
 #include <fstream>
 
 #include "core/filters/CPresetList.h"
+#include "core/filters/eq/CGraphicEqFilter.h"
+#include "core/filters/eq/CReverbFilter.h"
+#include "core/filters/restore/CImpulseFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -270,6 +273,40 @@ TEST_F(PresetFile, DeleteAsksAndRemovesOnYes)
     EXPECT_EQ(list.Combo().selected, 0);
     EXPECT_EQ(list.CurrentName(), "Default");
     EXPECT_EQ(FileText(), "[ImpulseSet]\nDefault=1,1,1,1,1,1,1,1,1,1,1\n");
+}
+
+// A presets file edited by hand or damaged must not carry a filter beyond what its controls allow:
+// the dialog's load and every filter object's load hold each value to its parameter's range.
+TEST_F(PresetFile, LoadedValuesAreHeldToTheParameterRanges)
+{
+    const std::string extreme = "2147483647,-2147483648,50,101,-1,50,50,50,50,50,-2147483648";
+    presets.WriteString("EqSet", "Wild", extreme);
+    list.SetSection("Eq", CGraphicEqFilter::Params());
+    list.FillList();
+    FilterParams values {};
+    EXPECT_EQ(LoadByName("Wild", values), 0);
+    EXPECT_EQ(values, (FilterParams {100, 0, 50, 100, 0, 50, 50, 50, 50, 50, 0}));
+
+    const FilterEnvironment env {&presets, nullptr, nullptr, nullptr};
+    CGraphicEqFilter eq(env);
+    EXPECT_EQ(eq.LoadPreset("Wild"), 0);
+    EXPECT_EQ(eq.GetParams(), (FilterParams {100, 0, 50, 100, 0, 50, 50, 50, 50, 50, 0}));
+
+    presets.WriteString("ReverbSetSet", "Wild", "-5,1000,9,-3,0,0,0,0,0,0,0");
+    CReverbFilter reverb(env);
+    EXPECT_EQ(reverb.LoadPreset("Wild"), 0);
+    const FilterParams reverbParams = reverb.GetParams();
+    EXPECT_EQ((std::vector<int32_t>(reverbParams.begin(), reverbParams.begin() + 5)),
+        (std::vector<int32_t> {0, 99, 3, 0, 1}));
+
+    presets.WriteString("ImpulseSet", "Wild", "999999,0,2,-1,5,0,0,0,0,0,0");
+    CImpulseFilter impulse(env);
+    EXPECT_EQ(impulse.LoadPreset("Wild"), 0);
+    const FilterParams impulseParams = impulse.GetParams();
+    EXPECT_EQ(impulseParams[0], 12000); // threshold
+    EXPECT_EQ(impulseParams[1], 2); // size
+    EXPECT_EQ(impulseParams[2], 0); // type
+    EXPECT_EQ(impulseParams[5], 1); // precision
 }
 
 } // namespace faceton::test

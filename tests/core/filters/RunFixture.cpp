@@ -46,7 +46,10 @@ int ScriptedFilter::Prepare(CWaveFile& source, CWaveFile&)
     script_.samplesPerSec = source.Format().samplesPerSec;
     if (script_.throwInPrepare)
         throw std::bad_alloc();
-    return 1;
+    if (!script_.folder.empty())
+        script_.folderAtPrepare = FolderEntries(script_.folder);
+    prepareFailure_ = script_.prepareFailure;
+    return script_.prepareResult;
 }
 
 int ScriptedFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)

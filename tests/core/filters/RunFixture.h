@@ -32,6 +32,10 @@ struct FilterScript {
     int failAtBlock = -1; // ProcessBlock refuses this block (0-based)
     int cancelAtBlock = -1; // sets the run's cancel flag after writing half of this block
     bool throwInPrepare = false;
+    int prepareResult = 1; // what Prepare answers
+    const char* prepareFailure = nullptr; // the reason a failing Prepare names
+    std::string folder; // when set, Prepare lists it into folderAtPrepare
+    std::vector<std::string> folderAtPrepare;
     int32_t lookBack = 0;
     int32_t lookAhead = 0;
     int extraValuesInFinish = 0; // zeros written by Finish (a filter that changes the length)
