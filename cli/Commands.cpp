@@ -9,6 +9,7 @@
 #include "cli/CmdNoiseProfile.h"
 #include "cli/CmdNormalize.h"
 #include "cli/CmdPeaks.h"
+#include "cli/CmdPlaylist.h"
 
 namespace faceton::cli {
 
@@ -22,6 +23,7 @@ const std::vector<Command>& AllCommands()
         {"peaks", kPeaksUsage, CmdPeaks},
         {"markers", kMarkersUsage, CmdMarkers},
         {"normalize", kNormalizeUsage, CmdNormalize},
+        {"playlist", kPlaylistUsage, CmdPlaylist},
     };
     return commands;
 }
