@@ -4,6 +4,7 @@
 
 #include "cli/CmdEdit.h"
 #include "cli/CmdFilter.h"
+#include "cli/CmdImportMp3.h"
 #include "cli/CmdInfo.h"
 #include "cli/CmdMarkers.h"
 #include "cli/CmdNoiseProfile.h"
@@ -24,6 +25,7 @@ const std::vector<Command>& AllCommands()
         {"markers", kMarkersUsage, CmdMarkers},
         {"normalize", kNormalizeUsage, CmdNormalize},
         {"playlist", kPlaylistUsage, CmdPlaylist},
+        {"import-mp3", kImportMp3Usage, CmdImportMp3},
     };
     return commands;
 }
