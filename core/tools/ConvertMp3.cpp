@@ -191,11 +191,13 @@ bool WritePcm(CWaveFile& wave, const int16_t* pcm, size_t bytes)
     return true;
 }
 
-// Decodes every frame from the first on into the wave file. False on a read or write error.
+// Decodes every frame from the first on into the wave file. False on a read or write error,
+// and when not a single frame could be decoded: a header alone is no audio.
 bool DecodeFrames(int fd, const FirstFrame& first, CMp3Decoder& decoder, CWaveFile& wave)
 {
     FrameBuffer input(fd, first.offset);
     std::array<int16_t, kMaxFramePcmBytes / 2> pcm;
+    bool decoded = false;
     for (;;) {
         if (input.Unconsumed() <= kRefillAt && !input.AtEnd()) {
             if (!input.Fill())
@@ -203,18 +205,19 @@ bool DecodeFrames(int fd, const FirstFrame& first, CMp3Decoder& decoder, CWaveFi
             continue;
         }
         if (input.Unconsumed() < static_cast<size_t>(kMp3HeaderBytes))
-            return true;
+            return decoded;
         const FrameDecode frame = decoder.DecodeFrame(input.Data(), input.Unconsumed(), pcm.data());
         switch (frame.result) {
         case FrameResult::Decoded:
             if (!WritePcm(wave, pcm.data(), frame.produced))
                 return false;
             input.Consume(frame.consumed);
+            decoded = true;
             break;
         case FrameResult::Incomplete:
             // A frame cut off by the end of the file is left out.
             if (input.AtEnd())
-                return true;
+                return decoded;
             if (!input.Fill())
                 return false;
             break;
