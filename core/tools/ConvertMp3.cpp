@@ -22,6 +22,10 @@ constexpr size_t kBufferBytes = 16384;
 // The buffer is refilled when this many unconsumed bytes or fewer remain.
 constexpr size_t kRefillAt = 1000;
 constexpr size_t kTagHeaderBytes = 10;
+// Free-format headers whose length the first-frame search tries to find; after that many
+// failures they are passed over, so that a file of unconfirmed headers costs no more than one
+// of plain bytes.
+constexpr int kFreeFormatGuesses = 16;
 
 // Where the search for the first frame starts: behind an ID3v2.3 tag, 10 bytes in for a tag of
 // any other version (which is not skipped), else at the start.
@@ -52,6 +56,7 @@ bool FindFirstFrame(int fd, int64_t start, FirstFrame& first)
     int64_t windowStart = start;
     size_t windowBytes = 0;
     bool atEnd = false;
+    int guesses = 0;
     for (int64_t p = start;;) {
         if (p + static_cast<int64_t>(kReadBlock) > windowStart + static_cast<int64_t>(windowBytes) && !atEnd) {
             const int64_t got = ReadSomeAt(fd, window.data(), window.size(), p);
@@ -73,7 +78,11 @@ bool FindFirstFrame(int fd, int64_t start, FirstFrame& first)
         }
         const size_t available = std::min(windowBytes - i, kReadBlock);
         int freeBytes = 0;
-        const int length = ParseFrameHeader(window.data() + i, available, first.header, 0, &freeBytes);
+        const bool guess = guesses < kFreeFormatGuesses;
+        const int length = ParseFrameHeader(window.data() + i, available, first.header, guess ? 0 : -1, &freeBytes);
+        Mp3Header seen;
+        if (length == 0 && guess && DecodeMp3Header(window.data() + i, available, seen) && seen.bitrateIndex == 0)
+            ++guesses;
         if (length > kMp3HeaderBytes) {
             first.offset = windowStart + static_cast<int64_t>(i);
             first.length = length;

@@ -81,9 +81,13 @@ FrameDecode CMp3Decoder::DecodeFrame(const uint8_t* bytes, size_t available, int
 {
     FrameDecode out;
     mpg123_handle* h = d_->handle.get();
+    // The stream is checked before the length: a free-format header in a stream with a bit rate
+    // must not start a search for its length at every sync.
     Mp3Header header;
-    const int length = h ? ParseFrameHeader(bytes, available, header, d_->freeBytes) : 0;
-    if (length <= kMp3HeaderBytes || !header.SameStream(d_->first))
+    if (!h || !DecodeMp3Header(bytes, available, header) || !header.SameStream(d_->first))
+        return out;
+    const int length = ParseFrameHeader(bytes, available, header, d_->freeBytes);
+    if (length <= kMp3HeaderBytes)
         return out;
     if (static_cast<size_t>(length) > available) {
         out.result = FrameResult::Incomplete;

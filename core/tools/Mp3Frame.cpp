@@ -132,7 +132,9 @@ int ParseFrameHeader(const uint8_t* bytes, size_t available, Mp3Header& header, 
     Mp3Header h;
     if (!DecodeMp3Header(bytes, available, h))
         return 0;
-    if (h.bitrateIndex == 0 && freeBytes <= 0) {
+    if (h.bitrateIndex == 0 && freeBytes < 0)
+        return 0;
+    if (h.bitrateIndex == 0 && freeBytes == 0) {
         freeBytes = FindFreeBytes(bytes, available, h);
         if (freeBytes == 0)
             return 0;

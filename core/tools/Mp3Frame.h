@@ -49,10 +49,10 @@ constexpr int kFreeFormatWindow = 10000;
 bool DecodeMp3Header(const uint8_t* bytes, size_t available, Mp3Header& header);
 
 // The frame length of a header at bytes (0 = not a valid header). A free-format header takes
-// freeBytes when it is above 0; otherwise its length is found as the distance to the next header
-// of the same stream between kFreeFormatMin and kFreeFormatMax bytes ahead that the header after
-// it confirms (within available bytes), and *foundFreeBytes (when given) receives the length
-// without padding.
+// freeBytes when it is above 0, is refused when it is below 0, and with 0 its length is found as
+// the distance to the next header of the same stream between kFreeFormatMin and kFreeFormatMax
+// bytes ahead that the header after it confirms (within available bytes); *foundFreeBytes (when
+// given) then receives the length without padding.
 int ParseFrameHeader(const uint8_t* bytes, size_t available, Mp3Header& header, int freeBytes = 0,
     int* foundFreeBytes = nullptr);
 
