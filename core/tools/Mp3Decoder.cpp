@@ -60,6 +60,7 @@ bool CMp3Decoder::InitDecoder(const Mp3Header& header, int frameLength, int free
         && mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS | MPG123_AUTO_RESAMPLE, 0) == MPG123_OK
         && mpg123_format_none(h) == MPG123_OK
         && mpg123_format(h, header.SampleRate(), channels, MPG123_ENC_SIGNED_16) == MPG123_OK;
+    // The library counts a free-format frame without its four header bytes.
     if (ok && header.bitrateIndex == 0)
         ok = mpg123_param(h, MPG123_FREEFORMAT_SIZE, freeBytes - kMp3HeaderBytes, 0) == MPG123_OK;
     if (!ok || !d_->OpenStream()) {

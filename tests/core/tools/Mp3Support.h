@@ -16,7 +16,7 @@ bool HaveProgram(const std::string& name);
 // A wave file of a tone and a sweep (different ones per channel), seconds long.
 std::string SineWave(const TempDir& dir, const std::string& name, int channels, int rate, double seconds);
 
-// Runs a shell command in the background of a test; fails the test when it does not succeed.
+// Runs a shell command, its output discarded; fails the test when it does not succeed.
 void MustRun(const std::string& command);
 
 // The 16-bit samples of a wave file written by the converter; channels and rate receive its
