@@ -182,6 +182,39 @@ TEST_F(Mp3Import, LayerOneFramesBuiltByHand)
     }
 }
 
+TEST_F(Mp3Import, EveryFrameIsDecoded)
+{
+    // Frames of zeros behind the header decode to silence (no bits allocated, empty side
+    // information). Frames longer than the refill mark straddle the buffer's refills; tiny ones
+    // leave many frames in the last buffer.
+    struct Case {
+        const char* name;
+        std::string header;
+        int length;
+        int count;
+        int channels;
+        int samplesPerFrame;
+    };
+    const Case cases[] = {
+        {"1728-byte Layer II frames", FrameHeader(3, 2, 14, 2, false, 0), 1728, 30, 2, 1152},
+        {"1440-byte Layer III frames", FrameHeader(3, 1, 14, 2, false, 0), 1440, 30, 2, 1152},
+        {"72-byte frames", FrameHeader(0, 1, 1, 2, false, 3), 72, 50, 1, 576},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string stream;
+        for (int i = 0; i < test.count; ++i)
+            stream += SilentFrame(test.header, test.length);
+        const std::string wave = Convert(Write("frames.mp3", stream));
+        ASSERT_FALSE(wave.empty());
+        int channels = 0;
+        const std::vector<int16_t> samples = ConvertedSamples(wave, &channels);
+        EXPECT_EQ(channels, test.channels);
+        EXPECT_EQ(samples.size(), static_cast<size_t>(test.count * test.samplesPerFrame * test.channels));
+        fs::remove(wave);
+    }
+}
+
 TEST_F(Mp3Import, FrameHeaders)
 {
     struct Case {
