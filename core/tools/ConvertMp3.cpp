@@ -254,7 +254,8 @@ WaveFormat PcmFormat(const Mp3OutputInfo& info)
 
 int ConvertMp3(const std::string& mp3Path, std::string& wavePath, const std::string& tempPath)
 {
-    FileHandle mp3(::open(mp3Path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a pipe under the name must not stall the open; it is refused below.
+    FileHandle mp3(::open(mp3Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status { };
     if (mp3.Get() < 0 || ::fstat(mp3.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return -1;

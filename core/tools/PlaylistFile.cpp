@@ -100,7 +100,8 @@ std::string FormatPlaylistTime(int64_t ms)
 PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries)
 {
     entries.clear();
-    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a pipe under the name must not stall the open; it is refused below.
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status { };
     if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return PlaylistRead::CannotOpen;

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <ctime>
 #include <limits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/platform/Prompter.h"
 #include "core/platform/SettingsStore.h"
@@ -24,6 +26,20 @@ bool EqualNoCase(const std::string& a, const char* b)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return i == a.size() && !b[i];
+}
+
+// The file for reading, or none when it is missing, unreadable or not a regular file (a pipe
+// would stall the opening).
+std::FILE* OpenRegularFile(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status { };
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        if (std::FILE* file = ::fdopen(fd, "rb"))
+            return file;
+    if (fd >= 0)
+        ::close(fd);
+    return nullptr;
 }
 
 } // namespace
@@ -50,7 +66,7 @@ CTipState::CTipState(CSettingsStore& settings, Prompter& prompter, std::string f
 {
     showAtStartup_ = settings_.GetProfileInt(settings::kTipStartUp) == 0;
     long position = settings_.GetProfileInt(settings::kTipFilePos);
-    file_.reset(std::fopen(fileName.c_str(), "rb"));
+    file_.reset(OpenRegularFile(fileName));
     if (!file_) {
         tip_ = kTipsMissingText;
         return;

@@ -407,6 +407,8 @@ TEST_F(Mp3Import, InputWithoutFramesFails)
     std::string none = dir_.File("none.wav");
     EXPECT_EQ(ConvertMp3(dir_.File("missing.mp3"), none, temp_.Path()), -1);
     EXPECT_EQ(ConvertMp3(dir_.Path(), none, temp_.Path()), -1);
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.mp3").c_str(), 0600), 0);
+    EXPECT_EQ(ConvertMp3(dir_.File("pipe.mp3"), none, temp_.Path()), -1);
 }
 
 // Makes a folder unwritable for the test's lifetime, also for root (immutable flag).

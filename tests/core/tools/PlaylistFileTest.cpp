@@ -205,7 +205,8 @@ TEST_F(PlaylistTest, AHugeFileIsRefusedWithoutReadingIt)
 TEST_F(PlaylistTest, FilesThatCannotBeOpened)
 {
     fs::create_directory(dir_.File("folder.wls"));
-    for (const std::string& path : {dir_.File("missing.wls"), dir_.File("folder.wls")}) {
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.wls").c_str(), 0600), 0);
+    for (const std::string& path : {dir_.File("missing.wls"), dir_.File("folder.wls"), dir_.File("pipe.wls")}) {
         SCOPED_TRACE(path);
         prompter_.messages.clear();
         CPlaylist list;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -125,6 +126,12 @@ TEST_F(TipTest, MissingFileWritesNothing)
         EXPECT_FALSE(state.ShowAtStartup());
         EXPECT_EQ(state.TipText(), kTipsMissingText);
         state.NextTip();
+        EXPECT_EQ(state.TipText(), kTipsMissingText);
+    }
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.txt").c_str(), 0600), 0);
+    {
+        CTipState state(settings_, prompter_, dir_.File("pipe.txt"));
+        EXPECT_FALSE(state.HasFile());
         EXPECT_EQ(state.TipText(), kTipsMissingText);
     }
     EXPECT_EQ(FilePos(), -99);
