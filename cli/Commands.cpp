@@ -4,11 +4,13 @@
 
 #include "cli/CmdEdit.h"
 #include "cli/CmdFilter.h"
+#include "cli/CmdImportMp3.h"
 #include "cli/CmdInfo.h"
 #include "cli/CmdMarkers.h"
 #include "cli/CmdNoiseProfile.h"
 #include "cli/CmdNormalize.h"
 #include "cli/CmdPeaks.h"
+#include "cli/CmdPlaylist.h"
 
 namespace faceton::cli {
 
@@ -22,6 +24,8 @@ const std::vector<Command>& AllCommands()
         {"peaks", kPeaksUsage, CmdPeaks},
         {"markers", kMarkersUsage, CmdMarkers},
         {"normalize", kNormalizeUsage, CmdNormalize},
+        {"playlist", kPlaylistUsage, CmdPlaylist},
+        {"import-mp3", kImportMp3Usage, CmdImportMp3},
     };
     return commands;
 }

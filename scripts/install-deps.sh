@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n fonts-liberation2 ccache
   xvfb xauth xdotool imagemagick
   sox alsa-utils
+  libmpg123-dev lame twolame ffmpeg
 )
 # Extra packages for the benchmark comparisons (scripts/bench.sh).
 if [ "${1:-}" = "--bench" ]; then
