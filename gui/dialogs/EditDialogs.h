@@ -1,0 +1,67 @@
+#pragma once
+// The small modal dialogs of the editing and CD commands: "Mix Pegel", "Stille einfügen" and
+// "Normalized Gain Scaling".
+
+#include <optional>
+
+#include <QDialog>
+
+#include "core/doc/EditCommands.h"
+
+class QDoubleSpinBox;
+class QRadioButton;
+class QSlider;
+
+// A level in dB: number field and vertical slider bound together, in steps of 0.1.
+// WIRING POINT (dialogs): becomes the shared edit-and-slider pair CEditSliderPair once it lands.
+class LevelControl : public QWidget {
+    Q_OBJECT
+public:
+    LevelControl(const QString& label, double low, double high, double value, QWidget* parent = nullptr);
+    double Value() const;
+    void SetValue(double value);
+    QDoubleSpinBox* Field() const { return field_; }
+
+private:
+    QDoubleSpinBox* field_;
+    QSlider* slider_;
+};
+
+class MixLevelDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit MixLevelDlg(QWidget* parent = nullptr);
+    double ClipboardDb() const;
+    double FileDb() const;
+    LevelControl* ClipboardLevel() const { return clipboard_; }
+    LevelControl* FileLevel() const { return file_; }
+
+private:
+    LevelControl* clipboard_;
+    LevelControl* file_;
+};
+
+class SilenceDlg : public QDialog {
+    Q_OBJECT
+public:
+    SilenceDlg(const faceton::SilenceSettings& initial, QWidget* parent = nullptr);
+    faceton::SilenceSettings Settings() const;
+    QDoubleSpinBox* LengthField() const { return length_; }
+
+private:
+    QDoubleSpinBox* length_;
+    QRadioButton* places_[3];
+};
+
+class GainScalingDlg : public QDialog {
+    Q_OBJECT
+public:
+    GainScalingDlg(double initialDb, QWidget* parent = nullptr);
+    double TargetDb() const;
+
+private:
+    LevelControl* level_;
+};
+
+// Two buttons "OK" and "Abbrechen" under a dialog.
+void AddOkCancel(QDialog& dialog, class QBoxLayout& layout);
