@@ -292,6 +292,7 @@ void CMainFrame::CreateBars()
     meterBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     meterBar_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     meterBar_->setWidget(CreateLevelMeter(meterBar_));
+    meterBar_->setMinimumWidth(meterBar_->fontMetrics().horizontalAdvance("Peak dB") + 40);
     addDockWidget(Qt::RightDockWidgetArea, meterBar_);
 }
 

@@ -1,0 +1,642 @@
+// The program's window on the offscreen platform: documents in their windows, commands through
+// the menu actions with the files checked on disk, the settings dialog, the closing questions,
+// the status panes and the bar state across a restart.
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTranslator>
+
+#include "core/doc/CKavixDoc.h"
+#include "core/platform/SettingsKeys.h"
+#include "core/wave/PeakFile.h"
+#include "gui/app/Application.h"
+#include "gui/app/ChildFrame.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/QtPrompter.h"
+#include "gui/dialogs/CSettingsDlg.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+#include "support/storageWaves.h"
+
+using faceton::MsgAnswer;
+using faceton::test::ScriptedPrompter;
+using faceton::test::TempDir;
+using faceton::test::WaveSpec;
+namespace settings = faceton::settings;
+
+namespace {
+
+constexpr WaveSpec kStereo16 {2, 16, 44100};
+constexpr size_t kFrames = 8000;
+constexpr uint32_t kDataBytes = kFrames * 4;
+
+std::vector<uint8_t> DataOf(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = faceton::test::ReadBytes(path);
+    return bytes.size() >= 44 ? std::vector<uint8_t>(bytes.begin() + 44, bytes.end()) : std::vector<uint8_t>();
+}
+
+// Answers the next modal box by polling for it every 10 ms; gives up after the watchdog.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer_.stop();
+                answer_(modal);
+            } else if (clock_.elapsed() > 10000) {
+                timer_.stop();
+            }
+        });
+        timer_.start(10);
+    }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+} // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void OpensFileInItsWindowWithPanelsAndTitle();
+    void OpeningTheSameFileTwiceKeepsOneWindow();
+    void CutPasteAndUndoThroughTheMenuChangeTheFile();
+    void PasteCommandsFollowTheClipboard();
+    void MarkersByTheContextMenuAndKeys();
+    void SettingsDialogRefusesBadValues();
+    void SettingsDialogWritesStoreAndSettings();
+    void ClosingAsksForAPendingTemporaryDestination();
+    void ExitStopsWhenADocumentRefuses();
+    void StatusPaneTexts_data();
+    void StatusPaneTexts();
+    void StatusPanesFollowTheActiveDocument();
+    void BarStateAndPlacementSurviveARestart();
+    void WindowPlacementNeedsTenNumbers();
+    void FileFiltersBecomeNameFilters();
+    void RealMessageBoxHasGermanButtonsAndItsDefault();
+    void MissingTemporaryFolderIsReportedAtStart();
+    void Screenshot();
+
+private:
+    CKavixApp& StartApp();
+    std::string MakeWave(const std::string& name, size_t frames = kFrames);
+    CChildFrame* Open(const std::string& path);
+    void Trigger(Cmd id);
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<ScriptedPrompter> prompter_;
+    std::unique_ptr<CKavixApp> app_;
+    std::string temp_;
+};
+
+void AppTest::init()
+{
+    dir_ = std::make_unique<TempDir>();
+    prompter_ = std::make_unique<ScriptedPrompter>();
+    const auto config = dir_->Path() / "config";
+    temp_ = (dir_->Path() / "temp").string();
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(temp_);
+    setenv("FACETON_CONFIG_DIR", config.c_str(), 1);
+    faceton::CSettingsStore store(faceton::CSettingsStore::DefaultFile());
+    QVERIFY(store.WriteProfileString(settings::kTempPath, temp_));
+}
+
+void AppTest::cleanup()
+{
+    app_.reset();
+    prompter_.reset();
+    dir_.reset();
+}
+
+CKavixApp& AppTest::StartApp()
+{
+    app_ = std::make_unique<CKavixApp>(AppOptions {false, prompter_.get()});
+    app_->Start("");
+    app_->Frame().activateWindow();
+    (void)QTest::qWaitForWindowActive(&app_->Frame());
+    return *app_;
+}
+
+std::string AppTest::MakeWave(const std::string& name, size_t frames)
+{
+    const std::string path = dir_->File(name);
+    faceton::test::WriteWave(path, kStereo16, faceton::test::Staircase(kStereo16, frames * 2, 1));
+    return path;
+}
+
+CChildFrame* AppTest::Open(const std::string& path)
+{
+    if (!app_->OpenDocumentFile(path))
+        return nullptr;
+    return app_->Frame().ActiveChild();
+}
+
+void AppTest::Trigger(Cmd id)
+{
+    app_->Frame().RefreshCommands();
+    QAction* action = app_->Frame().Action(id);
+    QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+    action->trigger();
+}
+
+void AppTest::OpensFileInItsWindowWithPanelsAndTitle()
+{
+    StartApp();
+    const std::string path = MakeWave("Aufnahme.wav");
+    CChildFrame* child = Open(path);
+    QVERIFY(child);
+    QCOMPARE(app_->Frame().Children().size(), size_t(1));
+    QVERIFY(child->parentWidget()->isMaximized());
+    QCOMPARE(app_->Frame().windowTitle(), QString("Faceton - [Aufnahme.wav]"));
+    const faceton::CWaveDisplay& source = child->Document().View().Panel(faceton::PanelId::Source);
+    QCOMPARE(source.WavePath(), path);
+    QCOMPARE(source.GetLength(), kDataBytes);
+    QVERIFY(child->Document().View().Panel(faceton::PanelId::Destination).IsEmpty());
+    // The document's menus appear with a document, and the opened file leads the recent list.
+    QVERIFY(app_->Frame().Action(Cmd::Cut)->isEnabled());
+    QCOMPARE(app_->GetServices().settings.GetProfileString("Recent File List", "File1", ""), path);
+
+    QVERIFY(child->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(app_->Frame().Children().empty());
+    QCOMPARE(app_->Frame().windowTitle(), QString("Faceton"));
+    app_->Frame().RefreshCommands();
+    QVERIFY(!app_->Frame().Action(Cmd::Cut)->isEnabled());
+}
+
+void AppTest::OpeningTheSameFileTwiceKeepsOneWindow()
+{
+    StartApp();
+    const std::string first = MakeWave("a.wav");
+    const std::string second = MakeWave("b.wav");
+    QVERIFY(Open(first));
+    QVERIFY(Open(second));
+    QVERIFY(Open(first));
+    QCOMPARE(app_->Frame().Children().size(), size_t(2));
+    QCOMPARE(app_->Frame().ActiveChild()->Document().SourcePath(), first);
+    // A file that is no wave file shows the wave error and leaves no window.
+    const std::string broken = dir_->File("broken.wav");
+    faceton::test::WriteBytes(broken, {'R', 'I', 'F', 'F', 1, 2, 3});
+    QVERIFY(!Open(broken));
+    QCOMPARE(app_->Frame().Children().size(), size_t(2));
+    QVERIFY(!prompter_->messages.empty());
+}
+
+void AppTest::CutPasteAndUndoThroughTheMenuChangeTheFile()
+{
+    StartApp();
+    const std::string path = MakeWave("edit.wav");
+    const std::vector<uint8_t> original = DataOf(path);
+    CChildFrame* child = Open(path);
+    QVERIFY(child);
+    faceton::CWaveDisplay& panel = child->Document().View().ActivePanel();
+
+    app_->Frame().RefreshCommands();
+    QVERIFY(!app_->Frame().Action(Cmd::Undo)->isEnabled());
+    panel.SetSelStart(400);
+    panel.SetSelEnd(800);
+    Trigger(Cmd::Copy);
+    panel.SetSelStart(1600);
+    panel.SetSelEnd(2000);
+    Trigger(Cmd::Cut);
+    std::vector<uint8_t> expected = original;
+    expected.erase(expected.begin() + 1600, expected.begin() + 2000);
+    QCOMPARE(DataOf(path), expected);
+
+    panel.SetSelStart(0);
+    panel.SetSelEnd(400);
+    Trigger(Cmd::PasteOver);
+    std::copy(original.begin() + 400, original.begin() + 800, expected.begin());
+    QCOMPARE(DataOf(path), expected);
+
+    Trigger(Cmd::Undo);
+    expected = original;
+    expected.erase(expected.begin() + 1600, expected.begin() + 2000);
+    QCOMPARE(DataOf(path), expected);
+    Trigger(Cmd::Undo);
+    QCOMPARE(DataOf(path), original);
+    app_->Frame().RefreshCommands();
+    QVERIFY(!app_->Frame().Action(Cmd::Undo)->isEnabled());
+}
+
+void AppTest::PasteCommandsFollowTheClipboard()
+{
+    StartApp();
+    CChildFrame* first = Open(MakeWave("one.wav"));
+    QVERIFY(first);
+    app_->Frame().RefreshCommands();
+    for (Cmd id : {Cmd::PasteOver, Cmd::Insert, Cmd::Mix, Cmd::PasteAsNewFile})
+        QVERIFY(!app_->Frame().Action(id)->isEnabled());
+    Trigger(Cmd::Copy);
+    app_->Frame().RefreshCommands();
+    for (Cmd id : {Cmd::PasteOver, Cmd::Insert, Cmd::Mix, Cmd::PasteAsNewFile})
+        QVERIFY(app_->Frame().Action(id)->isEnabled());
+    // Closing any document window empties the clipboard.
+    CChildFrame* second = Open(MakeWave("two.wav"));
+    QVERIFY(second);
+    QVERIFY(second->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app_->Frame().RefreshCommands();
+    QVERIFY(!app_->Clipboard().HasData());
+    QVERIFY(!app_->Frame().Action(Cmd::PasteOver)->isEnabled());
+}
+
+void AppTest::MarkersByTheContextMenuAndKeys()
+{
+    StartApp();
+    const std::string path = MakeWave("marks.wav");
+    CChildFrame* child = Open(path);
+    QVERIFY(child);
+    faceton::CWaveDisplay& panel = child->Document().View().ActivePanel();
+    if (panel.Rect().right <= panel.Rect().left)
+        panel.SetRect({0, 0, 800, 200});
+    auto contextAction = [this](const QString& text) -> QAction* {
+        for (QAction* action : app_->Frame().ContextMenu()->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    };
+    QAction* add = contextAction("Marker hinzufügen");
+    QAction* remove = contextAction("Marker löschen");
+    QVERIFY(add && remove);
+    app_->Frame().RefreshCommands();
+    QVERIFY(!app_->Frame().Action(Cmd::NextMarker)->isEnabled());
+
+    child->SetMenuPoint(QPoint(200, 50));
+    add->trigger();
+    child->SetMenuPoint(QPoint(600, 50));
+    add->trigger();
+    QCOMPARE(panel.MarkerCount(), 2);
+    QCOMPARE(panel.MarkerPosition(0), panel.XToPos(200));
+    QCOMPARE(panel.MarkerPosition(1), panel.XToPos(600));
+    // The markers live in the file's peak file.
+    QVERIFY(std::filesystem::exists(faceton::PeakFileName(path)));
+
+    app_->Frame().RefreshCommands();
+    QVERIFY(app_->Frame().Action(Cmd::NextMarker)->isEnabled());
+    QTest::keyClick(&app_->Frame(), Qt::Key_N);
+    QCOMPARE(panel.SelectedMarker(), 0);
+    QTest::keyClick(&app_->Frame(), Qt::Key_N, Qt::ShiftModifier);
+    QCOMPARE(panel.SelectedMarker(), 1);
+
+    child->SetMenuPoint(QPoint(202, 50));
+    remove->trigger();
+    QCOMPARE(panel.MarkerCount(), 1);
+    QCOMPARE(panel.MarkerPosition(0), panel.XToPos(600));
+    Trigger(Cmd::DeleteAllMarkers);
+    QCOMPARE(panel.MarkerCount(), 0);
+}
+
+void AppTest::SettingsDialogRefusesBadValues()
+{
+    {
+        faceton::CSettingsStore store(faceton::CSettingsStore::DefaultFile());
+        QVERIFY(store.WriteProfileInt(settings::kPreRollBuffs, 80));
+    }
+    StartApp();
+    CSettingsDlg dialog(app_->GetServices());
+    // A stored 80 is used as 51, shown as it is and refused until it is in 2..50.
+    QCOMPARE(dialog.PreRollField()->value(), 51);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(prompter_->Texts().back(), RangeMessage(2, 50).toStdString());
+    dialog.PreRollField()->setValue(12);
+
+    dialog.TempPathField()->setText("   ");
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(prompter_->Texts().back(),
+        std::string("Der temporäre Pfad kann nicht leer bleiben. Geben Sie einen Pfad ein."));
+
+    const std::string missing = dir_->File("nirgends");
+    dialog.TempPathField()->setText(QString::fromStdString(missing));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(prompter_->messages.back().caption, std::string("Error"));
+    QCOMPARE(prompter_->Texts().back(),
+        "Das temporäre Verzeichnis wurde nicht gefunden. Bitte geben Sie einen gültigen Pfad ein." + missing);
+
+    // The display limit is only editable without peak files.
+    dialog.NoPeakFileBox()->setChecked(false);
+    QVERIFY(!dialog.DispLimitField()->isEnabled());
+    dialog.NoPeakFileBox()->setChecked(true);
+    QVERIFY(dialog.DispLimitField()->isEnabled());
+    dialog.DispLimitField()->setText("5001");
+    dialog.TempPathField()->setText(QString::fromStdString(temp_));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(prompter_->Texts().back(), RangeMessage(0, 5000).toStdString());
+    QCOMPARE(app_->GetServices().settings.GetProfileInt(settings::kPreRollBuffs), 80);
+}
+
+void AppTest::SettingsDialogWritesStoreAndSettings()
+{
+    StartApp();
+    CSettingsDlg dialog(app_->GetServices());
+    dialog.PreRollField()->setValue(20);
+    dialog.NudgeField()->setValue(400);
+    dialog.ReactionField()->setValue(0);
+    dialog.UndoLevelsField()->setValue(5);
+    dialog.NoPeakFileBox()->setChecked(true);
+    dialog.DispLimitField()->setText("5000");
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const faceton::CSettingsStore& store = app_->GetServices().settings;
+    QCOMPARE(store.GetProfileInt(settings::kPreRollBuffs), 20);
+    QCOMPARE(store.GetProfileInt(settings::kNudge), 400);
+    QCOMPARE(store.GetProfileInt(settings::kReactionTime), 0);
+    QCOMPARE(store.GetProfileInt(settings::kMaxUndoLevs), 5);
+    QCOMPARE(store.GetProfileInt(settings::kDontUsePeakFile), 1);
+    QCOMPARE(store.GetProfileInt(settings::kDispLimit), 5000);
+    QCOMPARE(store.GetProfileString(settings::kTempPath), temp_);
+    const faceton::AppSettings& app = app_->GetServices().app;
+    QCOMPARE(app.preRollBuffs, 20);
+    QCOMPARE(app.nudge, 400);
+    QCOMPARE(app.dontUsePeakFile, 1);
+    QCOMPARE(app.dispLimit, int64_t(5000) * 1000000);
+}
+
+void AppTest::ClosingAsksForAPendingTemporaryDestination()
+{
+    StartApp();
+    struct Case {
+        const char* name;
+        std::vector<MsgAnswer> answers;
+        bool saveDialogCancelled;
+        bool windowStays;
+        bool tempFileStays;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the window", {MsgAnswer::Cancel}, false, true, true},
+        {"No deletes the destination", {MsgAnswer::No}, false, false, false},
+        {"Yes then Cancel leaves the file", {MsgAnswer::Yes}, true, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string source = MakeWave("src" + std::to_string(n) + ".wav");
+        const std::string destination = temp_ + "/kxtmp" + std::to_string(++n) + ".wav";
+        std::filesystem::copy_file(source, destination);
+        CChildFrame* child = Open(source);
+        QVERIFY(child);
+        faceton::CKavixDoc& doc = child->Document();
+        doc.SetDestinationPath(destination);
+        doc.SetDestinationIsTemp(true);
+        doc.SetModified(true);
+        doc.UpdateAllViews();
+        prompter_->answers.assign(c.answers.begin(), c.answers.end());
+        const size_t asked = prompter_->messages.size();
+        QWidget* sub = child->parentWidget();
+        const bool closed = sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(closed != c.windowStays, c.name);
+        QCOMPARE(prompter_->messages.size(), asked + 1);
+        QCOMPARE(prompter_->messages.back().caption, std::string("Save File"));
+        QCOMPARE(prompter_->messages.back().text, "Die aktuell bearbeitete Datei: " + destination
+                + " ist nicht gespeichert. Wollen Sie diese speichern?");
+        QCOMPARE(std::filesystem::exists(destination), c.tempFileStays);
+        if (c.windowStays) {
+            // Without pending results the window closes without asking.
+            QVERIFY(std::filesystem::remove(destination));
+            app_->Frame().ChildOf(source)->Document().SetModified(false);
+            QVERIFY(app_->Frame().ChildOf(source)->parentWidget()->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY2(!app_->Frame().ChildOf(source), c.name);
+    }
+}
+
+void AppTest::ExitStopsWhenADocumentRefuses()
+{
+    StartApp();
+    const std::string source = MakeWave("busy.wav");
+    const std::string destination = temp_ + "/kxtmp9.wav";
+    std::filesystem::copy_file(source, destination);
+    CChildFrame* child = Open(source);
+    QVERIFY(child);
+    child->Document().SetDestinationPath(destination);
+    child->Document().SetDestinationIsTemp(true);
+    child->Document().SetModified(true);
+    prompter_->answers = {MsgAnswer::Cancel};
+    QVERIFY(!app_->Frame().close());
+    QCOMPARE(app_->Frame().Children().size(), size_t(1));
+    prompter_->answers = {MsgAnswer::No};
+    QVERIFY(app_->Frame().close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!std::filesystem::exists(destination));
+    QVERIFY(!app_->GetServices().settings.GetProfileString(settings::kWindowPos).empty());
+}
+
+void AppTest::StatusPaneTexts_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("half a second in ms") << 0.5 << " 500.0ms";
+    QTest::newRow("two seconds") << 2.0 << "  2.00s";
+    QTest::newRow("just under a second") << 0.9999 << " 999.9ms";
+    QTest::newRow("long") << 3725.5 << "3725.50s";
+}
+
+void AppTest::StatusPaneTexts()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(SelectionPaneText(seconds), text);
+    QCOMPARE(RatePaneText(44100), QString(" 44.1kHz"));
+    QCOMPARE(RatePaneText(8000), QString("  8.0kHz"));
+    QCOMPARE(ChannelsPaneText(1), QString("Mono"));
+    QCOMPARE(ChannelsPaneText(2), QString("Stereo"));
+}
+
+void AppTest::StatusPanesFollowTheActiveDocument()
+{
+    StartApp();
+    CMainFrame& frame = app_->Frame();
+    frame.RefreshPanes();
+    QVERIFY(frame.Pane(1)->text().isEmpty());
+    QVERIFY(!frame.Pane(4)->text().isEmpty());
+    QCOMPARE(frame.Pane(0)->text(), QString("Fertig"));
+    const std::string mono = dir_->File("mono.wav");
+    faceton::test::WriteWave(mono, WaveSpec {1, 16, 22050}, faceton::test::Staircase(WaveSpec {1, 16, 22050}, 22050));
+    CChildFrame* child = Open(mono);
+    QVERIFY(child);
+    faceton::CWaveDisplay& panel = child->Document().View().ActivePanel();
+    panel.SetSelStart(0);
+    panel.SetSelEnd(22050); // half a second of 16-bit mono at 22.05 kHz
+    frame.RefreshPanes();
+    QCOMPARE(frame.Pane(1)->text(), QString("Mono"));
+    QCOMPARE(frame.Pane(2)->text(), QString(" 22.1kHz"));
+    QCOMPARE(frame.Pane(3)->text(), QString(" 500.0ms"));
+    app_->Pump().ShowStatusText("Bitte warten, die Hüllkurve wird erzeugt...");
+    QCOMPARE(frame.Pane(0)->text(), QString("Bitte warten, die Hüllkurve wird erzeugt..."));
+}
+
+void AppTest::BarStateAndPlacementSurviveARestart()
+{
+    {
+        StartApp();
+        CMainFrame& frame = app_->Frame();
+        QVERIFY(frame.FilterBar()->isVisible());
+        frame.Action(Cmd::ToggleFilterBar)->trigger();
+        QVERIFY(!frame.FilterBar()->isVisible());
+        frame.Action(Cmd::ToggleStatusBar)->trigger();
+        frame.addDockWidget(Qt::LeftDockWidgetArea, frame.MeterBar());
+        frame.setGeometry(40, 50, 900, 640);
+        frame.RefreshCommands();
+        QVERIFY(!frame.Action(Cmd::ToggleFilterBar)->isChecked());
+        QVERIFY(frame.close());
+        app_.reset();
+    }
+    const std::string placement = faceton::CSettingsStore(faceton::CSettingsStore::DefaultFile())
+                                      .GetProfileString(settings::kWindowPos);
+    WindowPlacement parsed;
+    QVERIFY(ParseWindowPlacement(placement, parsed));
+    QCOMPARE(parsed.right - parsed.left, 900);
+    QCOMPARE(parsed.bottom - parsed.top, 640);
+
+    StartApp();
+    CMainFrame& frame = app_->Frame();
+    QVERIFY(!frame.FilterBar()->isVisible());
+    QVERIFY(frame.TransportBar()->isVisible());
+    QVERIFY(frame.FileBar()->isVisible());
+    QVERIFY(!frame.statusBar()->isVisible());
+    QCOMPARE(frame.dockWidgetArea(frame.MeterBar()), Qt::LeftDockWidgetArea);
+    QCOMPARE(frame.geometry().width(), 900);
+    QCOMPARE(frame.geometry().height(), 640);
+    frame.RefreshCommands();
+    QVERIFY(!frame.Action(Cmd::ToggleFilterBar)->isChecked());
+    QVERIFY(frame.Action(Cmd::ToggleTransportBar)->isChecked());
+}
+
+void AppTest::WindowPlacementNeedsTenNumbers()
+{
+    WindowPlacement placement;
+    QVERIFY(ParseWindowPlacement("0,1,-1,-1,-1,-1,10,20,810,620", placement));
+    QCOMPARE(placement.left, 10);
+    QCOMPARE(placement.bottom, 620);
+    QCOMPARE(FormatWindowPlacement(placement), std::string("0,1,-1,-1,-1,-1,10,20,810,620"));
+    QVERIFY(!ParseWindowPlacement("0,1,-1,-1,-1,-1,10,20,810", placement));
+    QVERIFY(!ParseWindowPlacement("", placement));
+    QVERIFY(!ParseWindowPlacement("0,1,-1,-1,-1,-1,10,20,810,620,5", placement));
+
+    // Nine numbers leave the default placement.
+    {
+        faceton::CSettingsStore store(faceton::CSettingsStore::DefaultFile());
+        QVERIFY(store.WriteProfileString(settings::kWindowPos, "0,1,-1,-1,-1,-1,10,20,810"));
+    }
+    StartApp();
+    QCOMPARE(app_->Frame().size(), QSize(1000, 700));
+}
+
+void AppTest::FileFiltersBecomeNameFilters()
+{
+    QCOMPARE(ConvertFileFilter("Wave File (*.wav)|*.wav|MP3 audio (*.mp3)|*.mp3|All files (*.*)|*.*||"),
+        QStringList({"Wave File (*.wav)", "MP3 audio (*.mp3)", "All files (*)"}));
+    QCOMPARE(ConvertFileFilter("Playlist|*.wls;*.txt||"), QStringList({"Playlist (*.wls *.txt)"}));
+    QVERIFY(ConvertFileFilter("").isEmpty());
+}
+
+void AppTest::RealMessageBoxHasGermanButtonsAndItsDefault()
+{
+    QtPrompter prompter;
+    QStringList buttons;
+    QString caption;
+    QString defaultText;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text().remove('&');
+        if (box->defaultButton())
+            defaultText = box->defaultButton()->text().remove('&');
+        box->button(QMessageBox::Cancel)->click();
+    });
+    const MsgAnswer answer = prompter.AskYesNoCancel(
+        "Wirklich?", "", faceton::MsgIcon::Question, MsgAnswer::No);
+    QCOMPARE(answer, MsgAnswer::Cancel);
+    QCOMPARE(caption, QString("Faceton"));
+    QVERIFY2(buttons.contains("Ja") && buttons.contains("Nein") && buttons.contains("Abbrechen"),
+        qPrintable(buttons.join(',')));
+    QCOMPARE(defaultText, QString("Nein"));
+}
+
+void AppTest::MissingTemporaryFolderIsReportedAtStart()
+{
+    {
+        faceton::CSettingsStore store(faceton::CSettingsStore::DefaultFile());
+        QVERIFY(store.WriteProfileString(settings::kTempPath, dir_->File("fehlt")));
+    }
+    const std::string path = MakeWave("start.wav");
+    app_ = std::make_unique<CKavixApp>(AppOptions {false, prompter_.get()});
+    app_->Start(path);
+    // The file opens first, then the check speaks; start-up goes on.
+    QCOMPARE(app_->Frame().Children().size(), size_t(1));
+    QCOMPARE(prompter_->Texts().back(), std::string(kTempFolderMissing));
+}
+
+void AppTest::Screenshot()
+{
+    StartApp();
+    CChildFrame* child = Open(MakeWave("Aufnahme.wav", 44100));
+    QVERIFY(child);
+    app_->Frame().resize(1100, 720);
+    QCoreApplication::processEvents();
+    const QString file = QString::fromStdString(
+        (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "app-mainframe.png").string());
+    QVERIFY(app_->Frame().grab().save(file));
+    QMenu* edit = nullptr;
+    for (QAction* action : app_->Frame().menuBar()->actions())
+        if (action->text() == "&Bearbeiten")
+            edit = action->menu();
+    QVERIFY(edit);
+    app_->Frame().RefreshCommands();
+    edit->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(edit->grab().save(QString(file).replace("mainframe", "editmenu")));
+    edit->hide();
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+    AppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AppTest.moc"
