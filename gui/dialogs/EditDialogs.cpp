@@ -4,16 +4,22 @@
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QSlider>
 #include <QVBoxLayout>
+
+#include "gui/view/CBitmapSlider.h"
+#include "gui/view/CEditSliderPair.h"
 
 namespace {
 
-int Tenths(double value) { return static_cast<int>(std::lround(value * 10.0)); }
+// Levels are held in tenths of a dB.
+constexpr int kTenths = 10;
+
+int Tenths(double value) { return static_cast<int>(std::lround(value * kTenths)); }
 
 } // namespace
 
@@ -23,34 +29,20 @@ LevelControl::LevelControl(const QString& label, double low, double high, double
     auto* column = new QVBoxLayout(this);
     auto* caption = new QLabel(label, this);
     caption->setAlignment(Qt::AlignHCenter);
-    field_ = new QDoubleSpinBox(this);
-    field_->setRange(low, high);
-    field_->setDecimals(1);
-    field_->setSingleStep(0.1);
-    slider_ = new QSlider(Qt::Vertical, this);
-    slider_->setRange(Tenths(low), Tenths(high));
-    slider_->setMinimumHeight(140);
+    field_ = new QLineEdit(this);
+    field_->setMaximumWidth(80);
+    auto* slider = new CBitmapSlider(Qt::Vertical, this);
+    slider->setMinimumHeight(160);
+    pair_ = new CEditSliderPair(this);
+    pair_->AttachTrackbar(this, slider, field_, Tenths(low), Tenths(high), Tenths(value), false, kTenths);
     column->addWidget(caption);
-    column->addWidget(field_);
-    column->addWidget(slider_, 1, Qt::AlignHCenter);
-    connect(slider_, &QSlider::valueChanged, this, [this](int tenths) {
-        if (Tenths(field_->value()) != tenths)
-            field_->setValue(tenths / 10.0);
-    });
-    connect(field_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (slider_->value() != Tenths(v))
-            slider_->setValue(Tenths(v));
-    });
-    SetValue(value);
+    column->addWidget(field_, 0, Qt::AlignHCenter);
+    column->addWidget(slider, 1, Qt::AlignHCenter);
 }
 
-double LevelControl::Value() const { return field_->value(); }
+double LevelControl::Value() const { return pair_->Value() / static_cast<double>(kTenths); }
 
-void LevelControl::SetValue(double value)
-{
-    field_->setValue(value);
-    slider_->setValue(Tenths(field_->value()));
-}
+void LevelControl::SetValue(double value) { pair_->SetValue(Tenths(value)); }
 
 void AddOkCancel(QDialog& dialog, QBoxLayout& layout)
 {

@@ -8,23 +8,25 @@
 
 #include "core/doc/EditCommands.h"
 
+class CEditSliderPair;
 class QDoubleSpinBox;
+class QLineEdit;
 class QRadioButton;
-class QSlider;
 
-// A level in dB: number field and vertical slider bound together, in steps of 0.1.
-// WIRING POINT (dialogs): becomes the shared edit-and-slider pair CEditSliderPair once it lands.
+// A level in dB: an edit field and a vertical bitmap slider bound by an edit-and-slider pair, in
+// steps of 0.1 dB.
 class LevelControl : public QWidget {
     Q_OBJECT
 public:
     LevelControl(const QString& label, double low, double high, double value, QWidget* parent = nullptr);
+    // The level the edit field holds, kept within the range.
     double Value() const;
     void SetValue(double value);
-    QDoubleSpinBox* Field() const { return field_; }
+    QLineEdit* Field() const { return field_; }
 
 private:
-    QDoubleSpinBox* field_;
-    QSlider* slider_;
+    QLineEdit* field_;
+    CEditSliderPair* pair_;
 };
 
 class MixLevelDlg : public QDialog {

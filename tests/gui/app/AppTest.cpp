@@ -19,6 +19,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -28,13 +30,17 @@
 #include <QTranslator>
 
 #include "core/doc/CKavixDoc.h"
+#include "core/doc/FileInformation.h"
 #include "core/platform/SettingsKeys.h"
 #include "core/wave/PeakFile.h"
 #include "gui/app/Application.h"
 #include "gui/app/ChildFrame.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/QtPrompter.h"
+#include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CSettingsDlg.h"
+#include "gui/dialogs/FileInfoDlg.h"
+#include "gui/dialogs/EditDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/storageWaves.h"
@@ -94,6 +100,8 @@ private slots:
     void CutPasteAndUndoThroughTheMenuChangeTheFile();
     void PasteCommandsFollowTheClipboard();
     void MarkersByTheContextMenuAndKeys();
+    void MixThroughItsDialogAddsTheClipboard();
+    void InsertSilenceAtTheEndThroughItsDialog();
     void SettingsDialogRefusesBadValues();
     void SettingsDialogWritesStoreAndSettings();
     void ClosingAsksForAPendingTemporaryDestination();
@@ -113,6 +121,7 @@ private:
     std::string MakeWave(const std::string& name, size_t frames = kFrames);
     CChildFrame* Open(const std::string& path);
     void Trigger(Cmd id);
+    QMenu* EditMenu() const;
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<ScriptedPrompter> prompter_;
@@ -171,6 +180,14 @@ void AppTest::Trigger(Cmd id)
     action->trigger();
 }
 
+QMenu* AppTest::EditMenu() const
+{
+    for (QAction* action : app_->Frame().menuBar()->actions())
+        if (action->text() == "&Bearbeiten")
+            return action->menu();
+    return nullptr;
+}
+
 void AppTest::OpensFileInItsWindowWithPanelsAndTitle()
 {
     StartApp();
@@ -186,6 +203,7 @@ void AppTest::OpensFileInItsWindowWithPanelsAndTitle()
     QVERIFY(child->Document().View().Panel(faceton::PanelId::Destination).IsEmpty());
     // The document's menus appear with a document, and the opened file leads the recent list.
     QVERIFY(app_->Frame().Action(Cmd::Cut)->isEnabled());
+    QVERIFY(EditMenu()->menuAction()->isVisible());
     QCOMPARE(app_->GetServices().settings.GetProfileString("Recent File List", "File1", ""), path);
 
     QVERIFY(child->parentWidget()->close());
@@ -194,6 +212,7 @@ void AppTest::OpensFileInItsWindowWithPanelsAndTitle()
     QCOMPARE(app_->Frame().windowTitle(), QString("Faceton"));
     app_->Frame().RefreshCommands();
     QVERIFY(!app_->Frame().Action(Cmd::Cut)->isEnabled());
+    QVERIFY(!EditMenu()->menuAction()->isVisible());
 }
 
 void AppTest::OpeningTheSameFileTwiceKeepsOneWindow()
@@ -317,6 +336,63 @@ void AppTest::MarkersByTheContextMenuAndKeys()
     QCOMPARE(panel.MarkerPosition(0), panel.XToPos(600));
     Trigger(Cmd::DeleteAllMarkers);
     QCOMPARE(panel.MarkerCount(), 0);
+}
+
+void AppTest::MixThroughItsDialogAddsTheClipboard()
+{
+    StartApp();
+    const std::string path = MakeWave("mix.wav");
+    const std::vector<uint8_t> original = DataOf(path);
+    CChildFrame* child = Open(path);
+    QVERIFY(child);
+    faceton::CWaveDisplay& panel = child->Document().View().ActivePanel();
+    panel.SetSelStart(0);
+    panel.SetSelEnd(400);
+    Trigger(Cmd::Copy);
+    panel.SetSelStart(800);
+    panel.SetSelEnd(1200);
+    bool answered = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<MixLevelDlg*>(modal);
+        if (!dialog)
+            return;
+        answered = dialog->windowTitle() == "Mix Pegel" && dialog->ClipboardLevel()->Value() == 0.0
+            && dialog->FileLevel()->Value() == 0.0;
+        dialog->FileLevel()->SetValue(-100.0); // the file's own values drop out: 0 %
+        dialog->accept();
+    });
+    Trigger(Cmd::Mix);
+    QVERIFY(answered);
+    std::vector<uint8_t> expected = original;
+    std::copy(original.begin(), original.begin() + 400, expected.begin() + 800);
+    QCOMPARE(DataOf(path), expected);
+    Trigger(Cmd::Undo);
+    QCOMPARE(DataOf(path), original);
+}
+
+void AppTest::InsertSilenceAtTheEndThroughItsDialog()
+{
+    StartApp();
+    const std::string path = MakeWave("silence.wav");
+    const std::vector<uint8_t> original = DataOf(path);
+    QVERIFY(Open(path));
+    ModalAnswerer answerer([](QWidget* modal) {
+        auto* dialog = qobject_cast<SilenceDlg*>(modal);
+        if (!dialog)
+            return;
+        dialog->LengthField()->setValue(0.5);
+        for (QRadioButton* choice : dialog->findChildren<QRadioButton*>())
+            if (choice->text() == "Dateiende")
+                choice->setChecked(true);
+        dialog->accept();
+    });
+    Trigger(Cmd::InsertSilence);
+    std::vector<uint8_t> expected = original;
+    expected.resize(original.size() + 88200, 0); // half a second of 16-bit stereo at 44.1 kHz
+    QCOMPARE(DataOf(path), expected);
+    const faceton::CSettingsStore& store = app_->GetServices().settings;
+    QCOMPARE(store.GetProfileString(settings::kSilenceLength), std::string("0.5"));
+    QCOMPARE(store.GetProfileInt(settings::kSilencePaste), 1);
 }
 
 void AppTest::SettingsDialogRefusesBadValues()
@@ -617,16 +693,26 @@ void AppTest::Screenshot()
     const QString file = QString::fromStdString(
         (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "app-mainframe.png").string());
     QVERIFY(app_->Frame().grab().save(file));
-    QMenu* edit = nullptr;
-    for (QAction* action : app_->Frame().menuBar()->actions())
-        if (action->text() == "&Bearbeiten")
-            edit = action->menu();
+    QMenu* edit = EditMenu();
     QVERIFY(edit);
     app_->Frame().RefreshCommands();
     edit->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
     QVERIFY(edit->grab().save(QString(file).replace("mainframe", "editmenu")));
     edit->hide();
+    // The dialogs, each grabbed once laid out.
+    MixLevelDlg mix;
+    CSettingsDlg settingsDialog(app_->GetServices());
+    SilenceDlg silence(faceton::SilenceSettings {});
+    GainScalingDlg gain(0.0);
+    AboutDlg about(temp_);
+    FileInfoDlg info(faceton::FileInformation(child->Document().SourcePath(), *prompter_));
+    const std::pair<QWidget*, const char*> dialogs[] = {{&mix, "mix"}, {&settingsDialog, "settings"},
+        {&silence, "silence"}, {&gain, "gain"}, {&about, "about"}, {&info, "fileinfo"}};
+    for (const auto& [dialog, name] : dialogs) {
+        dialog->adjustSize();
+        QVERIFY(dialog->grab().save(QString(file).replace("mainframe", name)));
+    }
 }
 
 int main(int argc, char** argv)
