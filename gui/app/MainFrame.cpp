@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMdiSubWindow>
@@ -136,6 +139,7 @@ CMainFrame::CMainFrame(CKavixApp& app) : app_(app)
     CreateBars();
     CreateStatusBar();
     resize(1000, 700);
+    setAcceptDrops(true);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
         app_.Pump().DeliverAudioNotifications();
         RefreshCommands();
@@ -671,4 +675,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (timeDisplay_)
         timeDisplay_->close();
     event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            (void)app_.OpenDocumentFile(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
 }

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -102,6 +104,9 @@ private slots:
     void MarkersByTheContextMenuAndKeys();
     void MixThroughItsDialogAddsTheClipboard();
     void InsertSilenceAtTheEndThroughItsDialog();
+    void OpenSourceAndTheRecentList();
+    void DeleteFilesAsksAndTakesThePeakFiles();
+    void HelpPageHasBothContexts();
     void SettingsDialogRefusesBadValues();
     void SettingsDialogWritesStoreAndSettings();
     void ClosingAsksForAPendingTemporaryDestination();
@@ -393,6 +398,86 @@ void AppTest::InsertSilenceAtTheEndThroughItsDialog()
     const faceton::CSettingsStore& store = app_->GetServices().settings;
     QCOMPARE(store.GetProfileString(settings::kSilenceLength), std::string("0.5"));
     QCOMPARE(store.GetProfileInt(settings::kSilencePaste), 1);
+}
+
+void AppTest::OpenSourceAndTheRecentList()
+{
+    StartApp();
+    std::vector<std::string> files;
+    for (int i = 1; i <= 5; ++i)
+        files.push_back(MakeWave("r" + std::to_string(i) + ".wav", 100));
+    for (const std::string& file : files) {
+        prompter_->fileAnswers.push_back({file});
+        Trigger(Cmd::OpenSource);
+    }
+    QCOMPARE(prompter_->fileDialogs.back().filter,
+        std::string("Wave File (*.wav)|*.wav|MP3 audio (*.mp3)|*.mp3|All files (*.*)|*.*||"));
+    QCOMPARE(app_->Frame().Children().size(), size_t(5));
+    const faceton::CSettingsStore& store = app_->GetServices().settings;
+    QCOMPARE(store.GetProfileString(settings::kLastPath), files[4]);
+    // The four most recent, newest first.
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(store.GetProfileString("Recent File List", "File" + std::to_string(i), ""),
+            files[static_cast<size_t>(5 - i)]);
+
+    // An MP3 file is not opened until it can be converted, and says so.
+    const std::string mp3 = dir_->File("Platte.MP3");
+    faceton::test::WriteBytes(mp3, {0xFF, 0xFB, 0x90, 0x00});
+    prompter_->fileAnswers.push_back({mp3});
+    Trigger(Cmd::OpenSource);
+    QCOMPARE(prompter_->Texts().back(), std::string("FEHLER:  MP3 Datei in eine Wavedatei konvertieren."));
+    QCOMPARE(app_->Frame().Children().size(), size_t(5));
+}
+
+void AppTest::DeleteFilesAsksAndTakesThePeakFiles()
+{
+    StartApp();
+    const std::string one = MakeWave("weg1.wav", 100);
+    const std::string two = MakeWave("weg2.wav", 100);
+    faceton::test::WriteBytes(faceton::PeakFileName(one), {1, 2, 3});
+    const std::string shown = MakeWave("offen.wav", 100);
+    QVERIFY(Open(shown));
+
+    prompter_->fileAnswers.push_back({one, two});
+    prompter_->answers = {MsgAnswer::No};
+    Trigger(Cmd::DeleteFiles);
+    QCOMPARE(prompter_->fileDialogs.back().title, std::string("Datei löschen"));
+    QCOMPARE(prompter_->fileDialogs.back().okText, std::string("Löschen"));
+    QVERIFY(prompter_->fileDialogs.back().multiSelect);
+    QCOMPARE(prompter_->messages.back().caption, std::string("Datei löschen"));
+    QCOMPARE(prompter_->messages.back().text,
+        "Sind Sie sicher, daß die folgenden Dateien gelöscht werden sollen:\n " + one + ", " + two + ", ");
+    QCOMPARE(prompter_->messages.back().defaultAnswer, MsgAnswer::No);
+    QVERIFY(std::filesystem::exists(one));
+
+    prompter_->fileAnswers.push_back({one, two, shown});
+    prompter_->answers = {MsgAnswer::Yes};
+    Trigger(Cmd::DeleteFiles);
+    QVERIFY(!std::filesystem::exists(one));
+    QVERIFY(!std::filesystem::exists(faceton::PeakFileName(one)));
+    QVERIFY(!std::filesystem::exists(two));
+    // A file shown in a window is kept.
+    QVERIFY(std::filesystem::exists(shown));
+
+    const std::string single = MakeWave("einzeln.wav", 100);
+    prompter_->fileAnswers.push_back({single});
+    prompter_->answers = {MsgAnswer::Yes};
+    Trigger(Cmd::DeleteFiles);
+    QCOMPARE(prompter_->messages.back().text, "Sind Sie sicher, daß die Datei gelöscht werden soll?" + single);
+    QVERIFY(!std::filesystem::exists(single));
+    QCOMPARE(app_->GetServices().settings.GetProfileString(settings::kLastPath), single);
+}
+
+void AppTest::HelpPageHasBothContexts()
+{
+    for (int context : {2, 7}) {
+        const QUrl url(HelpPageUrl(context));
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.fragment(), QString("kontext-%1").arg(context));
+        QFile page(url.toLocalFile());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(url.toLocalFile()));
+        QVERIFY(page.readAll().contains(QString("id=\"kontext-%1\"").arg(context).toUtf8()));
+    }
 }
 
 void AppTest::SettingsDialogRefusesBadValues()
