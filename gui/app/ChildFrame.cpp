@@ -39,6 +39,11 @@ CChildFrame::CChildFrame(CKavixApp& app, const std::string& sourcePath, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     viewbridge::SetPlayPositionProvider(*view_, [this] { return app_.Transport().PlayPosition(); });
+    viewbridge::SetTransport(
+        *view_, [this] { return app_.Transport().State(); }, [this] { app_.Transport().StopPlayback(); },
+        [this](const std::string& path, uint32_t from, uint32_t to) {
+            app_.Transport().PlayFile(*document_, path, from, to);
+        });
     viewbridge::Connect(
         *view_, this, [this](const QPoint& globalPos) { ShowContextMenu(globalPos); },
         [this] { emit stateChanged(); });

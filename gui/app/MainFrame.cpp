@@ -619,12 +619,12 @@ void CMainFrame::SettingsChanged()
 
 void CMainFrame::OpenTimeDisplay()
 {
-    if (!timeDisplay_)
-        timeDisplay_ = CreateTimeDisplay(this);
-    if (!timeDisplay_)
-        return;
-    timeDisplay_->show();
-    timeDisplay_->raise();
+    (void)::OpenTimeDisplay(app_.GetServices().settings,
+        [this]() -> const faceton::CImpluse* {
+            CChildFrame* child = ActiveChild();
+            return child ? &child->Document().View() : nullptr;
+        },
+        this);
 }
 
 void CMainFrame::ShowSplash()
@@ -672,8 +672,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveBarState();
     SavePlacement();
-    if (timeDisplay_)
-        timeDisplay_->close();
     event->accept();
 }
 

@@ -113,7 +113,6 @@ private:
     std::array<QLabel*, 5> panes_ {};
     QTimer idleTimer_;
     QWidget* splash_ = nullptr;
-    QWidget* timeDisplay_ = nullptr;
     bool refreshing_ = false;
 };
 

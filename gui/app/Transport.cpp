@@ -43,21 +43,27 @@ bool CTransport::Start(faceton::CKavixDoc& document)
         return false;
     }
     const faceton::CWaveDisplay& panel = document.View().ActivePanel();
-    return PlayRange(document, panel.GetSelStart(), panel.GetSelEnd());
+    return PlayRange(document, document.ActivePath(), panel.GetSelStart(), panel.GetSelEnd());
 }
 
-bool CTransport::PlayRange(faceton::CKavixDoc& document, uint32_t start, uint32_t end)
+void CTransport::PlayFile(faceton::CKavixDoc& document, const std::string& path, uint32_t from, uint32_t to)
+{
+    (void)PlayRange(document, path, from, to);
+}
+
+bool CTransport::PlayRange(faceton::CKavixDoc& document, const std::string& path, uint32_t start, uint32_t end)
 {
     if (start >= end)
         return false;
-    // WIRING POINT (sound engine): PlayFileRange(document.ActivePath(), start, end) on the
-    // playback engine; on success
+    // WIRING POINT (sound engine): PlayFileRange(path, start, end) on the playback engine; on
+    // success
     //     state_ = state_ == TransportState::Recording ? TransportState::RecordPlaying
     //                                                  : TransportState::Playing;
     //     document.StartPlayCursorTimer();
     //     return true;
     // Until the engine is there, the program has no output device.
     (void)document;
+    (void)path;
     services_.prompter.ShowMessage(kNoOutputDevice, "");
     return false;
 }
@@ -109,7 +115,7 @@ void CTransport::PlayFrom(faceton::CKavixDoc& document, uint32_t position)
         while (state_ != TransportState::Stopped)
             services_.pump.DispatchPending();
     }
-    PlayRange(document, position, document.View().ActivePanel().GetLength());
+    PlayRange(document, document.ActivePath(), position, document.View().ActivePanel().GetLength());
 }
 
 void CTransport::SpaceKey(faceton::CKavixDoc& document)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/audio/TransportState.h"
 
@@ -30,6 +31,10 @@ public:
     void ToggleLoop(faceton::CKavixDoc& document);
     // "Von hier abspielen": from position to the end of the active panel's file.
     void PlayFrom(faceton::CKavixDoc& document, uint32_t position);
+    // The view's play operation: [from, to) of path, a file of document.
+    void PlayFile(faceton::CKavixDoc& document, const std::string& path, uint32_t from, uint32_t to);
+    // Stops playback as a click into a panel does: cancel flag, engine stopped, Stopped.
+    void StopPlayback();
     void SpaceKey(faceton::CKavixDoc& document);
     void EnterKey();
 
@@ -45,8 +50,7 @@ public:
     std::optional<uint32_t> PlayPosition() const;
 
 private:
-    bool PlayRange(faceton::CKavixDoc& document, uint32_t start, uint32_t end);
-    void StopPlayback();
+    bool PlayRange(faceton::CKavixDoc& document, const std::string& path, uint32_t start, uint32_t end);
 
     faceton::Services& services_;
     faceton::RunState& runState_;

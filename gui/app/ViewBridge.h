@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include <QObject>
 #include <QPoint>
@@ -57,6 +58,23 @@ void Connect(View& view, QObject* receiver, OnMenu onMenu, OnSelection onSelecti
     }
     if constexpr (requires { &View::selectionChanged; })
         QObject::connect(&view, &View::selectionChanged, receiver, onSelection);
+}
+
+// The parameter type of a one-argument member function.
+template<class C, class A> A ArgumentOf(void (C::*)(A));
+
+// The view's own play and stop (a click while playing, "Von hier abspielen", a double click) go
+// through the transport.
+template<class View, class State, class Stop, class Play>
+void SetTransport(View& view, State state, Stop stop, Play play)
+{
+    if constexpr (requires { &View::SetTransport; }) {
+        std::decay_t<decltype(ArgumentOf(&View::SetTransport))> transport;
+        transport.state = state;
+        transport.stop = stop;
+        transport.play = play;
+        view.SetTransport(std::move(transport));
+    }
 }
 
 } // namespace viewbridge

@@ -7,6 +7,10 @@
 #include "gui/view/LevelMeter.h"
 #define FACETON_HAS_LEVEL_METER 1
 #endif
+#if __has_include("gui/view/TimeDisplay.h")
+#include "gui/view/TimeDisplay.h"
+#define FACETON_HAS_TIME_DISPLAY 1
+#endif
 
 QWidget* CreateLevelMeter(QWidget* parent)
 {
@@ -27,10 +31,15 @@ QWidget* CreateLevelMeter(QWidget* parent)
 #endif
 }
 
-QWidget* CreateTimeDisplay(QWidget* parent)
+QWidget* OpenTimeDisplay(faceton::CSettingsStore& settings, std::function<const faceton::CImpluse*()> currentView,
+    QWidget* mainWindow)
 {
-    // WIRING POINT (view): return new TimeDisplay(...) here, and feed it the active panel's caret
-    // and selection texts from CMainFrame::RefreshPanes.
-    (void)parent;
+#ifdef FACETON_HAS_TIME_DISPLAY
+    return TimeDisplay::Open(settings, std::move(currentView), mainWindow);
+#else
+    (void)settings;
+    (void)currentView;
+    (void)mainWindow;
     return nullptr;
+#endif
 }
