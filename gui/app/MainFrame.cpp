@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
@@ -92,6 +93,24 @@ QLabel* MakePane(const QString& widthText, QWidget* parent)
     pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(widthText) + 12);
     return pane;
 }
+
+// Two raised lines to take a docked bar by; the dock moves it, so mouse events pass through.
+class BarGripper : public QWidget {
+public:
+    explicit BarGripper(QWidget* parent) : QWidget(parent) { setFixedHeight(7); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (int y : {2, 4}) {
+            painter.setPen(palette().color(QPalette::Light));
+            painter.drawLine(3, y, width() - 4, y);
+            painter.setPen(palette().color(QPalette::Dark));
+            painter.drawLine(3, y + 1, width() - 4, y + 1);
+        }
+    }
+};
 
 } // namespace
 
@@ -291,12 +310,13 @@ void CMainFrame::CreateBars()
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, filterBar_);
 
-    meterBar_ = new QDockWidget("Peak dB", this);
+    // The meter writes its own "Peak dB" heading; the bar itself shows only a gripper.
+    meterBar_ = new QDockWidget("VU Meter", this);
+    meterBar_->setTitleBarWidget(new BarGripper(meterBar_));
     meterBar_->setObjectName("LevelMeterBar");
     meterBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     meterBar_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     meterBar_->setWidget(CreateLevelMeter(meterBar_));
-    meterBar_->setMinimumWidth(meterBar_->fontMetrics().horizontalAdvance("Peak dB") + 40);
     addDockWidget(Qt::RightDockWidgetArea, meterBar_);
 }
 
@@ -428,7 +448,12 @@ bool CMainFrame::HandleFrameCommand(Cmd id)
     case Cmd::TimeDisplay: OpenTimeDisplay(); return true;
     case Cmd::Cascade: client_->cascadeSubWindows(); return true;
     case Cmd::Tile: client_->tileSubWindows(); return true;
-    case Cmd::ArrangeIcons: client_->tileSubWindows(); return true;
+    case Cmd::ArrangeIcons:
+        // Minimised document windows line up along the bottom when minimised again.
+        for (QMdiSubWindow* sub : client_->subWindowList())
+            if (sub->isMinimized())
+                sub->showMinimized();
+        return true;
     default: return false;
     }
 }
@@ -480,7 +505,10 @@ void CMainFrame::RefreshCommands()
              Cmd::MakeDestinationSource, Cmd::FileInfo, Cmd::ZoomIn, Cmd::ZoomOut, Cmd::ZoomOutAll,
              Cmd::ZoomToMarkers, Cmd::RebuildEnvelope})
         Action(id)->setVisible(hasDocument);
+    // The window without a document names three of its commands a little differently.
     Action(Cmd::AudioDevices)->setText(hasDocument ? "Audio IO &Geräte..." : "Audio I/O &Geräte...");
+    Action(Cmd::Record)->setText(hasDocument ? "&Aufnahme..." : "&Aufnahme");
+    Action(Cmd::DeleteFiles)->setText(hasDocument ? "Dateien &löschen..." : "&Dateien &löschen...");
     refreshing_ = false;
 }
 
