@@ -14,6 +14,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QUrl>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -111,6 +112,8 @@ private slots:
     void SettingsDialogWritesStoreAndSettings();
     void ClosingAsksForAPendingTemporaryDestination();
     void ExitStopsWhenADocumentRefuses();
+    void MakeDestinationTheSourceDeletingTheOriginal();
+    void LoopWithoutOutputDeviceSaysSoOnce();
     void StatusPaneTexts_data();
     void StatusPaneTexts();
     void StatusPanesFollowTheActiveDocument();
@@ -617,6 +620,66 @@ void AppTest::ExitStopsWhenADocumentRefuses()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!std::filesystem::exists(destination));
     QVERIFY(!app_->GetServices().settings.GetProfileString(settings::kWindowPos).empty());
+}
+
+void AppTest::MakeDestinationTheSourceDeletingTheOriginal()
+{
+    StartApp();
+    const std::string source = MakeWave("alt.wav");
+    faceton::test::WriteBytes(faceton::PeakFileName(source), {1, 2, 3});
+    const std::string destination = temp_ + "/kxtmp4.wav";
+    faceton::test::WriteWave(destination, kStereo16, faceton::test::Staircase(kStereo16, 2000, 7));
+    const std::vector<uint8_t> destinationData = DataOf(destination);
+    CChildFrame* child = Open(source);
+    QVERIFY(child);
+    child->Document().SetDestinationPath(destination);
+    child->Document().SetDestinationIsTemp(true);
+    child->Document().SetModified(true);
+    child->Document().UpdateAllViews();
+    const std::string chosen = dir_->File("neu.wav");
+    bool boxFound = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        auto* box = dialog->findChild<QCheckBox*>("deleteOriginal");
+        boxFound = box && box->text() == "Original Quelldatei löschen" && !box->isChecked();
+        if (box)
+            box->setChecked(true);
+        dialog->selectFile(QString::fromStdString(chosen));
+        static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept checks the name
+    });
+    Trigger(Cmd::MakeDestinationSource);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(boxFound);
+    QCOMPARE(DataOf(chosen), destinationData);
+    QVERIFY(!std::filesystem::exists(destination));
+    QVERIFY(!std::filesystem::exists(source));
+    QVERIFY(!std::filesystem::exists(faceton::PeakFileName(source)));
+    // The old window has gone; the moved file is the source of the one window left.
+    QCOMPARE(app_->Frame().Children().size(), size_t(1));
+    QCOMPARE(app_->Frame().Children().front()->Document().SourcePath(), chosen);
+}
+
+void AppTest::LoopWithoutOutputDeviceSaysSoOnce()
+{
+    StartApp();
+    CChildFrame* child = Open(MakeWave("loop.wav"));
+    QVERIFY(child);
+    const size_t before = prompter_->messages.size();
+    Trigger(Cmd::Loop);
+    QCOMPARE(prompter_->messages.size(), before + 1);
+    QVERIFY(prompter_->messages.back().text.starts_with("FEHLER: Konnte kein Audiogerät zur Wiedergabe"));
+    // A loop that cannot play is not started again at every refresh.
+    QVERIFY(!child->Document().Loop());
+    for (int i = 0; i < 3; ++i)
+        app_->Frame().RefreshCommands();
+    QCOMPARE(prompter_->messages.size(), before + 1);
+    QVERIFY(!app_->Frame().Action(Cmd::Loop)->isChecked());
+    QVERIFY(!app_->Frame().Action(Cmd::SetMarker)->isEnabled());
+    QVERIFY(app_->Frame().Action(Cmd::InsertSilence)->isEnabled());
 }
 
 void AppTest::StatusPaneTexts_data()
