@@ -59,6 +59,7 @@ CKavixApp::CKavixApp(AppOptions options)
     , services_ {options.prompter ? *options.prompter : qtPrompter_, pump_, clock_, settings_, presets_,
           faceton::ReadAppSettings(settings_, faceton::ProgramFolder())}
     , transport_(services_, runState_)
+    , runContext_ {services_, runState_, transport_.StateRef()}
     , options_(options)
 {
     frame_ = std::make_unique<CMainFrame>(*this);

@@ -7,6 +7,7 @@
 
 #include "core/doc/ClipboardFile.h"
 #include "core/doc/DocumentHost.h"
+#include "core/filters/FilterRun.h"
 #include "core/filters/RunState.h"
 #include "core/platform/Services.h"
 #include "gui/app/QtMessagePump.h"
@@ -37,6 +38,8 @@ public:
     CTransport& Transport() { return transport_; }
     faceton::ClipboardFile& Clipboard() { return clipboard_; }
     faceton::RunState& Run() { return runState_; }
+    // What a filter run reaches: services, run record, transport state.
+    faceton::RunContext& Runs() { return runContext_; }
     QtMessagePump& Pump() { return pump_; }
 
     // Application commands.
@@ -67,6 +70,8 @@ private:
     faceton::ClipboardFile clipboard_;
     faceton::RunState runState_;
     CTransport transport_;
+    // WIRING POINT (sound engine): the playback engine as the preview player of runs.
+    faceton::RunContext runContext_;
     AppOptions options_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "core/doc/CKavixDoc.h"
+#include "core/filters/FilterRun.h"
 #include "core/platform/Services.h"
 #include "core/wave/DiskSpace.h"
 #include "gui/app/Application.h"
@@ -72,9 +73,9 @@ bool IsNotYetAvailable(Cmd id)
     case Cmd::AudioDevices:
     case Cmd::Record:
     case Cmd::Playlist:
-    case Cmd::TipOfDay:
-    case Cmd::MarkSilence: return true;
-    default: return TextOf(id).filterType >= 0; // WIRING POINT (dialogs): OpenFilterDialog
+    case Cmd::TipOfDay: return true;
+    case Cmd::MarkSilence: return !CFilterCommands::Available();
+    default: return TextOf(id).filterType >= 0 && !CFilterCommands::Available();
     }
 }
 
@@ -139,7 +140,15 @@ void CMdiClient::Apply()
         setBackground(palette().brush(QPalette::Dark));
 }
 
-CMainFrame::CMainFrame(CKavixApp& app) : app_(app)
+CMainFrame::CMainFrame(CKavixApp& app)
+    : app_(app)
+    , filters_(
+          app.Runs(),
+          [this]() -> faceton::CKavixDoc* {
+              CChildFrame* child = ActiveChild();
+              return child ? &child->Document() : nullptr;
+          },
+          this)
 {
     setObjectName("MainFrame");
     setWindowTitle(kProgramTitle);
@@ -439,7 +448,12 @@ void CMainFrame::Dispatch(Cmd id)
 bool CMainFrame::HandleFrameCommand(Cmd id)
 {
     auto toggle = [this](QWidget* bar) { bar->setVisible(!bar->isVisible()); };
+    if (const int type = TextOf(id).filterType; type >= 0) {
+        filters_.Open(type);
+        return true;
+    }
     switch (id) {
+    case Cmd::MarkSilence: filters_.Open(faceton::kMarkSilenceType); return true;
     case Cmd::ToggleFileBar: toggle(fileBar_); return true;
     case Cmd::ToggleFilterBar: toggle(filterBar_); return true;
     case Cmd::ToggleTransportBar: toggle(transportBar_); return true;
@@ -473,6 +487,14 @@ CommandState CMainFrame::StateOf(Cmd id) const
         return state;
     }
     switch (id) {
+    case Cmd::LowPass:
+    case Cmd::BandPass:
+    case Cmd::HighPass:
+    case Cmd::Notch:
+    case Cmd::Reverb:
+        // In a document window these wait until their open dialog is closed.
+        state.enabled = !child || !CFilterCommands::IsOpen(TextOf(id).filterType);
+        break;
     case Cmd::ToggleFileBar: state.checked = fileBar_->isVisible(); break;
     case Cmd::ToggleFilterBar: state.checked = filterBar_->isVisible(); break;
     case Cmd::ToggleTransportBar: state.checked = transportBar_->isVisible(); break;
@@ -698,6 +720,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    CFilterCommands::CloseAll();
     SaveBarState();
     SavePlacement();
     event->accept();

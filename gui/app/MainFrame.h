@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "gui/app/Commands.h"
+#include "gui/app/FilterCommands.h"
 
 class CKavixApp;
 class CChildFrame;
@@ -99,6 +100,7 @@ private:
     void OpenRecent(int index);
 
     CKavixApp& app_;
+    CFilterCommands filters_;
     std::array<QAction*, static_cast<size_t>(Cmd::Count)> actions_ {};
     CMdiClient* client_ = nullptr;
     QMenu* contextMenu_ = nullptr;

@@ -38,6 +38,7 @@
 #include "core/wave/PeakFile.h"
 #include "gui/app/Application.h"
 #include "gui/app/ChildFrame.h"
+#include "gui/app/FilterCommands.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/QtPrompter.h"
 #include "gui/dialogs/AboutDlg.h"
@@ -114,6 +115,7 @@ private slots:
     void ExitStopsWhenADocumentRefuses();
     void MakeDestinationTheSourceDeletingTheOriginal();
     void LoopWithoutOutputDeviceSaysSoOnce();
+    void FilterCommandsCarryTheirTypeAndFollowTheirDialogs();
     void StatusPaneTexts_data();
     void StatusPaneTexts();
     void StatusPanesFollowTheActiveDocument();
@@ -680,6 +682,39 @@ void AppTest::LoopWithoutOutputDeviceSaysSoOnce()
     QVERIFY(!app_->Frame().Action(Cmd::Loop)->isChecked());
     QVERIFY(!app_->Frame().Action(Cmd::SetMarker)->isEnabled());
     QVERIFY(app_->Frame().Action(Cmd::InsertSilence)->isEnabled());
+}
+
+void AppTest::FilterCommandsCarryTheirTypeAndFollowTheirDialogs()
+{
+    StartApp();
+    CMainFrame& frame = app_->Frame();
+    const std::pair<Cmd, int> types[] = {{Cmd::ImpulseNoise, 15}, {Cmd::ContinuousNoise, 8},
+        {Cmd::HarmonicReject, 22}, {Cmd::DynamicNoise, 18}, {Cmd::LowPass, 19}, {Cmd::BandPass, 11},
+        {Cmd::HighPass, 12}, {Cmd::Notch, 13}, {Cmd::GraphicEq, 20}, {Cmd::FileConversion, 0}, {Cmd::Speed, 21},
+        {Cmd::Reverb, 23}};
+    frame.RefreshCommands();
+    for (const auto& [id, type] : types) {
+        QCOMPARE(frame.Action(id)->data().toInt(), type);
+        // Without a document the filter commands are enabled as soon as their dialogs exist.
+        QCOMPARE(frame.Action(id)->isEnabled(), CFilterCommands::Available());
+    }
+    QVERIFY(frame.FilterBar()->actions().contains(frame.Action(Cmd::Notch)));
+    if (!CFilterCommands::Available())
+        return;
+    QVERIFY(Open(MakeWave("filter.wav")));
+    Trigger(Cmd::Reverb);
+    QVERIFY(CFilterCommands::IsOpen(23));
+    frame.RefreshCommands();
+    QVERIFY(!frame.Action(Cmd::Reverb)->isEnabled());
+    QVERIFY(frame.Action(Cmd::LowPass)->isEnabled());
+    Trigger(Cmd::LowPass);
+    frame.RefreshCommands();
+    for (Cmd id : {Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, Cmd::Notch})
+        QVERIFY(!frame.Action(id)->isEnabled());
+    CFilterCommands::CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame.RefreshCommands();
+    QVERIFY(frame.Action(Cmd::Reverb)->isEnabled());
 }
 
 void AppTest::StatusPaneTexts_data()
