@@ -118,25 +118,22 @@ bool CChildFrame::HandleFileCommand(Cmd id)
 bool CChildFrame::HandleEditCommand(Cmd id)
 {
     faceton::CKavixDoc& doc = *document_;
-    int changed = 0;
+    // Each command reports its own failures and refreshes its panel; the view repaints after.
     switch (id) {
-    case Cmd::Undo: changed = faceton::EditUndo(doc); break;
-    case Cmd::Copy: changed = faceton::EditCopy(doc); break;
-    case Cmd::Cut: changed = faceton::EditCut(doc); break;
-    case Cmd::PasteOver: changed = faceton::EditPasteOver(doc); break;
-    case Cmd::Insert: changed = faceton::EditInsert(doc); break;
+    case Cmd::Undo: (void)faceton::EditUndo(doc); break;
+    case Cmd::Copy: (void)faceton::EditCopy(doc); break;
+    case Cmd::Cut: (void)faceton::EditCut(doc); break;
+    case Cmd::PasteOver: (void)faceton::EditPasteOver(doc); break;
+    case Cmd::Insert: (void)faceton::EditInsert(doc); break;
     case Cmd::Mix: Mix(); return true;
     case Cmd::PasteAsNewFile: (void)faceton::EditPasteAsNewFile(doc); return true;
     case Cmd::InsertSilence: InsertSilence(); return true;
-    case Cmd::Interpolate: changed = faceton::EditInterpolate(doc, faceton::InterpolateChannels::Both); break;
-    case Cmd::InterpolateLeft: changed = faceton::EditInterpolate(doc, faceton::InterpolateChannels::Left); break;
-    case Cmd::InterpolateRight:
-        changed = faceton::EditInterpolate(doc, faceton::InterpolateChannels::Right);
-        break;
-    case Cmd::Mute: changed = faceton::EditMute(doc); break;
+    case Cmd::Interpolate: (void)faceton::EditInterpolate(doc, faceton::InterpolateChannels::Both); break;
+    case Cmd::InterpolateLeft: (void)faceton::EditInterpolate(doc, faceton::InterpolateChannels::Left); break;
+    case Cmd::InterpolateRight: (void)faceton::EditInterpolate(doc, faceton::InterpolateChannels::Right); break;
+    case Cmd::Mute: (void)faceton::EditMute(doc); break;
     default: return false;
     }
-    (void)changed; // every command refreshes its panel itself; the view repaints either way
     ViewChanged();
     return true;
 }

@@ -243,12 +243,11 @@ void CMainFrame::CreateMenus()
     for (Cmd id : {Cmd::SelectAll, sep, Cmd::Rewind, Cmd::Forward, sep, Cmd::SyncMode})
         id == sep ? (void)edit->addSeparator() : edit->addAction(Action(id));
 
-    QMenu* view = addMenu("&Ansicht",
+    addMenu("&Ansicht",
         {Cmd::ZoomIn, Cmd::ZoomOut, Cmd::ZoomOutAll, Cmd::ZoomToMarkers, Cmd::RebuildEnvelope, sep,
             Cmd::ToggleFileBar, Cmd::ToggleFilterBar, Cmd::ToggleTransportBar, Cmd::ToggleMeterBar,
             Cmd::ToggleStatusBar, sep, Cmd::TimeDisplay},
         false);
-    (void)view;
     addMenu("&Abspielen", {Cmd::Play, Cmd::Pause, Cmd::Stop, Cmd::Loop}, true);
     addMenu("&Marker",
         {Cmd::AddMarker, Cmd::SetMarker, Cmd::DeleteAllMarkers, sep, Cmd::NextMarker, Cmd::PreviousMarker, sep,
@@ -569,8 +568,16 @@ void CMainFrame::RestorePlacement()
     const faceton::CSettingsStore& store = app_.GetServices().settings;
     WindowPlacement placement;
     if (ParseWindowPlacement(store.GetProfileString(settings::kWindowPos), placement)
-        && placement.right > placement.left && placement.bottom > placement.top)
-        setGeometry(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
+        && placement.right > placement.left && placement.bottom > placement.top) {
+        const QRect normal(placement.left, placement.top, placement.right - placement.left,
+            placement.bottom - placement.top);
+        // A placement on a screen that is no longer there would hide the window.
+        bool visible = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            visible = visible || screen->availableGeometry().intersects(normal);
+        if (visible)
+            setGeometry(normal);
+    }
     const std::string section(settings::kToolbarPositionSection);
     const QByteArray state
         = QByteArray::fromHex(QByteArray::fromStdString(store.GetProfileString(section, kBarStateKey, "")));
