@@ -124,6 +124,7 @@ private slots:
     void FileFiltersBecomeNameFilters();
     void RealMessageBoxHasGermanButtonsAndItsDefault();
     void MissingTemporaryFolderIsReportedAtStart();
+    void SplashClosesAtTheFirstKey();
     void Screenshot();
 
 private:
@@ -864,6 +865,22 @@ void AppTest::MissingTemporaryFolderIsReportedAtStart()
     // The file opens first, then the check speaks; start-up goes on.
     QCOMPARE(app_->Frame().Children().size(), size_t(1));
     QCOMPARE(prompter_->Texts().back(), std::string(kTempFolderMissing));
+}
+
+void AppTest::SplashClosesAtTheFirstKey()
+{
+    app_ = std::make_unique<CKavixApp>(AppOptions {true, prompter_.get()});
+    app_->Start("");
+    auto splashes = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && (widget->windowFlags() & Qt::SplashScreen) == Qt::SplashScreen)
+                ++count;
+        return count;
+    };
+    QCOMPARE(splashes(), 1);
+    QTest::keyClick(&app_->Frame(), Qt::Key_Shift);
+    QCOMPARE(splashes(), 0);
 }
 
 void AppTest::Screenshot()
