@@ -893,13 +893,17 @@ void AppTest::Screenshot()
     const QString file = QString::fromStdString(
         (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "app-mainframe.png").string());
     QVERIFY(app_->Frame().grab().save(file));
-    QMenu* edit = EditMenu();
-    QVERIFY(edit);
     app_->Frame().RefreshCommands();
-    edit->popup(QPoint(0, 0));
-    QCoreApplication::processEvents();
-    QVERIFY(edit->grab().save(QString(file).replace("mainframe", "editmenu")));
-    edit->hide();
+    for (QAction* action : app_->Frame().menuBar()->actions()) {
+        QMenu* menu = action->menu();
+        if (!menu || !action->isVisible())
+            continue;
+        menu->popup(QPoint(0, 0));
+        QCoreApplication::processEvents();
+        const QString name = "menu-" + action->text().remove('&');
+        QVERIFY(menu->grab().save(QString(file).replace("mainframe", name)));
+        menu->hide();
+    }
     // The dialogs, each grabbed once laid out.
     MixLevelDlg mix;
     CSettingsDlg settingsDialog(app_->GetServices());
