@@ -113,6 +113,7 @@ private slots:
     void SettingsDialogWritesStoreAndSettings();
     void ClosingAsksForAPendingTemporaryDestination();
     void ExitStopsWhenADocumentRefuses();
+    void ClosingDuringARunCancelsItAndStaysOpen();
     void MakeDestinationTheSourceDeletingTheOriginal();
     void LoopWithoutOutputDeviceSaysSoOnce();
     void FilterCommandsCarryTheirTypeAndFollowTheirDialogs();
@@ -623,6 +624,22 @@ void AppTest::ExitStopsWhenADocumentRefuses()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!std::filesystem::exists(destination));
     QVERIFY(!app_->GetServices().settings.GetProfileString(settings::kWindowPos).empty());
+}
+
+void AppTest::ClosingDuringARunCancelsItAndStaysOpen()
+{
+    StartApp();
+    CChildFrame* child = Open(MakeWave("run.wav"));
+    QVERIFY(child);
+    app_->Run().busy = true;
+    QVERIFY(!child->parentWidget()->close());
+    QVERIFY(app_->Run().flags.cancel);
+    QCOMPARE(app_->Frame().Children().size(), size_t(1));
+    // Once the run has ended, closing again works.
+    app_->Run().busy = false;
+    QVERIFY(child->parentWidget()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(app_->Frame().Children().empty());
 }
 
 void AppTest::MakeDestinationTheSourceDeletingTheOriginal()
