@@ -1,0 +1,202 @@
+#include "gui/app/Application.h"
+
+#include <filesystem>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "core/doc/CKavixDoc.h"
+#include "core/wave/PeakFile.h"
+#include "gui/app/ChildFrame.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/ViewBridge.h"
+#include "gui/dialogs/AboutDlg.h"
+#include "gui/dialogs/CMakeDestDlg.h"
+#include "gui/dialogs/CSettingsDlg.h"
+
+namespace settings = faceton::settings;
+
+namespace {
+
+constexpr const char* kOpenFilter = "Wave File (*.wav)|*.wav|MP3 audio (*.mp3)|*.mp3|All files (*.*)|*.*||";
+constexpr const char* kDeleteFilter = "Wave File (*.wav)|*.wav|All files (*.*)|*.*||";
+constexpr const char* kHelpPage = "faceton-hilfe.html";
+
+bool HasMp3Extension(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).suffix().compare("mp3", Qt::CaseInsensitive) == 0;
+}
+
+std::string DeleteQuestion(const std::vector<std::string>& files)
+{
+    if (files.size() == 1)
+        return "Sind Sie sicher, daß die Datei gelöscht werden soll?" + files.front();
+    std::string text = "Sind Sie sicher, daß die folgenden Dateien gelöscht werden sollen:\n ";
+    for (const std::string& file : files)
+        text += file + ", ";
+    return text;
+}
+
+} // namespace
+
+QString HelpPageUrl(int context)
+{
+    // Beside the program when installed or built; the source tree's copy otherwise.
+    QString page = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + kHelpPage);
+    if (!QFileInfo::exists(page))
+        page = QStringLiteral(FACETON_HELP_DIR "/") + kHelpPage;
+    QUrl url = QUrl::fromLocalFile(page);
+    url.setFragment(QStringLiteral("kontext-%1").arg(context));
+    return url.toString();
+}
+
+CKavixApp::CKavixApp(AppOptions options)
+    : settings_(faceton::CSettingsStore::DefaultFile())
+    , presets_(faceton::CSettingsStore::DefaultFolder() / settings::kPresetsFileName)
+    , services_ {options.prompter ? *options.prompter : qtPrompter_, pump_, clock_, settings_, presets_,
+          faceton::ReadAppSettings(settings_, faceton::ProgramFolder())}
+    , transport_(services_, runState_)
+    , runContext_ {services_, runState_, transport_.StateRef()}
+    , options_(options)
+{
+    frame_ = std::make_unique<CMainFrame>(*this);
+    qtPrompter_.SetParent(frame_.get());
+    pump_.SetStatusSink([this](const std::string& text) { frame_->ShowStatusText(text); });
+}
+
+CKavixApp::~CKavixApp()
+{
+    pump_.SetStatusSink({});
+    frame_.reset();
+}
+
+void CKavixApp::Start(const std::string& commandLinePath)
+{
+    frame_->RestorePlacement();
+    frame_->show();
+    if (options_.splash)
+        frame_->ShowSplash();
+    if (!commandLinePath.empty()) {
+        const std::string absolute = std::filesystem::absolute(commandLinePath).lexically_normal().string();
+        (void)OpenDocumentFile(absolute);
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(services_.app.tempPath, error))
+        services_.prompter.ShowMessage(kTempFolderMissing, "", faceton::MsgIcon::Warning);
+    if (settings_.GetProfileInt(settings::kDispWindowLastState) != 0)
+        frame_->OpenTimeDisplay();
+    // The tip of the day is offered here once its window exists.
+}
+
+void CKavixApp::OnOpenSource()
+{
+    faceton::GoToLastFolder(settings_);
+    faceton::FileDialogRequest request;
+    request.defaultExtension = "wav";
+    request.filter = kOpenFilter;
+    request.mustExist = true;
+    const std::vector<std::string> chosen = services_.prompter.AskOpenFileNames(request);
+    if (chosen.empty())
+        return;
+    const std::string& path = chosen.front();
+    if (HasMp3Extension(path)) {
+        // WIRING POINT (MP3 import): convert with the status text "Bitte warten. Konvertiere MP3
+        // nach Wave." and open the wave file it wrote; until the converter exists the file
+        // cannot be opened.
+        services_.prompter.ShowMessage("FEHLER:  MP3 Datei in eine Wavedatei konvertieren.", "",
+            faceton::MsgIcon::Error);
+        return;
+    }
+    if (OpenDocumentFile(path))
+        settings_.WriteProfileString(settings::kLastPath, path);
+}
+
+void CKavixApp::OnDeleteFiles()
+{
+    faceton::GoToLastFolder(settings_);
+    faceton::FileDialogRequest request;
+    request.title = "Datei löschen";
+    request.defaultExtension = "wav";
+    request.filter = kDeleteFilter;
+    request.mustExist = true;
+    request.multiSelect = true;
+    request.okText = "Löschen";
+    const std::vector<std::string> chosen = services_.prompter.AskOpenFileNames(request);
+    if (chosen.empty())
+        return;
+    if (services_.prompter.AskYesNo(DeleteQuestion(chosen), "Datei löschen", faceton::MsgIcon::Question,
+            faceton::MsgAnswer::No)
+        != faceton::MsgAnswer::Yes)
+        return;
+    faceton::WaitCursorScope wait(pump_);
+    for (const std::string& file : chosen) {
+        // A file shown in a window stays: deleting it under the window would lose its view.
+        if (frame_->ChildOf(file))
+            continue;
+        (void)faceton::RemoveWaveWithPeak(file);
+    }
+    const std::string last
+        = chosen.size() == 1 ? chosen.front() : std::filesystem::path(chosen.front()).parent_path().string() + "/";
+    settings_.WriteProfileString(settings::kLastPath, last);
+}
+
+void CKavixApp::OnSettings()
+{
+    CSettingsDlg dialog(services_, frame_.get());
+    if (dialog.exec() == QDialog::Accepted)
+        frame_->SettingsChanged();
+}
+
+void CKavixApp::OnAbout()
+{
+    AboutDlg dialog(services_.app.tempPath, frame_.get());
+    dialog.exec();
+}
+
+void CKavixApp::OnHelp(int context)
+{
+    if (!QDesktopServices::openUrl(QUrl(HelpPageUrl(context))))
+        services_.prompter.ShowMessage("Die Hilfe kann nicht angezeigt werden.", "", faceton::MsgIcon::Warning);
+}
+
+bool CKavixApp::OpenDocumentFile(const std::string& path) { return frame_->OpenDocumentFile(path); }
+
+void CKavixApp::CloseDocument(faceton::CKavixDoc& doc)
+{
+    for (CChildFrame* child : frame_->Children())
+        if (&child->Document() == &doc) {
+            // The document's own command is still running: close once it has returned.
+            QMetaObject::invokeMethod(child, &CChildFrame::CloseWithoutAsking, Qt::QueuedConnection);
+            return;
+        }
+}
+
+bool CKavixApp::StopIfBusy() { return transport_.StopIfBusy(); }
+
+std::optional<faceton::MakeDestinationChoice> CKavixApp::AskMakeDestination(const faceton::FileDialogRequest& request)
+{
+    return RunMakeDestDlg(request, frame_.get());
+}
+
+void CKavixApp::OpenPlaylist(const std::vector<std::string>& files)
+{
+    // WIRING POINT (playlist editor): open it with files as a new list.
+    (void)files;
+}
+
+void CKavixApp::ViewsChanged(faceton::CKavixDoc& doc)
+{
+    for (CChildFrame* child : frame_->Children())
+        if (&child->Document() == &doc)
+            child->ViewChanged();
+}
+
+void CKavixApp::StartPlayCursorTimer(faceton::CKavixDoc& doc)
+{
+    for (CChildFrame* child : frame_->Children())
+        if (&child->Document() == &doc)
+            viewbridge::StartPlayCursorTimer(child->View());
+}

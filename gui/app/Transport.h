@@ -1,0 +1,58 @@
+#pragma once
+// The transport commands of a document window (play, pause, stop, loop, play from a position,
+// the space and Enter keys, setting a marker at the play position) and their enable rules, in
+// one place so that the sound engine is wired here and nowhere else.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/audio/TransportState.h"
+
+namespace faceton {
+class CKavixDoc;
+struct RunState;
+struct Services;
+} // namespace faceton
+
+class CTransport {
+public:
+    CTransport(faceton::Services& services, faceton::RunState& runState);
+
+    faceton::TransportState State() const { return state_; }
+    faceton::TransportState& StateRef() { return state_; }
+    bool RunActive() const;
+
+    // "Star&t": pause or resume, else plays the active panel's selection. False when nothing
+    // started to play.
+    bool Start(faceton::CKavixDoc& document);
+    void Pause();
+    void Stop(faceton::CKavixDoc* document);
+    void ToggleLoop(faceton::CKavixDoc& document);
+    // "Von hier abspielen": from position to the end of the active panel's file.
+    void PlayFrom(faceton::CKavixDoc& document, uint32_t position);
+    // The view's play operation: [from, to) of path, a file of document.
+    void PlayFile(faceton::CKavixDoc& document, const std::string& path, uint32_t from, uint32_t to);
+    // Stops playback as a click into a panel does: cancel flag, engine stopped, Stopped.
+    void StopPlayback();
+    void SpaceKey(faceton::CKavixDoc& document);
+    void EnterKey();
+
+    // Start's update rule: checked while playing or recording; otherwise a set loop flag plays
+    // the selection again.
+    bool UpdateStart(faceton::CKavixDoc* document);
+    bool PauseChecked() const;
+    bool SetMarkerEnabled() const;
+
+    // Closing a document: stops what plays and cancels a run; true when something was busy.
+    bool StopIfBusy();
+    // Byte position of the playing file, none while nothing plays.
+    std::optional<uint32_t> PlayPosition() const;
+
+private:
+    bool PlayRange(faceton::CKavixDoc& document, const std::string& path, uint32_t start, uint32_t end);
+
+    faceton::Services& services_;
+    faceton::RunState& runState_;
+    faceton::TransportState state_ = faceton::TransportState::Stopped;
+};
