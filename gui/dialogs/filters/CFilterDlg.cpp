@@ -206,6 +206,7 @@ QButtonGroup* CFilterDlg::AddRadioGroup(QBoxLayout* layout, const QString& title
 QCheckBox* CFilterDlg::AddCheck(QBoxLayout* layout, const QString& text, int paramIndex)
 {
     auto* check = new QCheckBox(text, controlArea_);
+    check->setObjectName(QString("check%1").arg(paramIndex + 1));
     layout->addWidget(check);
     connect(check, &QCheckBox::clicked, this, &CFilterDlg::ControlsChanged);
     checks_.push_back({check, paramIndex});

@@ -155,7 +155,7 @@ private slots:
             dialog->PairOf(i)->SetValue(values[i]);
             emit dialog->PairOf(i)->valueEdited();
         }
-        dialog->findChild<QCheckBox*>()->click();
+        dialog->findChild<QCheckBox*>("check7")->click();
         host.AnswerPresetName("Band");
         dialog->SaveButton()->click();
         QCOMPARE(host.presets.ReadString("AnalogNoiseFilterSet", "Band").value_or(""),
@@ -236,7 +236,8 @@ private slots:
         QVERIFY(!host.state.busy);
     }
 
-    // A control moved while block 2 waits for the sound card reaches the filter for block 3.
+    // A control moved while played block 2 waits for the sound card (the filter has begun block 3
+    // then) reaches the filter at the start of block 4.
     void previewTakesAControlFromTheNextBlock()
     {
         DialogFixture host;
@@ -263,9 +264,9 @@ private slots:
         dialog->PreviewButton()->click();
         QCOMPARE(paramsSeenAtBlock3, 200);
         QCOMPARE(host.player.blocks.size(), steady.size());
-        for (int block = 0; block <= 2; ++block)
+        for (int block = 0; block <= 3; ++block)
             QCOMPARE(host.player.blocks[block], steady[block]);
-        QVERIFY(host.player.blocks[3] != steady[3]);
+        QVERIFY(host.player.blocks[4] != steady[4]);
         QVERIFY(!dialog->Filter());
     }
 
@@ -282,8 +283,9 @@ private slots:
         dialog->PreviewButton()->click();
         const std::vector<int32_t> input = SourceValues24(source);
         QVERIFY(host.player.blocks.size() > 4);
+        // Bypass is read at every sample: from the next value on the input passes unchanged.
         QVERIFY(host.player.blocks[1] != std::vector<int32_t>(input.begin() + 4096, input.begin() + 8192));
-        QCOMPARE(host.player.blocks[2], std::vector<int32_t>(input.begin() + 8192, input.begin() + 12288));
+        QCOMPARE(host.player.blocks[3], std::vector<int32_t>(input.begin() + 12288, input.begin() + 16384));
         QCOMPARE(host.state.bypass, 1);
     }
 
@@ -404,7 +406,7 @@ private slots:
         QCOMPARE(notch->windowTitle(), QString("Notch Filter"));
         QCOMPARE(notch->SecondLabel()->text(), QString("Bandbreite (Okt.)"));
         QCOMPARE(notch->findChild<QLineEdit*>("edit3")->text(), QString("  2.00"));
-        QVERIFY(!notch->findChild<QCheckBox*>()->isHidden());
+        QVERIFY(!notch->findChild<QCheckBox*>("check4")->isHidden());
         // With a document another IIR filter gets a dialog of its own.
         host.OpenDocument(host.MakeTestSignal("song.wav", 1, 5000));
         auto* highPass = qobject_cast<CIirFilterDlg*>(host.Open(12));
