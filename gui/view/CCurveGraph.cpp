@@ -10,9 +10,12 @@
 
 namespace {
 
-// Room for the value labels left of the graph and the time labels under it.
-constexpr int kLabelWidth = 56;
-constexpr int kLabelHeight = 18;
+// Room for the value labels left of the graph, the time labels under it, and the halves of the
+// outermost labels that stand above and right of it.
+constexpr int kLabelWidth = 60;
+constexpr int kLabelHeight = 22;
+constexpr int kTopMargin = 10;
+constexpr int kRightMargin = 24;
 constexpr int kInset = 3;
 // How close the mouse must come to a point to take it.
 constexpr int kGrabX = 8;
@@ -86,7 +89,7 @@ QPointF CCurveGraph::PointF(int i) const
 
 QRect CCurveGraph::GraphRect() const
 {
-    return QRect(kLabelWidth, 0, width() - kLabelWidth, height() - kLabelHeight)
+    return QRect(kLabelWidth, kTopMargin, width() - kLabelWidth - kRightMargin, height() - kLabelHeight - kTopMargin)
         .adjusted(kInset, kInset, -kInset, -kInset);
 }
 

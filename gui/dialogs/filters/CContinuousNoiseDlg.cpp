@@ -87,7 +87,6 @@ CContinuousNoiseDlg::CContinuousNoiseDlg(FilterDialogHost& host, QWidget* parent
     right->addWidget(amp, 1, 0, Qt::AlignVCenter);
     display_ = new NoiseSpectrumView(ControlArea());
     display_->setObjectName("display");
-    display_->setFrameShape(QFrame::Box);
     display_->setMinimumSize(520, 300);
     right->addWidget(display_, 1, 1);
     row->addLayout(right, 1);

@@ -1,6 +1,7 @@
 #include "gui/dialogs/filters/CSpeedDlg.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,6 +89,8 @@ CSpeedDlg::CSpeedDlg(FilterDialogHost& host, QWidget* parent) : CFilterDlg(host,
     });
     FinishSetup(false);
     RenameProcessButton("Durchführen");
+    // The speed change has nothing to bypass: its dialog shows no such box.
+    BypassCheck()->hide();
     ProcessButton()->setDefault(true);
 }
 

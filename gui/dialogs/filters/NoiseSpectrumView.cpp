@@ -90,11 +90,13 @@ QPointF NoiseSpectrumView::PointPosition(int i) const
 void NoiseSpectrumView::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect r = DisplayRect();
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(r.adjusted(-1, -1, 0, 0));
     if (!data_.hasNoiseSample || data_.bands <= 0 || !data_.curve)
         return;
     UpdateMapping();
-    QPainter painter(this);
-    const QRect r = DisplayRect();
     painter.fillRect(r, Qt::white);
 
     QFont font("Arial");
