@@ -121,7 +121,7 @@ void CCurveGraph::paintEvent(QPaintEvent*)
     painter.drawRect(r);
 
     QFont font("Arial");
-    font.setPixelSize(std::max(8, (r.bottom() - r.top()) / 12));
+    font.setPixelSize(std::clamp((r.bottom() - r.top()) / 12, 8, 13));
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
     painter.setFont(font);

@@ -103,9 +103,13 @@ void CEditSliderPair::Configure(QWidget* dialog, QAbstractSlider* slider, QLineE
     slider->setRange(0, kScale);
     slider->setSingleStep(step_);
     slider->setPageStep(1000);
-    // The trackbar puts position 0 at the top: the largest value stands highest.
-    if (slider->orientation() == Qt::Vertical)
+    // A trackbar draws position 0 at the top (vertical) or at the right (horizontal), so the
+    // largest value stands highest or furthest right, and the keys move the thumb their way.
+    // A scroll bar is a spin control here: its up arrow already means a larger value.
+    if (qobject_cast<QSlider*>(slider)) {
         slider->setInvertedAppearance(true);
+        slider->setInvertedControls(true);
+    }
     ConnectSlider();
 }
 

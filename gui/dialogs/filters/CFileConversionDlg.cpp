@@ -75,7 +75,7 @@ CFileConversionDlg::CFileConversionDlg(FilterDialogHost& host, QWidget* parent)
     auto* offsetSlider = new CBitmapSlider(Qt::Horizontal, ControlArea());
     offsetSlider->setMinimumWidth(160);
     auto* offsetEdit = new QLineEdit(ControlArea());
-    offsetEdit->setMaximumWidth(70);
+    offsetEdit->setFixedWidth(70);
     offsetEdit->setAlignment(Qt::AlignRight);
     offsetRow->addWidget(offsetSlider, 1);
     offsetRow->addWidget(offsetEdit);

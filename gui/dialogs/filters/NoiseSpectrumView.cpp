@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,8 +13,10 @@
 namespace {
 
 // Room for the level labels left of the display and the frequency labels under it.
-constexpr int kLabelWidth = 40;
-constexpr int kLabelHeight = 18;
+constexpr int kLabelWidth = 44;
+constexpr int kLabelHeight = 22;
+// The label font follows the display's height, but stays small enough for the margins.
+constexpr int kLargestLabelPixels = 13;
 constexpr double kTopDb = 0.0;
 constexpr double kBottomDb = -100.0;
 constexpr double kPointRadius = 4.0;
@@ -41,7 +44,7 @@ void NoiseSpectrumView::SetData(const NoiseDisplayData& data)
 
 QRect NoiseSpectrumView::DisplayRect() const
 {
-    return QRect(kLabelWidth, 2, width() - kLabelWidth - 4, height() - kLabelHeight - 4);
+    return QRect(kLabelWidth, 8, width() - kLabelWidth - 28, height() - kLabelHeight - 10);
 }
 
 void NoiseSpectrumView::UpdateMapping()
@@ -100,7 +103,7 @@ void NoiseSpectrumView::paintEvent(QPaintEvent* event)
     painter.fillRect(r, Qt::white);
 
     QFont font("Arial");
-    font.setPixelSize(std::max(8, (r.bottom() - r.top()) / 12));
+    font.setPixelSize(std::clamp((r.bottom() - r.top()) / 12, 8, kLargestLabelPixels));
     font.setWeight(QFont::Light);
     painter.setFont(font);
     const QFontMetrics metrics(font);

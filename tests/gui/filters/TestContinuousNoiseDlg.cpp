@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseCurveEdit.h"
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
 #include "gui/dialogs/filters/NoiseSpectrumView.h"
@@ -140,6 +141,29 @@ private slots:
         QCOMPARE(dialog->Curve()[4].ampL, level * 1.5);
         dialog->ShiftBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(dialog->Curve()[4].ampL, level * 1.5 * faceton::kShiftDownFactor);
+    }
+
+    // A shift during a preview reaches the running filter; the FFT size stays locked meanwhile.
+    void runningFilterFollowsTheCurve()
+    {
+        DialogFixture host;
+        host.OpenDocument(MakeHiss(host));
+        CContinuousNoiseDlg* dialog = OpenWithSample(host);
+        bool sameCurve = false;
+        bool listLocked = false;
+        host.player.onBlock = [&](int index) {
+            if (index != 1)
+                return;
+            dialog->ShiftThreshold(-2);
+            auto* filter = dynamic_cast<faceton::CContinuousNoiseFilter*>(dialog->Filter());
+            sameCurve = filter && filter->CurvePoints()[6].ampL == dialog->Curve()[6].ampL
+                        && filter->ThresholdsL()[300] == dialog->ThresholdsL()[300];
+            listLocked = !dialog->FftSizeList()->isEnabled();
+        };
+        dialog->PreviewButton()->click();
+        QVERIFY(sameCurve);
+        QVERIFY(listLocked);
+        QVERIFY(dialog->FftSizeList()->isEnabled());
     }
 
     void curveTravelsWithThePreset()
