@@ -82,6 +82,28 @@ private slots:
         QVERIFY(written == faceton::test::DataBytesOf(reference));
     }
 
+    // The command line's --shift moves the captured curve exactly as the dialog's shift control.
+    void commandLineShiftEqualsTheDialogShift()
+    {
+        DialogFixture host;
+        const std::string source = MakeHiss(host);
+        host.OpenDocument(source);
+        CContinuousNoiseDlg* dialog = OpenWithSample(host);
+        dialog->ShiftThreshold(3);
+        dialog->ShiftThreshold(-1);
+        host.AnswerPresetName("dialog");
+        dialog->SaveButton()->click();
+        const std::string command = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.Path().string())
+                                    + " " + FACETON_CLI_PATH + " noise-profile " + faceton::test::ShellQuote(source)
+                                    + " --save cli --shift 2 >/dev/null 2>&1";
+        QCOMPARE(faceton::test::RunCommand(command), 0);
+        for (const char* section : {"HissfilterSet_bin", "HissfilterSet_amp", "HissfilterSet_amp2"}) {
+            const auto fromDialog = host.presets.ReadString(section, "dialog");
+            QVERIFY(fromDialog.has_value());
+            QCOMPARE(host.presets.ReadString(section, "cli").value_or("missing"), *fromDialog);
+        }
+    }
+
     void draggingStopsOneBinBeforeANeighbour()
     {
         DialogFixture host;
