@@ -1,6 +1,7 @@
 #include "gui/dialogs/filters/CFilterDlg.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -33,6 +34,13 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Where each kind of dialog stood when it was closed, so that it opens there again.
+QHash<int32_t, QPoint>& LastPositions()
+{
+    static QHash<int32_t, QPoint> positions;
+    return positions;
+}
+
 }  // namespace
 
 CFilterDlg::CFilterDlg(FilterDialogHost& host, int32_t typeId, QWidget* parent)
@@ -40,6 +48,7 @@ CFilterDlg::CFilterDlg(FilterDialogHost& host, int32_t typeId, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    CEditSliderPair::SetThrottleClock(&Context().services.clock);
     faceton::Services& services = Context().services;
     namePrompter_ = std::make_unique<CPresetNamePrompter>(services.prompter, this);
     presets_ = std::make_unique<faceton::CPresetList>(services.presets, *namePrompter_);
@@ -129,6 +138,9 @@ void CFilterDlg::FinishSetup(bool withKeepResidue)
     presetRow->addWidget(deleteButton_);
     outer->addWidget(presetBox);
 
+    // Enter in an edit field only takes the value; a dialog names its default button itself.
+    for (QPushButton* button : {processButton_, previewButton_, closeButton_, saveButton_, deleteButton_})
+        button->setAutoDefault(false);
     connect(processButton_, &QPushButton::clicked, this, [this] { Process(false); });
     connect(previewButton_, &QPushButton::clicked, this, [this] { Process(true); });
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
@@ -440,12 +452,20 @@ bool CFilterDlg::MayClose()
     return true;
 }
 
+std::optional<QPoint> CFilterDlg::LastPosition(int32_t typeId)
+{
+    const auto found = LastPositions().constFind(typeId);
+    return found != LastPositions().constEnd() ? std::optional<QPoint>(*found) : std::nullopt;
+}
+
 void CFilterDlg::closeEvent(QCloseEvent* event)
 {
-    if (MayClose())
-        event->accept();
-    else
+    if (!MayClose()) {
         event->ignore();
+        return;
+    }
+    LastPositions()[typeId_] = pos();
+    event->accept();
 }
 
 void CFilterDlg::reject()

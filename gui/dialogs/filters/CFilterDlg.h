@@ -5,10 +5,12 @@
 // their ranges, defaults and preset order come from the filter's parameter table.
 
 #include <QDialog>
+#include <QPoint>
 #include <QStringList>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/filters/CAudioFilter.h"
@@ -68,6 +70,9 @@ public:
     // The edit-and-slider pair of parameter index (0 = P1), or nullptr.
     CEditSliderPair* PairOf(int paramIndex) const;
     bool IsPreviewing() const { return preview_; }
+
+    // Where a dialog of typeId stood when it was last closed, if one was.
+    static std::optional<QPoint> LastPosition(int32_t typeId);
 
     // Saves the preset under the name the user gives (the "&Speichern" button); 0 saved.
     virtual int SavePreset();

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "gui/dialogs/filters/FilterTypeIds.h"
@@ -78,6 +79,7 @@ CIirFilterDlg::CIirFilterDlg(FilterDialogHost& host, int32_t typeId, QWidget* pa
     side->addStretch();
     row->addLayout(side);
     FinishSetup(false);
+    findChild<QPushButton*>("close")->setDefault(true);
     Configure(typeId);
 }
 

@@ -1,7 +1,5 @@
 #include "gui/dialogs/filters/FilterDialogs.h"
 
-#include <QHash>
-#include <QPoint>
 #include <QPointer>
 
 #include <map>
@@ -25,13 +23,6 @@ std::map<int, QPointer<CFilterDlg>>& OpenDialogs()
 {
     static std::map<int, QPointer<CFilterDlg>> dialogs;
     return dialogs;
-}
-
-// Where each kind of dialog stood when it was last closed, so it opens there again.
-QHash<int, QPoint>& LastPositions()
-{
-    static QHash<int, QPoint> positions;
-    return positions;
 }
 
 CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
@@ -71,10 +62,9 @@ void ShowNew(int typeId, FilterDialogHost& host)
         return;
     OpenDialogs()[typeId] = dialog;
     QObject::connect(dialog, &QObject::destroyed, [typeId] { OpenDialogs().erase(typeId); });
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, typeId] { LastPositions()[typeId] = dialog->pos(); });
     dialog->adjustSize();
-    if (LastPositions().contains(typeId))
-        dialog->move(LastPositions()[typeId]);
+    if (const std::optional<QPoint> last = CFilterDlg::LastPosition(typeId))
+        dialog->move(*last);
     else if (parent)
         dialog->move(parent->geometry().center() - dialog->rect().center());
     Raise(dialog);

@@ -12,6 +12,7 @@
 #include "core/filters/RunState.h"
 #include "gui/dialogs/filters/CFilterDlg.h"
 #include "gui/dialogs/filters/CPresetNameDlg.h"
+#include "gui/view/CEditSliderPair.h"
 
 int RecordingPlayer::OpenPlayStream(const faceton::WaveFormat&, uint32_t)
 {
@@ -60,6 +61,7 @@ DialogFixture::~DialogFixture()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (qobject_cast<CFilterDlg*>(widget))
             delete widget;
+    CEditSliderPair::SetThrottleClock(nullptr);
 }
 
 std::string DialogFixture::MakeWave(const std::string& name, const faceton::test::WaveSpec& layout,

@@ -189,6 +189,18 @@ private slots:
         QVERIFY(!host.presets.ReadString("ReverbSetSet", "Saal").has_value());
     }
 
+    void aDialogOpensWhereItWasClosed()
+    {
+        DialogFixture host;
+        CFilterDlg* dialog = host.Open(18);
+        dialog->move(123, 77);
+        const QPoint where = dialog->pos();
+        QVERIFY(dialog->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!OpenFilterDialogOf(18));
+        QCOMPARE(host.Open(18)->pos(), where);
+    }
+
     void closingSavesDefaultWhenAsked()
     {
         DialogFixture host;
