@@ -29,9 +29,10 @@ QString Format(const char* format, double value)
     return QString::fromLatin1(text);
 }
 
-}  // namespace
+} // namespace
 
-CCurveGraph::CCurveGraph(QWidget* parent) : QWidget(parent)
+CCurveGraph::CCurveGraph(QWidget* parent)
+    : QWidget(parent)
 {
     setMinimumSize(320, 200);
     setMouseTracking(false);
@@ -89,7 +90,8 @@ QPointF CCurveGraph::PointF(int i) const
 
 QRect CCurveGraph::GraphRect() const
 {
-    return QRect(kLabelWidth, kTopMargin, width() - kLabelWidth - kRightMargin, height() - kLabelHeight - kTopMargin)
+    return QRect(
+        kLabelWidth, kTopMargin, width() - kLabelWidth - kRightMargin, height() - kLabelHeight - kTopMargin)
         .adjusted(kInset, kInset, -kInset, -kInset);
 }
 
@@ -140,7 +142,7 @@ void CCurveGraph::paintEvent(QPaintEvent*)
         const QString label = Format("%6.2f ", v * 0.1);
         const int x = PixelX(v);
         painter.drawText(QRect(x - 40, r.bottom() + 3, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         label.trimmed());
+            label.trimmed());
         painter.drawLine(x, r.bottom(), x, r.bottom() - tick);
     }
 
@@ -177,9 +179,9 @@ void CCurveGraph::DrawCurve(QPainter& painter) const
                 const double t = k * (2.5 / length);
                 const double u = 1.0 - t;
                 const double x = u * u * u * p1.x() + 3 * u * u * t * p2.x() + 3 * u * t * t * p3.x()
-                                 + t * t * t * p4.x();
+                    + t * t * t * p4.x();
                 const double y = u * u * u * p1.y() + 3 * u * u * t * p2.y() + 3 * u * t * t * p3.y()
-                                 + t * t * t * p4.y();
+                    + t * t * t * p4.y();
                 curve << QPoint(static_cast<int>(x), static_cast<int>(y));
             }
         }
@@ -224,7 +226,8 @@ bool CCurveGraph::Drag(Qt::MouseButtons buttons, int x, int y)
     const int i = dragged_;
     int newX = points_[i - 1].x();
     if (i > 1 && i < Count()) {
-        newX = xMin_ + static_cast<int>(int64_t {xMax_ - xMin_} * (x - r.left()) / std::max(1, r.right() - r.left()));
+        newX = xMin_
+            + static_cast<int>(int64_t {xMax_ - xMin_} * (x - r.left()) / std::max(1, r.right() - r.left()));
         const int firstX = points_.front().x();
         const int lastX = points_.back().x();
         if (newX <= firstX)
@@ -232,8 +235,8 @@ bool CCurveGraph::Drag(Qt::MouseButtons buttons, int x, int y)
         else if (newX >= lastX)
             newX = lastX - 1;
     }
-    const int newY
-        = yMin_ + static_cast<int>(int64_t {yMax_ - yMin_} * (r.bottom() - y) / std::max(1, r.bottom() - r.top()));
+    const int newY = yMin_
+        + static_cast<int>(int64_t {yMax_ - yMin_} * (r.bottom() - y) / std::max(1, r.bottom() - r.top()));
     SetPoint(i, newX, newY);
     update();
     emit pointDragged(i);

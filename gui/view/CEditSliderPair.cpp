@@ -38,9 +38,12 @@ double LeadingNumber(const QString& text)
     return std::strtod(bytes.constData(), nullptr);
 }
 
-}  // namespace
+} // namespace
 
-CEditSliderPair::CEditSliderPair(QObject* parent) : QObject(parent) {}
+CEditSliderPair::CEditSliderPair(QObject* parent)
+    : QObject(parent)
+{
+}
 
 void CEditSliderPair::SetThrottleClock(const faceton::Clock* clock)
 {
@@ -54,7 +57,7 @@ void CEditSliderPair::ResetThrottle()
 }
 
 int CEditSliderPair::AttachTrackbar(QWidget* dialog, QSlider* trackbar, QLineEdit* edit, int minValue,
-                                    int maxValue, int initialValue, bool logarithmic, int divisor)
+    int maxValue, int initialValue, bool logarithmic, int divisor)
 {
     isTrackbar_ = true;
     Configure(dialog, trackbar, edit, minValue, maxValue, logarithmic, divisor);
@@ -66,7 +69,7 @@ int CEditSliderPair::AttachTrackbar(QWidget* dialog, QSlider* trackbar, QLineEdi
 }
 
 int CEditSliderPair::AttachScrollBar(QWidget* dialog, QScrollBar* scrollBar, QLineEdit* edit, int minValue,
-                                     int maxValue, int initialValue, bool logarithmic, int divisor)
+    int maxValue, int initialValue, bool logarithmic, int divisor)
 {
     if (static_cast<int64_t>(maxValue) - minValue > 32767)
         return 0;
@@ -77,7 +80,7 @@ int CEditSliderPair::AttachScrollBar(QWidget* dialog, QScrollBar* scrollBar, QLi
 }
 
 void CEditSliderPair::Configure(QWidget* dialog, QAbstractSlider* slider, QLineEdit* edit, int minValue,
-                                int maxValue, bool logarithmic, int divisor)
+    int maxValue, bool logarithmic, int divisor)
 {
     dialog_ = dialog;
     slider_ = slider;
@@ -120,14 +123,29 @@ void CEditSliderPair::ConnectSlider()
     connected_ = true;
     connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: OnScroll(LineUp, 0); break;
-        case QAbstractSlider::SliderSingleStepAdd: OnScroll(LineDown, 0); break;
-        case QAbstractSlider::SliderPageStepSub: OnScroll(PageUp, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: OnScroll(PageDown, 0); break;
-        case QAbstractSlider::SliderToMinimum: OnScroll(Top, 0); break;
-        case QAbstractSlider::SliderToMaximum: OnScroll(Bottom, 0); break;
-        case QAbstractSlider::SliderMove: OnScroll(ThumbTrack, slider_->sliderPosition()); break;
-        default: break;
+        case QAbstractSlider::SliderSingleStepSub:
+            OnScroll(LineUp, 0);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            OnScroll(LineDown, 0);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            OnScroll(PageUp, 0);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            OnScroll(PageDown, 0);
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            OnScroll(Top, 0);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            OnScroll(Bottom, 0);
+            break;
+        case QAbstractSlider::SliderMove:
+            OnScroll(ThumbTrack, slider_->sliderPosition());
+            break;
+        default:
+            break;
         }
     });
     // The release always counts, so the value never stays behind where the thumb was let go.
@@ -213,15 +231,30 @@ bool CEditSliderPair::OnScroll(ScrollCode code, int position)
     const int current = Value();
     int p = position_;
     switch (code) {
-    case LineUp: p = position_ - step_; break;
-    case LineDown: p = position_ + step_; break;
-    case PageUp: p = position_ - 1000; break;
-    case PageDown: p = position_ + 1000; break;
+    case LineUp:
+        p = position_ - step_;
+        break;
+    case LineDown:
+        p = position_ + step_;
+        break;
+    case PageUp:
+        p = position_ - 1000;
+        break;
+    case PageDown:
+        p = position_ + 1000;
+        break;
     case ThumbTrack:
-    case ThumbPosition: p = position; break;
-    case Top: p = 0; break;
-    case Bottom: p = kScale; break;
-    default: return false;
+    case ThumbPosition:
+        p = position;
+        break;
+    case Top:
+        p = 0;
+        break;
+    case Bottom:
+        p = kScale;
+        break;
+    default:
+        return false;
     }
     int v = ValueAt(p);
     // A step too small to change the value still moves it by one step.

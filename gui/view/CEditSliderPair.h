@@ -33,10 +33,10 @@ public:
 
     // Binds the pair to a trackbar and its edit field; returns 1.
     int AttachTrackbar(QWidget* dialog, QSlider* trackbar, QLineEdit* edit, int minValue, int maxValue,
-                       int initialValue, bool logarithmic, int divisor);
+        int initialValue, bool logarithmic, int divisor);
     // The same with a scroll bar; returns 0 (and sets up nothing) when the range exceeds 32767.
     int AttachScrollBar(QWidget* dialog, QScrollBar* scrollBar, QLineEdit* edit, int minValue, int maxValue,
-                        int initialValue, bool logarithmic, int divisor);
+        int initialValue, bool logarithmic, int divisor);
 
     // Clamps v into the range, moves the slider and shows v in the edit field.
     void SetValue(int v);
@@ -64,7 +64,7 @@ signals:
 
 private:
     void Configure(QWidget* dialog, QAbstractSlider* slider, QLineEdit* edit, int minValue, int maxValue,
-                   bool logarithmic, int divisor);
+        bool logarithmic, int divisor);
     void ConnectSlider();
     void MoveSlider();
     double MappedAxis(double value) const;

@@ -29,7 +29,7 @@ enum Param { kAttack = 0, kRelease = 1, kAttenuation = 2, kFftIndex = 3 };
 
 constexpr const char* kBusy
     = "Kann diese Funktion nicht ausführen, solange die Datei abgespielt oder bearbeitet wird. Bitte stoppen "
-      "Sie den Abspiel- oder Bearbeitungsvorgang und versuchen Sie es erneut.";  // 336
+      "Sie den Abspiel- oder Bearbeitungsvorgang und versuchen Sie es erneut."; // 336
 // How close the mouse must come to a point to take it, in pixels.
 constexpr double kGrab = 8.0;
 // The spectrum a preset brings lies this far (6 dB) under its curve.
@@ -40,7 +40,7 @@ int ValidFftIndex(int32_t index)
     return faceton::NoiseBandsForIndex(index) != 0 ? index : faceton::kDefaultNoiseBandsIndex;
 }
 
-}  // namespace
+} // namespace
 
 CContinuousNoiseDlg::CContinuousNoiseDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kContinuousNoise, parent)
@@ -95,7 +95,8 @@ CContinuousNoiseDlg::CContinuousNoiseDlg(FilterDialogHost& host, QWidget* parent
     connect(shift_, &QScrollBar::actionTriggered, this, [this](int action) {
         if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
             ShiftThreshold(1);
-        else if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
+        else if (action == QAbstractSlider::SliderSingleStepAdd
+            || action == QAbstractSlider::SliderPageStepAdd)
             ShiftThreshold(-1);
         // The bar only counts steps: its thumb goes back to the middle.
         shift_->setSliderPosition(1);
@@ -146,9 +147,10 @@ void CContinuousNoiseDlg::MakeArrays()
 void CContinuousNoiseDlg::BuildCurve()
 {
     NoteSourceFormat();
-    const std::span<const double> left = hasNoiseSample_ ? std::span<const double>(spectrumL_) : std::span<const double>();
-    const std::span<const double> right = hasNoiseSample_ && channels_ == 2 ? std::span<const double>(spectrumR_)
-                                                                          : std::span<const double>();
+    const std::span<const double> left
+        = hasNoiseSample_ ? std::span<const double>(spectrumL_) : std::span<const double>();
+    const std::span<const double> right
+        = hasNoiseSample_ && channels_ == 2 ? std::span<const double>(spectrumR_) : std::span<const double>();
     curve_ = faceton::BuildCurveFromSpectrum(sampleRate_, nyquist_, channels_, n_, left, right);
 }
 
@@ -323,8 +325,8 @@ void CContinuousNoiseDlg::ApplySelectedPreset()
     ShowParams();
     faceton::Services& services = Context().services;
     if (!faceton::ReadCurvePreset(services.presets, GetPresetName(), curve_)) {
-        services.prompter.ShowMessage(faceton::msg::kNoisePresetUnreadable, faceton::msg::kProgramCaption,
-                                      faceton::MsgIcon::Error);
+        services.prompter.ShowMessage(
+            faceton::msg::kNoisePresetUnreadable, faceton::msg::kProgramCaption, faceton::MsgIcon::Error);
         BuildCurve();
     }
     n_ = faceton::NoiseBandsForIndex(params_[kFftIndex]);

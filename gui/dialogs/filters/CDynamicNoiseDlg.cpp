@@ -10,7 +10,7 @@ namespace {
 
 enum Param { kThreshold = 0, kFrequency = 1, kAttack = 2, kRelease = 3, kGain = 5, kEnhancer = 6 };
 
-}  // namespace
+} // namespace
 
 CDynamicNoiseDlg::CDynamicNoiseDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kDynamicNoise, parent)

@@ -26,8 +26,15 @@ struct KindButton {
 
 // In the dialog's order: seven from stereo, two from mono.
 constexpr KindButton kKindButtons[] = {
-    {"&Mono (L+R)", 2}, {"Mono (nur L)", 4}, {"Mono (nur R)", 5}, {"Mono (L-R)", 6}, {"Stereo", 3},
-    {"Stereo (Reverse)", 9}, {"L= L+R, R= L-R", 8}, {"Mono", 0}, {"Stereo", 1},
+    {"&Mono (L+R)", 2},
+    {"Mono (nur L)", 4},
+    {"Mono (nur R)", 5},
+    {"Mono (L-R)", 6},
+    {"Stereo", 3},
+    {"Stereo (Reverse)", 9},
+    {"L= L+R, R= L-R", 8},
+    {"Mono", 0},
+    {"Stereo", 1},
 };
 constexpr int kFromStereo = 7;
 constexpr int kMonoLeftRight = 0;
@@ -36,7 +43,7 @@ constexpr int kOnlyRight = 2;
 // Tenths of a dB: -6.0 dB keeps the sum of two full channels in range.
 constexpr int32_t kSumGain = -60;
 
-}  // namespace
+} // namespace
 
 CFileConversionDlg::CFileConversionDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kFileConversion, parent)

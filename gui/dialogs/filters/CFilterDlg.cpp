@@ -1,16 +1,16 @@
 #include "gui/dialogs/filters/CFilterDlg.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
-#include <QHash>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QButtonGroup>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -41,10 +41,12 @@ QHash<int32_t, QPoint>& LastPositions()
     return positions;
 }
 
-}  // namespace
+} // namespace
 
 CFilterDlg::CFilterDlg(FilterDialogHost& host, int32_t typeId, QWidget* parent)
-    : QDialog(parent), host_(host), typeId_(typeId)
+    : QDialog(parent)
+    , host_(host)
+    , typeId_(typeId)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -161,8 +163,8 @@ void CFilterDlg::FinishSetup(bool withKeepResidue)
     AfterOpen();
 }
 
-CEditSliderPair* CFilterDlg::AddPair(QGridLayout* grid, int column, const QString& label, int paramIndex,
-                                     bool logarithmic, int divisor)
+CEditSliderPair* CFilterDlg::AddPair(
+    QGridLayout* grid, int column, const QString& label, int paramIndex, bool logarithmic, int divisor)
 {
     auto* caption = new QLabel(label, controlArea_);
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -177,15 +179,16 @@ CEditSliderPair* CFilterDlg::AddPair(QGridLayout* grid, int column, const QStrin
     return BindPair(slider, edit, paramIndex, logarithmic, divisor);
 }
 
-CEditSliderPair* CFilterDlg::BindPair(QAbstractSlider* slider, QLineEdit* edit, int paramIndex,
-                                      bool logarithmic, int divisor)
+CEditSliderPair* CFilterDlg::BindPair(
+    QAbstractSlider* slider, QLineEdit* edit, int paramIndex, bool logarithmic, int divisor)
 {
     auto* pair = new CEditSliderPair(this);
     const faceton::FilterParamRow* row = Row(paramIndex);
     const int minValue = row ? row->minValue : 0;
     const int maxValue = row ? row->maxValue : 100;
     if (auto* trackbar = qobject_cast<QSlider*>(slider))
-        pair->AttachTrackbar(this, trackbar, edit, minValue, maxValue, params_[paramIndex], logarithmic, divisor);
+        pair->AttachTrackbar(
+            this, trackbar, edit, minValue, maxValue, params_[paramIndex], logarithmic, divisor);
     else if (auto* bar = qobject_cast<QScrollBar*>(slider))
         pair->AttachScrollBar(this, bar, edit, minValue, maxValue, params_[paramIndex], logarithmic, divisor);
     slider->setObjectName(QString("slider%1").arg(paramIndex + 1));
@@ -196,7 +199,7 @@ CEditSliderPair* CFilterDlg::BindPair(QAbstractSlider* slider, QLineEdit* edit, 
 }
 
 QButtonGroup* CFilterDlg::AddRadioGroup(QBoxLayout* layout, const QString& title, const QStringList& texts,
-                                        int paramIndex, std::vector<int32_t> values)
+    int paramIndex, std::vector<int32_t> values)
 {
     auto* box = new QGroupBox(title, controlArea_);
     auto* column = new QVBoxLayout(box);
@@ -225,16 +228,16 @@ QCheckBox* CFilterDlg::AddCheck(QBoxLayout* layout, const QString& text, int par
     return check;
 }
 
-void CFilterDlg::ReattachPair(CEditSliderPair* pair, int paramIndex, int minValue, int maxValue,
-                              bool logarithmic, int divisor)
+void CFilterDlg::ReattachPair(
+    CEditSliderPair* pair, int paramIndex, int minValue, int maxValue, bool logarithmic, int divisor)
 {
     for (PairSlot& slot : pairs_) {
         if (slot.pair != pair)
             continue;
         slot.paramIndex = paramIndex;
         if (auto* trackbar = qobject_cast<QSlider*>(slot.slider))
-            pair->AttachTrackbar(this, trackbar, slot.edit, minValue, maxValue, params_[paramIndex], logarithmic,
-                                 divisor);
+            pair->AttachTrackbar(
+                this, trackbar, slot.edit, minValue, maxValue, params_[paramIndex], logarithmic, divisor);
     }
 }
 
@@ -418,15 +421,16 @@ void CFilterDlg::Process(bool preview)
     PushBypass(bypass_->isChecked() ? 1 : 0);
     preview_ = preview;
     const QPointer<CFilterDlg> alive(this);
-    const int result
-        = RunFilterWithStatus(host_, Document(), typeId_, this, preview, ChannelMode(), params_);
+    const int result = RunFilterWithStatus(host_, Document(), typeId_, this, preview, ChannelMode(), params_);
     if (!alive)
         return;
     preview_ = false;
     AfterRun(result, preview);
 }
 
-void CFilterDlg::AfterRun(int, bool) {}
+void CFilterDlg::AfterRun(int, bool)
+{
+}
 
 void CFilterDlg::SetTypeId(int32_t typeId)
 {

@@ -6,8 +6,8 @@
 
 #include <QDialog>
 #include <QPoint>
-#include <QStringList>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -90,20 +90,20 @@ protected:
 
     // An edit-and-slider pair for parameter index with the table's range, in a column of grid:
     // label above, vertical bitmap slider, edit field below.
-    CEditSliderPair* AddPair(QGridLayout* grid, int column, const QString& label, int paramIndex,
-                             bool logarithmic, int divisor);
+    CEditSliderPair* AddPair(
+        QGridLayout* grid, int column, const QString& label, int paramIndex, bool logarithmic, int divisor);
     // Binds an existing slider (a trackbar or a scroll bar) and edit field to parameter index.
-    CEditSliderPair* BindPair(QAbstractSlider* slider, QLineEdit* edit, int paramIndex, bool logarithmic,
-                              int divisor);
+    CEditSliderPair* BindPair(
+        QAbstractSlider* slider, QLineEdit* edit, int paramIndex, bool logarithmic, int divisor);
     // Radio buttons in a group box; button i sets parameter index to values[i] (or i when values is
     // empty). Clicking one pushes the parameters.
     QButtonGroup* AddRadioGroup(QBoxLayout* layout, const QString& title, const QStringList& texts,
-                                int paramIndex, std::vector<int32_t> values = {});
+        int paramIndex, std::vector<int32_t> values = {});
     // A check box for a 0/1 parameter; toggling it pushes the parameters.
     QCheckBox* AddCheck(QBoxLayout* layout, const QString& text, int paramIndex);
     // Re-attaches the pair of paramIndex with another range or mapping (the shared IIR dialog).
-    void ReattachPair(CEditSliderPair* pair, int paramIndex, int minValue, int maxValue, bool logarithmic,
-                      int divisor);
+    void ReattachPair(
+        CEditSliderPair* pair, int paramIndex, int minValue, int maxValue, bool logarithmic, int divisor);
 
     // Controls -> params_; false when a control holds a value it refuses (nothing happens then).
     virtual bool ReadControls();
@@ -114,7 +114,7 @@ protected:
     // The values in preset order, as saved.
     virtual faceton::FilterParams PresetValues() const;
     // After opening, once "Default" has been loaded into the controls.
-    virtual void AfterOpen() {}
+    virtual void AfterOpen() { }
     // After a run or preview has returned.
     virtual void AfterRun(int result, bool preview);
     // Channel mode of the run (-1: from the source).

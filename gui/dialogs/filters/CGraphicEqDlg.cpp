@@ -20,7 +20,7 @@ constexpr int kMasterIndex = 10;
 // How often the light looks at the run's clip flag while the dialog's filter runs.
 constexpr int kOverloadPollMs = 100;
 
-}  // namespace
+} // namespace
 
 CGraphicEqDlg::CGraphicEqDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kGraphicEq, parent)

@@ -13,7 +13,7 @@ namespace {
 
 enum Param { kFrequency = 0, kAttenuation = 1, kCount = 2, kEven = 3, kResidue = 4 };
 
-}  // namespace
+} // namespace
 
 CHarmonicRejectDlg::CHarmonicRejectDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kHarmonicReject, parent)

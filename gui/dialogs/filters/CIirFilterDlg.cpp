@@ -21,7 +21,7 @@ struct IirLayout {
     int32_t typeId;
     const char* title;
     const char* firstLabel;
-    const char* secondLabel;  // none: the second value is hidden
+    const char* secondLabel; // none: the second value is hidden
     int secondDivisor;
     bool slopes;
     bool slot;
@@ -43,7 +43,7 @@ const IirLayout& LayoutOf(int32_t typeId)
     return kLayouts[0];
 }
 
-}  // namespace
+} // namespace
 
 CIirFilterDlg::CIirFilterDlg(FilterDialogHost& host, int32_t typeId, QWidget* parent)
     : CFilterDlg(host, typeId, parent)

@@ -11,7 +11,7 @@ namespace {
 
 enum Param { kThreshold = 0, kSize = 1, kRecordType = 2, kTracking = 4, kPrecision = 5 };
 
-}  // namespace
+} // namespace
 
 CImpulseFilterDlg::CImpulseFilterDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kImpulse, parent)

@@ -38,7 +38,8 @@ const faceton::FilterParamRow& RowOf(int index)
 class MarkerTarget {
 public:
     MarkerTarget(faceton::RunContext& context, faceton::MarkerSink* sink)
-        : context_(context), previous_(context.markers)
+        : context_(context)
+        , previous_(context.markers)
     {
         context_.markers = sink;
     }
@@ -51,17 +52,19 @@ private:
     faceton::MarkerSink* previous_;
 };
 
-}  // namespace
+} // namespace
 
-CMarkSilenceDlg::CMarkSilenceDlg(FilterDialogHost& host, QWidget* parent) : QDialog(parent), host_(host)
+CMarkSilenceDlg::CMarkSilenceDlg(FilterDialogHost& host, QWidget* parent)
+    : QDialog(parent)
+    , host_(host)
 {
     setObjectName("CMarkSilenceDlg");
     setWindowTitle("Stille finden und markieren");
     const faceton::CSettingsStore& settings = host.RunContextFor(host.ActiveDocument()).services.settings;
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    const auto addPair = [&](int column, const QString& label, const QString& unit, int paramIndex, int divisor,
-                             int minValue, int maxValue, int value) {
+    const auto addPair = [&](int column, const QString& label, const QString& unit, int paramIndex,
+                             int divisor, int minValue, int maxValue, int value) {
         auto* slider = new CBitmapSlider(Qt::Vertical, this);
         slider->setMinimumHeight(140);
         slider->setObjectName(QString("slider%1").arg(paramIndex + 1));
@@ -80,10 +83,10 @@ CMarkSilenceDlg::CMarkSilenceDlg(FilterDialogHost& host, QWidget* parent) : QDia
     const faceton::FilterParamRow& threshold = RowOf(kThreshold);
     const faceton::FilterParamRow& length = RowOf(kLength);
     threshold_ = addPair(0, "Threshold", "dB", kThreshold, 1, threshold.minValue, threshold.maxValue,
-                         settings.GetProfileInt(faceton::settings::kMarkSilenceThresh));
+        settings.GetProfileInt(faceton::settings::kMarkSilenceThresh));
     // The interval is kept in tenths of a second and shown in seconds.
     interval_ = addPair(1, "Minimum Interval", "Sek", kLength, 10, length.minValue, length.maxValue,
-                        settings.GetProfileInt(faceton::settings::kMarkSilenceLength));
+        settings.GetProfileInt(faceton::settings::kMarkSilenceLength));
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     auto* mark = new QPushButton("&Markieren", this);
@@ -112,7 +115,7 @@ void CMarkSilenceDlg::Mark()
     faceton::CWaveDisplay& source = document->View().Panel(faceton::PanelId::Source);
     if (source.MarkerCount() > 0
         && context.services.prompter.AskYesNo(kRemoveMarkers, faceton::msg::kProgramCaption)
-               == faceton::MsgAnswer::Yes) {
+            == faceton::MsgAnswer::Yes) {
         while (source.MarkerCount() > 0)
             if (!source.DeleteMarker(source.MarkerCount() - 1))
                 break;

@@ -9,7 +9,8 @@
 #include "core/filters/CPresetList.h"
 #include "core/filters/FilterMessages.h"
 
-CPresetNameDlg::CPresetNameDlg(const QString& initialName, QWidget* parent) : QDialog(parent)
+CPresetNameDlg::CPresetNameDlg(const QString& initialName, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName("CPresetNameDlg");
     setWindowTitle(QString::fromUtf8(faceton::msg::kPresetNameCaption));

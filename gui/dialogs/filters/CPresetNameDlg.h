@@ -22,7 +22,10 @@ private:
 class CPresetNamePrompter : public faceton::Prompter {
 public:
     CPresetNamePrompter(faceton::Prompter& messages, QWidget* dialogParent)
-        : messages_(messages), parent_(dialogParent) {}
+        : messages_(messages)
+        , parent_(dialogParent)
+    {
+    }
 
     faceton::MsgAnswer Message(const faceton::MessageRequest& request) override
     {

@@ -12,7 +12,7 @@ namespace {
 
 enum Param { kMix = 0, kDecay = 1, kRoom = 2, kReflections = 3, kEarly = 4 };
 
-}  // namespace
+} // namespace
 
 CReverbDlg::CReverbDlg(FilterDialogHost& host, QWidget* parent)
     : CFilterDlg(host, filter_type::kReverb, parent)

@@ -21,10 +21,12 @@ namespace {
 // the run's own event dispatch between blocks.
 constexpr int kFollowMs = 50;
 
-}  // namespace
+} // namespace
 
 CRunStatusDlg::CRunStatusDlg(faceton::RunState& run, QWidget* mainWindow)
-    : QDialog(mainWindow), run_(run), mainWindow_(mainWindow)
+    : QDialog(mainWindow)
+    , run_(run)
+    , mainWindow_(mainWindow)
 {
     setObjectName("CRunStatusDlg");
     setWindowTitle("Faceton Status");
@@ -133,16 +135,34 @@ void CRunStatusDlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QString CRunStatusDlg::CountText() const { return count_->text(); }
-QString CRunStatusDlg::PercentText() const { return percent_->text(); }
-QString CRunStatusDlg::ClicksPerSecondText() const { return clicksPerSecond_->text(); }
-QString CRunStatusDlg::TotalClicksText() const { return totalClicks_->text(); }
-bool CRunStatusDlg::ClicksShown() const { return !clicksPerSecond_->isHidden(); }
-int CRunStatusDlg::Progress() const { return progress_->value(); }
+QString CRunStatusDlg::CountText() const
+{
+    return count_->text();
+}
+QString CRunStatusDlg::PercentText() const
+{
+    return percent_->text();
+}
+QString CRunStatusDlg::ClicksPerSecondText() const
+{
+    return clicksPerSecond_->text();
+}
+QString CRunStatusDlg::TotalClicksText() const
+{
+    return totalClicks_->text();
+}
+bool CRunStatusDlg::ClicksShown() const
+{
+    return !clicksPerSecond_->isHidden();
+}
+int CRunStatusDlg::Progress() const
+{
+    return progress_->value();
+}
 
 int RunFilterWithStatus(FilterDialogHost& host, faceton::CKavixDoc* document, int32_t typeId,
-                        faceton::FilterRequester* requester, bool preview, int32_t channelMode,
-                        const faceton::FilterParams& params)
+    faceton::FilterRequester* requester, bool preview, int32_t channelMode,
+    const faceton::FilterParams& params)
 {
     faceton::RunContext& context = host.RunContextFor(document);
     // Owned here rather than by the main window so that it goes with the run, however it ends.

@@ -20,7 +20,7 @@ class CKavixDoc;
 class CRunStatus;
 class FilterRequester;
 struct RunState;
-}  // namespace faceton
+} // namespace faceton
 
 class CRunStatusDlg : public QDialog {
     Q_OBJECT
@@ -65,5 +65,5 @@ private:
 // RunFilter with the status dialog over the main window for the length of the run. Returns what
 // RunFilter returns.
 int RunFilterWithStatus(FilterDialogHost& host, faceton::CKavixDoc* document, int32_t typeId,
-                        faceton::FilterRequester* requester, bool preview, int32_t channelMode,
-                        const faceton::FilterParams& params);
+    faceton::FilterRequester* requester, bool preview, int32_t channelMode,
+    const faceton::FilterParams& params);

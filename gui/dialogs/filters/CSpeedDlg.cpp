@@ -32,11 +32,12 @@ constexpr uint32_t kSyncLengthWarning = 0x2;
 constexpr const char* kSyncLengthChanged
     = "Vorsicht! Die Geschwindigkeitsänderung hat die Länge der Zieldatei modifiziert. \nWeiterarbeiten im "
       "Sync Modus kann zu unvorhersehbaren Ergebnissen führen.\nVerwenden Sie die Funktion \"Ziel zur Quelle "
-      "machen\" um eine neue Datei anzulegen.  ";  // 32802
+      "machen\" um eine neue Datei anzulegen.  "; // 32802
 
-}  // namespace
+} // namespace
 
-CSpeedDlg::CSpeedDlg(FilterDialogHost& host, QWidget* parent) : CFilterDlg(host, filter_type::kSpeed, parent)
+CSpeedDlg::CSpeedDlg(FilterDialogHost& host, QWidget* parent)
+    : CFilterDlg(host, filter_type::kSpeed, parent)
 {
     setObjectName("CSpeedDlg");
     setWindowTitle("Geschwindigkeit");
@@ -142,7 +143,8 @@ void CSpeedDlg::AfterRun(int result, bool preview)
 {
     faceton::CKavixDoc* document = Document();
     faceton::Services& services = Context().services;
-    if (result != 1 || preview || !document || !document->SyncMode() || !(services.app.warningFlags & kSyncLengthWarning))
+    if (result != 1 || preview || !document || !document->SyncMode()
+        || !(services.app.warningFlags & kSyncLengthWarning))
         return;
     services.prompter.ShowMessage(kSyncLengthChanged, faceton::msg::kProgramCaption);
 }

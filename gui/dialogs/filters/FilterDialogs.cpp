@@ -29,19 +29,29 @@ CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
 {
     using namespace filter_type;
     switch (typeId) {
-    case kImpulse: return new CImpulseFilterDlg(host, parent);
-    case kHarmonicReject: return new CHarmonicRejectDlg(host, parent);
-    case kDynamicNoise: return new CDynamicNoiseDlg(host, parent);
-    case kContinuousNoise: return new CContinuousNoiseDlg(host, parent);
+    case kImpulse:
+        return new CImpulseFilterDlg(host, parent);
+    case kHarmonicReject:
+        return new CHarmonicRejectDlg(host, parent);
+    case kDynamicNoise:
+        return new CDynamicNoiseDlg(host, parent);
+    case kContinuousNoise:
+        return new CContinuousNoiseDlg(host, parent);
     case kLowPass:
     case kHighPass:
     case kBandPass:
-    case kNotch: return new CIirFilterDlg(host, typeId, parent);
-    case kGraphicEq: return new CGraphicEqDlg(host, parent);
-    case kReverb: return new CReverbDlg(host, parent);
-    case kSpeed: return new CSpeedDlg(host, parent);
-    case kFileConversion: return new CFileConversionDlg(host, parent);
-    default: return nullptr;
+    case kNotch:
+        return new CIirFilterDlg(host, typeId, parent);
+    case kGraphicEq:
+        return new CGraphicEqDlg(host, parent);
+    case kReverb:
+        return new CReverbDlg(host, parent);
+    case kSpeed:
+        return new CSpeedDlg(host, parent);
+    case kFileConversion:
+        return new CFileConversionDlg(host, parent);
+    default:
+        return nullptr;
     }
 }
 
@@ -98,7 +108,7 @@ void OpenIirDialog(int typeId, FilterDialogHost& host)
     ShowNew(typeId, host);
 }
 
-}  // namespace
+} // namespace
 
 void OpenFilterDialog(int typeId, FilterDialogHost& host)
 {

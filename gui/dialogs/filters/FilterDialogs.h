@@ -7,12 +7,12 @@
 namespace faceton {
 class CKavixDoc;
 struct RunContext;
-}  // namespace faceton
+} // namespace faceton
 
-class FilterDialogHost {  // implemented by the main window
+class FilterDialogHost { // implemented by the main window
 public:
     virtual ~FilterDialogHost() = default;
-    virtual faceton::CKavixDoc* ActiveDocument() = 0;  // nullptr without a document
+    virtual faceton::CKavixDoc* ActiveDocument() = 0; // nullptr without a document
     // Services, RunState, transport and player of a run; called with nullptr too (no document),
     // for the process-wide records the dialogs push their controls into.
     virtual faceton::RunContext& RunContextFor(faceton::CKavixDoc*) = 0;

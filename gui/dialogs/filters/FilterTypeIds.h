@@ -22,4 +22,4 @@ inline bool IsIir(int32_t typeId)
 {
     return typeId == kLowPass || typeId == kHighPass || typeId == kBandPass || typeId == kNotch;
 }
-}  // namespace filter_type
+} // namespace filter_type

@@ -28,9 +28,10 @@ QString Format(const char* format, double value)
     return QString::fromLatin1(text);
 }
 
-}  // namespace
+} // namespace
 
-NoiseSpectrumView::NoiseSpectrumView(QWidget* parent) : QFrame(parent)
+NoiseSpectrumView::NoiseSpectrumView(QWidget* parent)
+    : QFrame(parent)
 {
     setMinimumSize(420, 220);
 }
@@ -122,7 +123,8 @@ void NoiseSpectrumView::paintEvent(QPaintEvent* event)
     const auto frequencyLabel = [&](double frequency) {
         const QString label = Format("%6.0fHz", frequency).trimmed();
         const double x = X(frequency);
-        painter.drawText(QRectF(x - 40, labelTop, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, label);
+        painter.drawText(
+            QRectF(x - 40, labelTop, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, label);
     };
     frequencyLabel(fmin);
     const int firstExponent = static_cast<int>(std::floor(std::log10(fmin)));

@@ -11,7 +11,7 @@
 // What the display shows; owned by the dialog.
 struct NoiseDisplayData {
     bool hasNoiseSample = false;
-    int bands = 0;  // N
+    int bands = 0; // N
     int channels = 2;
     double nyquist = 22050.0;
     double fmin = 1.0;

@@ -64,8 +64,8 @@ DialogFixture::~DialogFixture()
     CEditSliderPair::SetThrottleClock(nullptr);
 }
 
-std::string DialogFixture::MakeWave(const std::string& name, const faceton::test::WaveSpec& layout,
-                                    const std::vector<int32_t>& values)
+std::string DialogFixture::MakeWave(
+    const std::string& name, const faceton::test::WaveSpec& layout, const std::vector<int32_t>& values)
 {
     const std::string path = dir.File(name);
     faceton::test::WriteWave(path, layout, faceton::test::ValueBytes(layout, values));
@@ -83,7 +83,7 @@ std::string DialogFixture::MakeTestSignal(const std::string& name, int channels,
         for (int c = 0; c < channels; ++c) {
             double v = loud * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * double(i) / rate) + noise(random);
             if (i % 9000 == 4500)
-                v = 30000.0;  // a click
+                v = 30000.0; // a click
             values.push_back(static_cast<int32_t>(std::clamp(v, -32768.0, 32767.0)));
         }
     }
@@ -117,8 +117,8 @@ void DialogFixture::AnswerPresetName(const std::string& name)
     timer->start();
 }
 
-std::vector<uint8_t> DialogFixture::ExecuteRunBytes(const std::string& sourcePath, int32_t typeId,
-                                                    const faceton::FilterParams& params, int32_t channelMode)
+std::vector<uint8_t> DialogFixture::ExecuteRunBytes(
+    const std::string& sourcePath, int32_t typeId, const faceton::FilterParams& params, int32_t channelMode)
 {
     faceton::RunState runState;
     faceton::TransportState stopped = faceton::TransportState::Stopped;

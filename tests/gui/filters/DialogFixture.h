@@ -29,7 +29,10 @@ class CFilterDlg;
 class RecordingPlayer : public faceton::PreviewPlayer {
 public:
     RecordingPlayer(faceton::TransportState& transport, faceton::RunState& state)
-        : transport_(transport), state_(state) {}
+        : transport_(transport)
+        , state_(state)
+    {
+    }
     int OpenPlayStream(const faceton::WaveFormat& format, uint32_t length) override;
     int QueuePlayBlock(faceton::CWaveFile& wave, bool final) override;
     void StopPlayback() override;
@@ -53,8 +56,8 @@ public:
     QWidget* DialogParent() override { return &mainWindow; }
 
     // A wave file in the test folder; returns its path.
-    std::string MakeWave(const std::string& name, const faceton::test::WaveSpec& layout,
-                         const std::vector<int32_t>& values);
+    std::string MakeWave(
+        const std::string& name, const faceton::test::WaveSpec& layout, const std::vector<int32_t>& values);
     // Noise with a loud stretch in the middle, a sine under it: something every filter changes.
     std::string MakeTestSignal(const std::string& name, int channels, size_t frames, uint32_t rate = 44100);
     void OpenDocument(const std::string& path);
@@ -65,7 +68,7 @@ public:
 
     // What ExecuteRun alone writes for the source's whole range with params.
     std::vector<uint8_t> ExecuteRunBytes(const std::string& sourcePath, int32_t typeId,
-                                         const faceton::FilterParams& params, int32_t channelMode = -1);
+        const faceton::FilterParams& params, int32_t channelMode = -1);
 
     faceton::test::TempDir dir;
     std::string temp;

@@ -39,7 +39,7 @@ CContinuousNoiseDlg* OpenWithSample(DialogFixture& host)
     return dialog;
 }
 
-}  // namespace
+} // namespace
 
 class TestContinuousNoiseDlg : public QObject {
     Q_OBJECT
@@ -52,8 +52,8 @@ private slots:
         QVERIFY(!dialog->HasNoiseSample());
         dialog->ProcessButton()->click();
         QCOMPARE(host.prompter.Texts().back(),
-                 std::string("Noch kein Noise Sample gespeichert. Bitte vor Benutzung dieses Filters ein Noise "
-                             "Sample anlegen."));
+            std::string("Noch kein Noise Sample gespeichert. Bitte vor Benutzung dieses Filters ein Noise "
+                        "Sample anlegen."));
         QVERIFY(host.document->DestinationPath().empty());
     }
 
@@ -73,11 +73,11 @@ private slots:
         const std::vector<uint8_t> written = faceton::test::DataBytesOf(host.document->DestinationPath());
         QCOMPARE(written.size(), size_t(kFrames) * 4);
         const std::string reference = host.dir.File("cli.wav");
-        const std::string command = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.File("cli-config"))
-                                    + " " + FACETON_CLI_PATH + " filter continuous "
-                                    + faceton::test::ShellQuote(source) + " --noise 0:"
-                                    + std::to_string(kFrames * 4) + " -o " + faceton::test::ShellQuote(reference)
-                                    + " >/dev/null 2>&1";
+        const std::string command
+            = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.File("cli-config")) + " "
+            + FACETON_CLI_PATH + " filter continuous " + faceton::test::ShellQuote(source)
+            + " --noise 0:" + std::to_string(kFrames * 4) + " -o " + faceton::test::ShellQuote(reference)
+            + " >/dev/null 2>&1";
         QCOMPARE(faceton::test::RunCommand(command), 0);
         QVERIFY(written == faceton::test::DataBytesOf(reference));
     }
@@ -93,9 +93,9 @@ private slots:
         dialog->ShiftThreshold(-1);
         host.AnswerPresetName("dialog");
         dialog->SaveButton()->click();
-        const std::string command = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.Path().string())
-                                    + " " + FACETON_CLI_PATH + " noise-profile " + faceton::test::ShellQuote(source)
-                                    + " --save cli --shift 2 >/dev/null 2>&1";
+        const std::string command = "FACETON_CONFIG_DIR="
+            + faceton::test::ShellQuote(host.dir.Path().string()) + " " + FACETON_CLI_PATH + " noise-profile "
+            + faceton::test::ShellQuote(source) + " --save cli --shift 2 >/dev/null 2>&1";
         QCOMPARE(faceton::test::RunCommand(command), 0);
         for (const char* section : {"HissfilterSet_bin", "HissfilterSet_amp", "HissfilterSet_amp2"}) {
             const auto fromDialog = host.presets.ReadString(section, "dialog");
@@ -179,7 +179,7 @@ private slots:
             dialog->ShiftThreshold(-2);
             auto* filter = dynamic_cast<faceton::CContinuousNoiseFilter*>(dialog->Filter());
             sameCurve = filter && filter->CurvePoints()[6].ampL == dialog->Curve()[6].ampL
-                        && filter->ThresholdsL()[300] == dialog->ThresholdsL()[300];
+                && filter->ThresholdsL()[300] == dialog->ThresholdsL()[300];
             listLocked = !dialog->FftSizeList()->isEnabled();
         };
         dialog->PreviewButton()->click();
@@ -215,8 +215,9 @@ private slots:
             QVERIFY(std::abs(dialog->Curve()[i].ampL - saved[i].ampL) <= 1e-5 * saved[i].ampL + 1e-9);
         }
         // The spectrum shown lies 6 dB under the curve.
-        QVERIFY(std::abs(dialog->SpectrumL()[100] * std::pow(10.0, 0.3)
-                         - std::sqrt(dialog->ThresholdsL()[100])) < 1e-6);
+        QVERIFY(
+            std::abs(dialog->SpectrumL()[100] * std::pow(10.0, 0.3) - std::sqrt(dialog->ThresholdsL()[100]))
+            < 1e-6);
     }
 };
 

@@ -17,11 +17,14 @@ struct Graph {
         graph.SetPoint(3, 750, 4000);
         graph.SetPoint(4, 1000, 0);
     }
-    QPoint PixelOf(int i) const { return {graph.PixelX(graph.Point(i).x()), graph.PixelY(graph.Point(i).y())}; }
+    QPoint PixelOf(int i) const
+    {
+        return {graph.PixelX(graph.Point(i).x()), graph.PixelY(graph.Point(i).y())};
+    }
     CCurveGraph graph;
 };
 
-}  // namespace
+} // namespace
 
 class TestCurveGraph : public QObject {
     Q_OBJECT

@@ -20,7 +20,7 @@ struct PairFixture {
     CEditSliderPair pair;
 };
 
-}  // namespace
+} // namespace
 
 class TestEditSliderPair : public QObject {
     Q_OBJECT

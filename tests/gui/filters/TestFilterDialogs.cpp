@@ -14,8 +14,8 @@
 #include <QSlider>
 #include <QTest>
 
-#include "core/filters/CreateFilter.h"
 #include "core/filters/CRunStatus.h"
+#include "core/filters/CreateFilter.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CFilterDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"
@@ -77,7 +77,7 @@ std::vector<int32_t> SourceValues24(const std::string& path)
     return values;
 }
 
-}  // namespace
+} // namespace
 
 class TestFilterDialogs : public QObject {
     Q_OBJECT
@@ -150,7 +150,7 @@ private slots:
     {
         DialogFixture host;
         CFilterDlg* dialog = host.Open(18);
-        const int values[] = {2000, 500, 40, 300, 0, 25, 1};  // P1 ... P7, P5 unused
+        const int values[] = {2000, 500, 40, 300, 0, 25, 1}; // P1 ... P7, P5 unused
         for (int i : {0, 1, 2, 3, 5}) {
             dialog->PairOf(i)->SetValue(values[i]);
             emit dialog->PairOf(i)->valueEdited();
@@ -159,7 +159,7 @@ private slots:
         host.AnswerPresetName("Band");
         dialog->SaveButton()->click();
         QCOMPARE(host.presets.ReadString("AnalogNoiseFilterSet", "Band").value_or(""),
-                 std::string("40,300,2000,500,25,1,0,0,0,0,0"));
+            std::string("40,300,2000,500,25,1,0,0,0,0,0"));
     }
 
     void presetDialogueMessages()
@@ -168,12 +168,13 @@ private slots:
         CFilterDlg* dialog = host.Open(23);
         // "Default" cannot be deleted.
         dialog->DeleteButton()->click();
-        QCOMPARE(host.prompter.Texts().back(), std::string("Die Grundeinstellung kann nicht gelöscht werden."));
+        QCOMPARE(
+            host.prompter.Texts().back(), std::string("Die Grundeinstellung kann nicht gelöscht werden."));
         // An empty name is refused.
         host.AnswerPresetName("");
         dialog->SaveButton()->click();
         QCOMPARE(host.prompter.Texts().back(),
-                 std::string("Geben Sie einen Namen ein mit dem die Eistellungen abgespeichert werden."));
+            std::string("Geben Sie einen Namen ein mit dem die Eistellungen abgespeichert werden."));
         // Overwriting asks; deleting asks and removes the entry.
         host.AnswerPresetName("Saal");
         dialog->SaveButton()->click();
@@ -211,7 +212,7 @@ private slots:
         const auto stored = host.presets.ReadString("ImpulseSet", "Default");
         QVERIFY(stored.has_value());
         QVERIFY2(stored->find(",12,") != std::string::npos && stored->find(", ") != std::string::npos,
-                 stored->c_str());
+            stored->c_str());
     }
 
     void filternWritesWhatTheRunWrites_data()
@@ -352,7 +353,7 @@ private slots:
         dialog.Tick();
         QCOMPARE(dialog.PercentText(), QString("25%"));
         QCOMPARE(dialog.Progress(), 25);
-        QCOMPARE(dialog.ClicksPerSecondText(), QString("Click/Sec: 17"));  // 10 * 44100 / 25001
+        QCOMPARE(dialog.ClicksPerSecondText(), QString("Click/Sec: 17")); // 10 * 44100 / 25001
         QCOMPARE(dialog.TotalClicksText(), QString("Total clicks: 10"));
 
         dialog.findChild<QPushButton*>("cancel")->click();
@@ -477,8 +478,8 @@ private slots:
         host.prompter.answers = {faceton::MsgAnswer::Yes};
         dialog.Mark();
         QCOMPARE(host.prompter.messages.front().text,
-                 std::string("Diese Datei enthält bereits Marker. Wollen Sie alle existierenden Marker entfernen, "
-                             "bevor Sie fortfahren?"));
+            std::string("Diese Datei enthält bereits Marker. Wollen Sie alle existierenden Marker entfernen, "
+                        "bevor Sie fortfahren?"));
         // Three silences end in sound; the last one runs to the end and gets no marker.
         QCOMPARE(source.MarkerCount(), 3);
         QVERIFY(source.MarkerPosition(0) > 2 * 44100 && source.MarkerPosition(0) < 4 * 44100);

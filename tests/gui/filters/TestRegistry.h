@@ -11,7 +11,9 @@ using TestFactory = std::function<std::unique_ptr<QObject>()>;
 
 std::vector<TestFactory>& RegisteredTests();
 
-template <typename T>
-struct RegisterTest {
-    RegisterTest() { RegisteredTests().push_back([] { return std::make_unique<T>(); }); }
+template<typename T> struct RegisterTest {
+    RegisterTest()
+    {
+        RegisteredTests().push_back([] { return std::make_unique<T>(); });
+    }
 };
