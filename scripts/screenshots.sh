@@ -15,4 +15,12 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$config" "$runtime"' EXIT
 QT_QPA_PLATFORM=offscreen FACETON_AUDIO=null FACETON_CONFIG_DIR="$config" XDG_RUNTIME_DIR="$runtime" \
     FACETON_SCREENSHOT_DIR="$out" "$build/tests/test_gui_filters" >/dev/null
+missing=0
+for name in CImpulseFilterDlg-impulse CHarmonicRejectDlg-harmonic CDynamicNoiseDlg-dynamic \
+    CContinuousNoiseDlg-sampled CIirFilterDlg-lowpass CIirFilterDlg-highpass CIirFilterDlg-bandpass \
+    CIirFilterDlg-notch CGraphicEqDlg-eq CReverbDlg-reverb CSpeedDlg-speed CFileConversionDlg-convert \
+    CMarkSilenceDlg CRunStatusDlg; do
+    [ -s "$out/$name.png" ] || { echo "fehlt: $name.png" >&2; missing=1; }
+done
 ls "$out"/*.png
+exit $missing
