@@ -57,6 +57,20 @@ private slots:
         QVERIFY(host.document->DestinationPath().empty());
     }
 
+    void noSampleWhileTheFilePlays()
+    {
+        DialogFixture host;
+        host.OpenDocument(MakeHiss(host));
+        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(8));
+        host.transport = faceton::TransportState::PlayPaused;
+        dialog->SampleNoise();
+        QCOMPARE(host.prompter.Texts().back(),
+                 std::string("Kann diese Funktion nicht ausführen, solange die Datei abgespielt oder bearbeitet "
+                             "wird. Bitte stoppen Sie den Abspiel- oder Bearbeitungsvorgang und versuchen Sie es "
+                             "erneut."));
+        QVERIFY(!dialog->HasNoiseSample());
+    }
+
     void sampleCurveFilterMatchesTheCommandLine()
     {
         DialogFixture host;

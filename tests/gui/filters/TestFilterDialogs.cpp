@@ -302,6 +302,20 @@ private slots:
         QCOMPARE(host.state.bypass, 1);
     }
 
+    // While a file plays, "&Filtern" stops the player and runs nothing; the next press runs.
+    void filternWhilePlayingStopsFirst()
+    {
+        DialogFixture host;
+        host.OpenDocument(host.MakeTestSignal("song.wav", 2, 20000));
+        CFilterDlg* dialog = host.Open(19);
+        host.transport = faceton::TransportState::Playing;
+        dialog->ProcessButton()->click();
+        QCOMPARE(host.player.stops, 1);
+        QVERIFY(host.document->DestinationPath().empty());
+        dialog->ProcessButton()->click();
+        QVERIFY(!faceton::test::DataBytesOf(host.document->DestinationPath()).empty());
+    }
+
     void closingDuringARunCancelsAndKeepsTheDialog()
     {
         DialogFixture host;
