@@ -118,10 +118,15 @@ void CEditSliderPair::Configure(QWidget* dialog, QAbstractSlider* slider, QLineE
 
 void CEditSliderPair::ConnectSlider()
 {
-    if (connected_)
+    // A pair attached again to the same controls keeps its connections; other controls replace them.
+    if (connectedSlider_ == slider_ && connectedEdit_ == edit_)
         return;
-    connected_ = true;
-    connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    for (const QMetaObject::Connection& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    connectedSlider_ = slider_;
+    connectedEdit_ = edit_;
+    connections_.push_back(connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         switch (action) {
         case QAbstractSlider::SliderSingleStepSub:
             OnScroll(LineUp, 0);
@@ -147,16 +152,16 @@ void CEditSliderPair::ConnectSlider()
         default:
             break;
         }
-    });
+    }));
     // The release always counts, so the value never stays behind where the thumb was let go.
-    connect(slider_, &QAbstractSlider::sliderReleased, this, [this] {
+    connections_.push_back(connect(slider_, &QAbstractSlider::sliderReleased, this, [this] {
         lastAccepted.reset();
         OnScroll(ThumbPosition, slider_->sliderPosition());
-    });
-    connect(edit_, &QLineEdit::editingFinished, this, [this] {
+    }));
+    connections_.push_back(connect(edit_, &QLineEdit::editingFinished, this, [this] {
         SetValue(Value());
         emit valueEdited();
-    });
+    }));
 }
 
 double CEditSliderPair::MappedAxis(double value) const

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vector>
+
 class QAbstractSlider;
 class QLineEdit;
 class QScrollBar;
@@ -81,5 +83,7 @@ private:
     bool logarithmic_ = false;
     double intercept_ = 0.0;
     double slope_ = 1.0;
-    bool connected_ = false;
+    QPointer<QAbstractSlider> connectedSlider_;
+    QPointer<QLineEdit> connectedEdit_;
+    std::vector<QMetaObject::Connection> connections_;
 };

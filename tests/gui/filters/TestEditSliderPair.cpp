@@ -210,6 +210,22 @@ private slots:
         QCOMPARE(f.pair.Value(), 70);
     }
 
+    // Attached to other controls, the pair follows only those.
+    void reattachingMovesToTheNewControls()
+    {
+        PairFixture f;
+        auto* otherSlider = new CBitmapSlider(Qt::Vertical, &f.dialog);
+        auto* otherEdit = new QLineEdit(&f.dialog);
+        f.pair.AttachTrackbar(&f.dialog, f.slider, f.edit, 0, 100, 50, false, 1);
+        f.pair.AttachTrackbar(&f.dialog, otherSlider, otherEdit, 0, 100, 50, false, 1);
+        QSignalSpy edited(&f.pair, &CEditSliderPair::valueEdited);
+        f.slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QCOMPARE(edited.count(), 0);
+        otherSlider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(otherEdit->text(), QString("60"));
+    }
+
     void scrollBarLimits()
     {
         QWidget dialog;
