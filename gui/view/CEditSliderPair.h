@@ -52,8 +52,6 @@ public:
     int Step() const { return step_; }
     int MinValue() const { return minValue_; }
     int MaxValue() const { return maxValue_; }
-    int Divisor() const { return divisor_; }
-    bool Logarithmic() const { return logarithmic_; }
     // The slider position of a value and the value of a slider position under the current mapping.
     int PositionOf(int value) const;
     int ValueAt(int position) const;

@@ -180,13 +180,6 @@ void CContinuousNoiseDlg::ShowDisplay()
     display_->SetData(data);
 }
 
-void CContinuousNoiseDlg::SetCurve(const faceton::NoiseCurve& curve)
-{
-    curve_ = curve;
-    ShowDisplay();
-    HandOverThresholds();
-}
-
 void CContinuousNoiseDlg::SetFilter(faceton::CAudioFilter* filter)
 {
     CFilterDlg::SetFilter(filter);

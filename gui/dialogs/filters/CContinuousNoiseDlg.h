@@ -37,7 +37,6 @@ public:
     bool HasNoiseSample() const { return hasNoiseSample_; }
     int Bands() const { return n_; }
     const faceton::NoiseCurve& Curve() const { return curve_; }
-    void SetCurve(const faceton::NoiseCurve& curve);
     const std::vector<double>& ThresholdsL() const { return thresholdL_; }
     const std::vector<double>& SpectrumL() const { return spectrumL_; }
     NoiseSpectrumView* Display() const { return display_; }

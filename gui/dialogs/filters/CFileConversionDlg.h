@@ -13,7 +13,6 @@ public:
 
     // Chooses conversion kind button index (0 ... 8 in the dialog's order).
     void ChooseKind(int button);
-    QButtonGroup* Kinds() const { return kinds_; }
     // The destination's channel count is fixed while a preview plays: the kinds wait.
     void Process(bool preview) override;
 

@@ -362,16 +362,6 @@ void CFilterDlg::SetFilter(faceton::CAudioFilter* filter)
     filter_ = filter;
 }
 
-void CFilterDlg::ShowFilterParams()
-{
-    if (!filter_)
-        return;
-    params_ = filter_->GetParams();
-    ShowParams();
-    const QSignalBlocker block(bypass_);
-    bypass_->setChecked(Context().state.bypass != 0);
-}
-
 void CFilterDlg::PushParams(const faceton::FilterParams& params)
 {
     Context().state.liveParams = params;

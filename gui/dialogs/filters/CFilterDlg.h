@@ -52,8 +52,6 @@ public:
     // Reads the controls and runs the filter (preview: through the sound card).
     virtual void Process(bool preview);
     std::string GetPresetName() const { return presets_->CurrentName(); }
-    // Sets the controls from the filter object's parameters and bypass flag.
-    virtual void ShowFilterParams();
     // Hands the parameters to the running filter (when this dialog runs it) and to the run state.
     virtual void PushParams(const faceton::FilterParams& params);
     void PushBypass(int32_t bypass);

@@ -10,8 +10,6 @@ class CHarmonicRejectDlg : public CFilterDlg {
 public:
     CHarmonicRejectDlg(FilterDialogHost& host, QWidget* parent);
 
-    QSpinBox* HarmonicCount() const { return count_; }
-
 protected:
     bool ReadControls() override;
     void ShowParams() override;

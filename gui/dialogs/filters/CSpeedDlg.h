@@ -12,7 +12,6 @@ public:
     CSpeedDlg(FilterDialogHost& host, QWidget* parent);
 
     CCurveGraph* Graph() const { return graph_; }
-    QComboBox* RangeList() const { return range_; }
 
 protected:
     bool ReadControls() override;

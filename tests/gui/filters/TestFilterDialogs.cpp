@@ -289,11 +289,16 @@ private slots:
         const std::string source = host.MakeTestSignal("song.wav", 2, 30000);
         host.OpenDocument(source);
         CFilterDlg* dialog = host.Open(18);
+        bool previewing = false;
         host.player.onBlock = [&](int index) {
-            if (index == 1)
+            if (index == 1) {
+                previewing = dialog->IsPreviewing();
                 dialog->BypassCheck()->click();
+            }
         };
         dialog->PreviewButton()->click();
+        QVERIFY(previewing);
+        QVERIFY(!dialog->IsPreviewing());
         const std::vector<int32_t> input = SourceValues24(source);
         QVERIFY(host.player.blocks.size() > 4);
         // Bypass is read at every sample: from the next value on the input passes unchanged.
