@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/NoiseCurveEdit.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/wave/CWaveFile.h"
 
@@ -26,6 +27,7 @@ struct NoiseProfileOptions {
     uint32_t start = 0;
     uint32_t end = 0; // 0: to the end of the data
     int bands = 2048;
+    int shift = 0; // steps of the dialog's shift control: > 0 up, < 0 down
     FilterParams params {};
 };
 
@@ -84,6 +86,9 @@ std::optional<std::string> ParseOptions(const Args& args, NoiseProfileOptions& o
             if (!ParseInt(value, bands) || NoiseIndexForBands(bands) < 0)
                 return "Ungültige FFT-Größe: " + value + " (256, 512, 1024, 2048, 4096 oder 8192)";
             o.bands = bands;
+        } else if (arg == "--shift") {
+            if (!ParseInt(value, o.shift))
+                return "Ungültige Verschiebung: " + value;
         } else if (auto error = SetNamedParam(arg, value, o.params)) {
             return error;
         }
@@ -162,6 +167,10 @@ int CmdNoiseProfile(Services& services, const Args& args)
     const auto status = CaptureNoiseProfile(o.source, o.start, o.end, o.bands, profile, &waveError);
     if (status != NoiseCaptureStatus::Ok)
         return ReportCaptureError(services, status, waveError);
+    if (o.shift != 0) {
+        ShiftCurve(profile.curve, o.shift);
+        ComputeThresholds(profile.curve, profile.bands, profile.thresholdL, profile.thresholdR);
+    }
     PrintCurve(profile);
 
     if (!MayWritePreset(services, o.name)) {

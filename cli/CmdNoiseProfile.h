@@ -8,7 +8,7 @@ namespace faceton::cli {
 
 inline constexpr const char* kNoiseProfileUsage
     = "noise-profile QUELLE --save NAME [--range START:ENDE] [--fft N] [--attack MS] [--release MS] "
-      "[--attenuation DB]";
+      "[--attenuation DB] [--shift K]";
 
 int CmdNoiseProfile(Services& services, const Args& args);
 

@@ -31,9 +31,12 @@ QPixmap DrawThumb(QSize size, Qt::Orientation orientation)
     return pixmap;
 }
 
-}  // namespace
+} // namespace
 
-CBitmapSlider::CBitmapSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+CBitmapSlider::CBitmapSlider(Qt::Orientation orientation, QWidget* parent)
+    : QSlider(orientation, parent)
+{
+}
 
 const QPixmap& CBitmapSlider::ThumbBitmap(Qt::Orientation orientation)
 {

@@ -7,8 +7,8 @@
 class CBitmapSlider : public QSlider {
     Q_OBJECT
 public:
-    static constexpr QSize kVerticalThumb{23, 19};
-    static constexpr QSize kHorizontalThumb{13, 24};
+    static constexpr QSize kVerticalThumb {23, 19};
+    static constexpr QSize kHorizontalThumb {13, 24};
 
     explicit CBitmapSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
 

@@ -38,9 +38,12 @@ double LeadingNumber(const QString& text)
     return std::strtod(bytes.constData(), nullptr);
 }
 
-}  // namespace
+} // namespace
 
-CEditSliderPair::CEditSliderPair(QObject* parent) : QObject(parent) {}
+CEditSliderPair::CEditSliderPair(QObject* parent)
+    : QObject(parent)
+{
+}
 
 void CEditSliderPair::SetThrottleClock(const faceton::Clock* clock)
 {
@@ -54,7 +57,7 @@ void CEditSliderPair::ResetThrottle()
 }
 
 int CEditSliderPair::AttachTrackbar(QWidget* dialog, QSlider* trackbar, QLineEdit* edit, int minValue,
-                                    int maxValue, int initialValue, bool logarithmic, int divisor)
+    int maxValue, int initialValue, bool logarithmic, int divisor)
 {
     isTrackbar_ = true;
     Configure(dialog, trackbar, edit, minValue, maxValue, logarithmic, divisor);
@@ -66,7 +69,7 @@ int CEditSliderPair::AttachTrackbar(QWidget* dialog, QSlider* trackbar, QLineEdi
 }
 
 int CEditSliderPair::AttachScrollBar(QWidget* dialog, QScrollBar* scrollBar, QLineEdit* edit, int minValue,
-                                     int maxValue, int initialValue, bool logarithmic, int divisor)
+    int maxValue, int initialValue, bool logarithmic, int divisor)
 {
     if (static_cast<int64_t>(maxValue) - minValue > 32767)
         return 0;
@@ -77,7 +80,7 @@ int CEditSliderPair::AttachScrollBar(QWidget* dialog, QScrollBar* scrollBar, QLi
 }
 
 void CEditSliderPair::Configure(QWidget* dialog, QAbstractSlider* slider, QLineEdit* edit, int minValue,
-                                int maxValue, bool logarithmic, int divisor)
+    int maxValue, bool logarithmic, int divisor)
 {
     dialog_ = dialog;
     slider_ = slider;
@@ -103,38 +106,62 @@ void CEditSliderPair::Configure(QWidget* dialog, QAbstractSlider* slider, QLineE
     slider->setRange(0, kScale);
     slider->setSingleStep(step_);
     slider->setPageStep(1000);
-    // The trackbar puts position 0 at the top: the largest value stands highest.
-    if (slider->orientation() == Qt::Vertical)
+    // A trackbar draws position 0 at the top (vertical) or at the right (horizontal), so the
+    // largest value stands highest or furthest right, and the keys move the thumb their way.
+    // A scroll bar is a spin control here: its up arrow already means a larger value.
+    if (qobject_cast<QSlider*>(slider)) {
         slider->setInvertedAppearance(true);
+        slider->setInvertedControls(true);
+    }
     ConnectSlider();
 }
 
 void CEditSliderPair::ConnectSlider()
 {
-    if (connected_)
+    // A pair attached again to the same controls keeps its connections; other controls replace them.
+    if (connectedSlider_ == slider_ && connectedEdit_ == edit_)
         return;
-    connected_ = true;
-    connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    for (const QMetaObject::Connection& connection : connections_)
+        disconnect(connection);
+    connections_.clear();
+    connectedSlider_ = slider_;
+    connectedEdit_ = edit_;
+    connections_.push_back(connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
         switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: OnScroll(LineUp, 0); break;
-        case QAbstractSlider::SliderSingleStepAdd: OnScroll(LineDown, 0); break;
-        case QAbstractSlider::SliderPageStepSub: OnScroll(PageUp, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: OnScroll(PageDown, 0); break;
-        case QAbstractSlider::SliderToMinimum: OnScroll(Top, 0); break;
-        case QAbstractSlider::SliderToMaximum: OnScroll(Bottom, 0); break;
-        case QAbstractSlider::SliderMove: OnScroll(ThumbTrack, slider_->sliderPosition()); break;
-        default: break;
+        case QAbstractSlider::SliderSingleStepSub:
+            OnScroll(LineUp, 0);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            OnScroll(LineDown, 0);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            OnScroll(PageUp, 0);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            OnScroll(PageDown, 0);
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            OnScroll(Top, 0);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            OnScroll(Bottom, 0);
+            break;
+        case QAbstractSlider::SliderMove:
+            OnScroll(ThumbTrack, slider_->sliderPosition());
+            break;
+        default:
+            break;
         }
-    });
+    }));
     // The release always counts, so the value never stays behind where the thumb was let go.
-    connect(slider_, &QAbstractSlider::sliderReleased, this, [this] {
+    connections_.push_back(connect(slider_, &QAbstractSlider::sliderReleased, this, [this] {
         lastAccepted.reset();
         OnScroll(ThumbPosition, slider_->sliderPosition());
-    });
-    connect(edit_, &QLineEdit::editingFinished, this, [this] {
+    }));
+    connections_.push_back(connect(edit_, &QLineEdit::editingFinished, this, [this] {
         SetValue(Value());
         emit valueEdited();
-    });
+    }));
 }
 
 double CEditSliderPair::MappedAxis(double value) const
@@ -209,15 +236,30 @@ bool CEditSliderPair::OnScroll(ScrollCode code, int position)
     const int current = Value();
     int p = position_;
     switch (code) {
-    case LineUp: p = position_ - step_; break;
-    case LineDown: p = position_ + step_; break;
-    case PageUp: p = position_ - 1000; break;
-    case PageDown: p = position_ + 1000; break;
+    case LineUp:
+        p = position_ - step_;
+        break;
+    case LineDown:
+        p = position_ + step_;
+        break;
+    case PageUp:
+        p = position_ - 1000;
+        break;
+    case PageDown:
+        p = position_ + 1000;
+        break;
     case ThumbTrack:
-    case ThumbPosition: p = position; break;
-    case Top: p = 0; break;
-    case Bottom: p = kScale; break;
-    default: return false;
+    case ThumbPosition:
+        p = position;
+        break;
+    case Top:
+        p = 0;
+        break;
+    case Bottom:
+        p = kScale;
+        break;
+    default:
+        return false;
     }
     int v = ValueAt(p);
     // A step too small to change the value still moves it by one step.

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vector>
+
 class QAbstractSlider;
 class QLineEdit;
 class QScrollBar;
@@ -33,10 +35,10 @@ public:
 
     // Binds the pair to a trackbar and its edit field; returns 1.
     int AttachTrackbar(QWidget* dialog, QSlider* trackbar, QLineEdit* edit, int minValue, int maxValue,
-                       int initialValue, bool logarithmic, int divisor);
+        int initialValue, bool logarithmic, int divisor);
     // The same with a scroll bar; returns 0 (and sets up nothing) when the range exceeds 32767.
     int AttachScrollBar(QWidget* dialog, QScrollBar* scrollBar, QLineEdit* edit, int minValue, int maxValue,
-                        int initialValue, bool logarithmic, int divisor);
+        int initialValue, bool logarithmic, int divisor);
 
     // Clamps v into the range, moves the slider and shows v in the edit field.
     void SetValue(int v);
@@ -50,8 +52,6 @@ public:
     int Step() const { return step_; }
     int MinValue() const { return minValue_; }
     int MaxValue() const { return maxValue_; }
-    int Divisor() const { return divisor_; }
-    bool Logarithmic() const { return logarithmic_; }
     // The slider position of a value and the value of a slider position under the current mapping.
     int PositionOf(int value) const;
     int ValueAt(int position) const;
@@ -64,7 +64,7 @@ signals:
 
 private:
     void Configure(QWidget* dialog, QAbstractSlider* slider, QLineEdit* edit, int minValue, int maxValue,
-                   bool logarithmic, int divisor);
+        bool logarithmic, int divisor);
     void ConnectSlider();
     void MoveSlider();
     double MappedAxis(double value) const;
@@ -81,5 +81,7 @@ private:
     bool logarithmic_ = false;
     double intercept_ = 0.0;
     double slope_ = 1.0;
-    bool connected_ = false;
+    QPointer<QAbstractSlider> connectedSlider_;
+    QPointer<QLineEdit> connectedEdit_;
+    std::vector<QMetaObject::Connection> connections_;
 };
