@@ -9,10 +9,11 @@
 #include <QUrl>
 
 #include "core/doc/CKavixDoc.h"
+#include "core/tools/ConvertMp3.h"
 #include "core/wave/PeakFile.h"
 #include "gui/app/ChildFrame.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/ViewBridge.h"
+#include "gui/view/WaveView.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CMakeDestDlg.h"
 #include "gui/dialogs/CSettingsDlg.h"
@@ -21,14 +22,8 @@ namespace settings = faceton::settings;
 
 namespace {
 
-constexpr const char* kOpenFilter = "Wave File (*.wav)|*.wav|MP3 audio (*.mp3)|*.mp3|All files (*.*)|*.*||";
 constexpr const char* kDeleteFilter = "Wave File (*.wav)|*.wav|All files (*.*)|*.*||";
 constexpr const char* kHelpPage = "faceton-hilfe.html";
-
-bool HasMp3Extension(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).suffix().compare("mp3", Qt::CaseInsensitive) == 0;
-}
 
 std::string DeleteQuestion(const std::vector<std::string>& files)
 {
@@ -96,19 +91,17 @@ void CKavixApp::OnOpenSource()
     faceton::GoToLastFolder(settings_);
     faceton::FileDialogRequest request;
     request.defaultExtension = "wav";
-    request.filter = kOpenFilter;
+    request.filter = faceton::kOpenSourceFilter;
     request.mustExist = true;
     const std::vector<std::string> chosen = services_.prompter.AskOpenFileNames(request);
     if (chosen.empty())
         return;
-    const std::string& path = chosen.front();
-    if (HasMp3Extension(path)) {
-        // WIRING POINT (MP3 import): convert with the status text "Bitte warten. Konvertiere MP3
-        // nach Wave." and open the wave file it wrote; until the converter exists the file
-        // cannot be opened.
-        services_.prompter.ShowMessage("FEHLER:  MP3 Datei in eine Wavedatei konvertieren.", "",
-            faceton::MsgIcon::Error);
-        return;
+    std::string path = chosen.front();
+    if (faceton::IsMp3Path(path)) {
+        std::optional<std::string> wave = faceton::ConvertMp3ForOpening(path, services_);
+        if (!wave)
+            return;
+        path = *wave;
     }
     if (OpenDocumentFile(path))
         settings_.WriteProfileString(settings::kLastPath, path);
@@ -198,5 +191,5 @@ void CKavixApp::StartPlayCursorTimer(faceton::CKavixDoc& doc)
 {
     for (CChildFrame* child : frame_->Children())
         if (&child->Document() == &doc)
-            viewbridge::StartPlayCursorTimer(child->View());
+            child->View().StartPlayCursorTimer();
 }

@@ -14,7 +14,6 @@
 #include "core/platform/Services.h"
 #include "gui/app/Application.h"
 #include "gui/app/MainFrame.h"
-#include "gui/app/ViewBridge.h"
 #include "gui/dialogs/EditDialogs.h"
 #include "gui/dialogs/FileInfoDlg.h"
 #include "gui/view/WaveView.h"
@@ -38,25 +37,23 @@ CChildFrame::CChildFrame(CKavixApp& app, const std::string& sourcePath, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    viewbridge::SetPlayPositionProvider(*view_, [this] { return app_.Transport().PlayPosition(); });
-    viewbridge::SetTransport(
-        *view_, [this] { return app_.Transport().State(); }, [this] { app_.Transport().StopPlayback(); },
+    view_->SetPlayPositionProvider([this] { return app_.Transport().PlayPosition(); });
+    view_->SetTransport({[this] { return app_.Transport().State(); }, [this] { app_.Transport().StopPlayback(); },
         [this](const std::string& path, uint32_t from, uint32_t to) {
             app_.Transport().PlayFile(*document_, path, from, to);
-        });
-    viewbridge::Connect(
-        *view_, this, [this](const QPoint& globalPos) { ShowContextMenu(globalPos); },
-        [this] { emit stateChanged(); });
+        }});
+    connect(view_, &WaveView::contextMenuRequested, this, [this](const QPoint& globalPos) { ShowContextMenu(globalPos); });
+    connect(view_, &WaveView::selectionChanged, this, [this] { emit stateChanged(); });
     setWindowTitle(QString::fromStdString(std::filesystem::path(sourcePath).filename().string()));
 }
 
 CChildFrame::~CChildFrame() = default;
 
-int CChildFrame::InitialUpdate() { return viewbridge::InitialUpdate(*view_, *document_); }
+int CChildFrame::InitialUpdate() { return view_->InitialUpdate(); }
 
 void CChildFrame::ViewChanged()
 {
-    viewbridge::DocumentUpdated(*view_);
+    view_->DocumentUpdated();
     emit stateChanged();
 }
 

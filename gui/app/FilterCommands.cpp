@@ -6,8 +6,6 @@ CFilterCommands::CFilterCommands(
 {
 }
 
-#ifdef FACETON_HAS_FILTER_DIALOGS
-
 namespace {
 
 // The filter type ids of the shared IIR dialog: low pass, band pass, high pass, notch.
@@ -23,8 +21,6 @@ bool IsIirType(int typeId)
 
 } // namespace
 
-bool CFilterCommands::Available() { return true; }
-
 void CFilterCommands::Open(int typeId) { OpenFilterDialog(typeId, *this); }
 
 bool CFilterCommands::IsOpen(int typeId)
@@ -38,12 +34,3 @@ bool CFilterCommands::IsOpen(int typeId)
 }
 
 void CFilterCommands::CloseAll() { CloseFilterDialogs(); }
-
-#else
-
-bool CFilterCommands::Available() { return false; }
-void CFilterCommands::Open(int) { }
-bool CFilterCommands::IsOpen(int) { return false; }
-void CFilterCommands::CloseAll() { }
-
-#endif

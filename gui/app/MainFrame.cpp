@@ -27,7 +27,8 @@
 #include "gui/app/ChildFrame.h"
 #include "gui/app/Pictures.h"
 #include "gui/app/QtPrompter.h"
-#include "gui/app/ViewParts.h"
+#include "gui/view/LevelMeter.h"
+#include "gui/view/TimeDisplay.h"
 
 namespace settings = faceton::settings;
 
@@ -74,8 +75,7 @@ bool IsNotYetAvailable(Cmd id)
     case Cmd::Record:
     case Cmd::Playlist:
     case Cmd::TipOfDay: return true;
-    case Cmd::MarkSilence: return !CFilterCommands::Available();
-    default: return TextOf(id).filterType >= 0 && !CFilterCommands::Available();
+    default: return false;
     }
 }
 
@@ -324,7 +324,7 @@ void CMainFrame::CreateBars()
     meterBar_->setObjectName("LevelMeterBar");
     meterBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     meterBar_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    meterBar_->setWidget(CreateLevelMeter(meterBar_));
+    meterBar_->setWidget(new LevelMeter(meterBar_));
     addDockWidget(Qt::RightDockWidgetArea, meterBar_);
 }
 
@@ -676,7 +676,7 @@ void CMainFrame::SettingsChanged()
 
 void CMainFrame::OpenTimeDisplay()
 {
-    (void)::OpenTimeDisplay(app_.GetServices().settings,
+    TimeDisplay::Open(app_.GetServices().settings,
         [this]() -> const faceton::CImpluse* {
             CChildFrame* child = ActiveChild();
             return child ? &child->Document().View() : nullptr;

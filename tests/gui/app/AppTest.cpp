@@ -713,12 +713,10 @@ void AppTest::FilterCommandsCarryTheirTypeAndFollowTheirDialogs()
     frame.RefreshCommands();
     for (const auto& [id, type] : types) {
         QCOMPARE(frame.Action(id)->data().toInt(), type);
-        // Without a document the filter commands are enabled as soon as their dialogs exist.
-        QCOMPARE(frame.Action(id)->isEnabled(), CFilterCommands::Available());
+        // Without a document the filter dialogs open too.
+        QVERIFY(frame.Action(id)->isEnabled());
     }
     QVERIFY(frame.FilterBar()->actions().contains(frame.Action(Cmd::Notch)));
-    if (!CFilterCommands::Available())
-        return;
     QVERIFY(Open(MakeWave("filter.wav")));
     Trigger(Cmd::Reverb);
     QVERIFY(CFilterCommands::IsOpen(23));
