@@ -8,7 +8,16 @@
 
 namespace faceton {
 
-class PreviewPlayer : public PlaySink {
+// Told the length of a preview's output where a filter changes it (speed change), so that the
+// stream's positions follow what is played.
+class StreamLengthSink {
+public:
+    virtual ~StreamLengthSink() = default;
+    // Bytes in the destination's format.
+    virtual void SetStreamLength(uint32_t bytes) = 0;
+};
+
+class PreviewPlayer : public PlaySink, public StreamLengthSink {
 public:
     // Opens the output paused for length bytes of format and sets the transport state to
     // Playing. Returns 0 on success; the engine has reported any failure itself.
