@@ -7,6 +7,11 @@
 
 namespace faceton {
 
+// Full scale of the level meters: this from start-up, and kRecordFullScale once a recording
+// format has been built.
+constexpr int32_t kStartFullScale = 8388352;
+constexpr int32_t kRecordFullScale = 8388607;
+
 struct BlockPeaks {
     int32_t left = 0;
     int32_t right = 0; // stays 0 for mono
