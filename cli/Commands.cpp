@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/CmdDevices.h"
 #include "cli/CmdEdit.h"
 #include "cli/CmdFilter.h"
 #include "cli/CmdInfo.h"
@@ -9,6 +10,8 @@
 #include "cli/CmdNoiseProfile.h"
 #include "cli/CmdNormalize.h"
 #include "cli/CmdPeaks.h"
+#include "cli/CmdPlay.h"
+#include "cli/CmdRecord.h"
 
 namespace faceton::cli {
 
@@ -22,6 +25,9 @@ const std::vector<Command>& AllCommands()
         {"peaks", kPeaksUsage, CmdPeaks},
         {"markers", kMarkersUsage, CmdMarkers},
         {"normalize", kNormalizeUsage, CmdNormalize},
+        {"devices", kDevicesUsage, CmdDevices},
+        {"play", kPlayUsage, CmdPlay},
+        {"record", kRecordUsage, CmdRecord},
     };
     return commands;
 }

@@ -42,6 +42,7 @@ int PlayEngine::OpenDevice(const WaveFormat& format)
     format_ = format;
     const int error = audio_.OpenOutput(DeviceIdOf(services_.app.devOut), format, *this, device_);
     if (error != AudioOk) {
+        failed_ = true;
         device_.reset();
         services_.prompter.ShowMessage(audio_.ErrorText(error), msg::kWaveOpenDeviceCaption);
     }
@@ -84,6 +85,7 @@ bool PlayEngine::AllSlotsFree() const
 
 void PlayEngine::FailOpenedPlay()
 {
+    failed_ = true;
     if (device_)
         (void)device_->Reset();
     ReleaseBlocks();
@@ -122,6 +124,7 @@ int PlayEngine::PlayFileRange(const std::string& path, uint32_t start, uint32_t 
 {
     StopPlayback();
     finished_ = false;
+    failed_ = false;
     streamMode_ = false;
     if (const int error = file_.OpenRead(path); error != WaveOk) {
         file_.Close();
@@ -178,6 +181,7 @@ int PlayEngine::OpenPlayStream(const WaveFormat& format, uint32_t length)
 {
     StopPlayback();
     finished_ = false;
+    failed_ = false;
     if (const int error = OpenDevice(format))
         return error;
     streamMode_ = true;
@@ -331,6 +335,7 @@ void PlayEngine::OnDeviceClosed()
 
 void PlayEngine::OnDeviceLost()
 {
+    failed_ = true;
     run_.flags.cancel = true;
     StopPlayback();
     services_.prompter.ShowMessage(msg::kOutputLost, msg::kAudioCaption);

@@ -50,6 +50,8 @@ public:
     bool IsOpen() const { return device_ != nullptr; }
     // The last file play ran out by itself (not stopped).
     bool Finished() const { return finished_; }
+    // The last play or stream failed (device not opened, no memory, device lost); shown already.
+    bool Failed() const { return failed_; }
     // The meter that gets the peaks of every finished buffer; none: no meter.
     void SetLevelSink(LevelSink* sink) { levels_ = sink; }
     // Called (through the queue) whenever the device has been closed, e.g. to start a playlist's
@@ -101,6 +103,7 @@ private:
     uint32_t rangeEnd_ = 0;
     uint32_t queuedPosition_ = 0;
     bool finished_ = false;
+    bool failed_ = false;
 };
 
 } // namespace faceton
