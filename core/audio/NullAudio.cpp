@@ -41,6 +41,7 @@ public:
         : pacer_(options.realTime, format.samplesPerSec)
         , align_(format.blockAlign)
         , loseAfter_(options.loseAfterBytes)
+        , capture_(options.capture)
     {
     }
     int Start() override
@@ -48,11 +49,13 @@ public:
         pacer_.Start();
         return bytes_ >= loseAfter_ ? AudioErrGeneric : AudioOk;
     }
-    int Write(const uint8_t*, uint32_t frames) override
+    int Write(const uint8_t* bytes, uint32_t frames) override
     {
         bytes_ += static_cast<uint64_t>(frames) * align_;
         if (bytes_ > loseAfter_)
             return AudioErrGeneric;
+        if (capture_)
+            capture_->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(frames) * align_);
         pacer_.Advance(frames);
         return AudioOk;
     }
@@ -63,6 +66,7 @@ private:
     Pacer pacer_;
     uint32_t align_;
     uint64_t loseAfter_;
+    std::string* capture_;
     uint64_t bytes_ = 0;
 };
 

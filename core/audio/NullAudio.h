@@ -18,6 +18,9 @@ struct NullAudioOptions {
     // after this many bytes.
     int openError = AudioOk;
     uint64_t loseAfterBytes = UINT64_MAX;
+    // Where the played bytes go, when somebody wants to hear them (tests). Written by the device
+    // thread; read it only after the device is closed.
+    std::string* capture = nullptr;
 };
 
 class CNullAudioService : public AudioService {
