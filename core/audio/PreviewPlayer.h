@@ -24,6 +24,8 @@ public:
     virtual int OpenPlayStream(const WaveFormat& format, uint32_t length) = 0;
     // Resets and closes the output, state Stopped; harmless when nothing plays.
     virtual void StopPlayback() = 0;
+    // A player that does not follow positions may ignore the length.
+    void SetStreamLength(uint32_t) override { }
 };
 
 } // namespace faceton
