@@ -1,6 +1,7 @@
 #include "core/audio/RecordEngine.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "core/audio/AudioMessages.h"
@@ -86,6 +87,7 @@ int RecordEngine::StartRecording(const std::string& path, const WaveFormat& form
     StopRecording();
     failed_ = false;
     format_ = format;
+    path_ = path;
     peaks_ = {};
     if (file_.OpenWrite(path, format, create ? WaveWriteMode::New : WaveWriteMode::Append, false) != WaveOk) {
         file_.Close();
@@ -138,6 +140,12 @@ void RecordEngine::OnInputData(AudioInput& device, AudioBuffer& header)
             return;
         }
         recordPosition_ += bytes;
+        // The sizes follow every buffer (two small writes), so a crash during a long take leaves
+        // a file whose header counts all of it.
+        if (bytes > 0 && !file_.SetDataBytes(recordPosition_)) {
+            EndTakeAfterFailure(msg::kRecordCannotWrite);
+            return;
+        }
     }
     peaks_ = ComputeBlockPeaks(format_, header.data, header.recorded);
     if (stopping_)
@@ -154,10 +162,14 @@ void RecordEngine::OnDeviceLost()
 void RecordEngine::EndTakeAfterFailure(const char* message)
 {
     failed_ = true;
-    // Whatever a failed write left behind the recorded data is cut off, so the header and the
-    // file agree.
-    if (file_.IsOpen())
-        (void)file_.SetDataBytes(recordPosition_);
+    // The header counts every buffer written before; whatever a failed write left behind them is
+    // cut off, so that header and file agree.
+    if (file_.IsOpen()) {
+        const int64_t end = file_.DataOffset() + recordPosition_ + (recordPosition_ & 1);
+        file_.Close();
+        std::error_code ec;
+        std::filesystem::resize_file(path_, static_cast<uintmax_t>(end), ec);
+    }
     stopping_ = true;
     if (device_)
         (void)device_->Reset();

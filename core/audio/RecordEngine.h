@@ -76,6 +76,7 @@ private:
     std::unique_ptr<AudioInput> device_;
     std::array<Slot, kRecordBuffers> slots_ {};
     CWaveFile file_;
+    std::string path_;
     WaveFormat format_ {};
     uint32_t recordPosition_ = 0;
     uint32_t dataLimit_ = 0;

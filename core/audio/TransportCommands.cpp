@@ -81,7 +81,7 @@ void TransportLoop(TransportContext& t, bool& loop, const PlayRequest& request)
         t.engine.StopPlayback();
 }
 
-CommandState UpdateStart(TransportContext& t, bool loop, const PlayRequest& request)
+CommandState UpdateStart(TransportContext& t, bool& loop, const PlayRequest& request)
 {
     CommandState ui;
     ui.enabled = !t.run.busy;
@@ -95,8 +95,11 @@ CommandState UpdateStart(TransportContext& t, bool loop, const PlayRequest& requ
     default:
         break;
     }
-    if (loop && !t.run.busy)
+    if (loop && !t.run.busy) {
         TransportStart(t, request);
+        if (!IsPlayingOrPaused(t.state))
+            loop = false;
+    }
     ui.checked = IsPlayingOrPaused(t.state);
     return ui;
 }

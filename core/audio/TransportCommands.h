@@ -43,8 +43,9 @@ void TransportStop(TransportContext& t, bool& loop);
 // Loop (33017): toggles the document's loop flag; on starts play, off stops it.
 void TransportLoop(TransportContext& t, bool& loop, const PlayRequest& request);
 // Start's update rule, run whenever the window refreshes its commands (idle time): with the loop
-// flag set and nothing playing it starts the selection again. Returns how Start shows.
-CommandState UpdateStart(TransportContext& t, bool loop, const PlayRequest& request);
+// flag set and nothing playing it starts the selection again; a start that fails clears the flag,
+// so that its message is not repeated at every refresh. Returns how Start shows.
+CommandState UpdateStart(TransportContext& t, bool& loop, const PlayRequest& request);
 // "Von hier abspielen" (32812) at a data byte position of the panel's file: stops what plays and
 // plays from there to the end of the data. Refused in the recording states but RecordPlaying.
 void PlayFromHere(TransportContext& t, const std::string& path, uint32_t position);

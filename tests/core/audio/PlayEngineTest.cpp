@@ -149,6 +149,18 @@ TEST_F(ScriptedPlayTest, LoopReplaysTheSelectionUntilSwitchedOff)
     EXPECT_EQ(audio.opens, 4);
 }
 
+TEST_F(ScriptedPlayTest, ALoopWhoseStartFailsEndsAfterOneMessage)
+{
+    TransportContext t = Transport(engine, audio);
+    const PlayRequest request {dir.File("missing.wav"), 0, 100};
+    bool loop = false;
+    TransportLoop(t, loop, request);
+    EXPECT_FALSE(UpdateStart(t, loop, request).checked);
+    EXPECT_FALSE(loop);
+    UpdateStart(t, loop, request);
+    EXPECT_EQ(prompter.messages.size(), 2u) << "the loop's start and the first refresh, then no more";
+}
+
 struct RangeCase {
     const char* name;
     uint32_t start, end;

@@ -58,6 +58,23 @@ TEST_F(RecordTest, ATakeHoldsTheInputByteForByteAndAnAppendedTakeFollowsIt)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+TEST_F(RecordTest, TheFileCountsTheTakeWhileItIsRecorded)
+{
+    CNullAudioService audio(queue, options);
+    RecordEngine engine(services, audio, transport);
+    const std::string take = dir.File("take.wav");
+    ASSERT_EQ(engine.StartRecording(take, PcmFormat(2, 44100, 16), true), 0);
+    transport = TransportState::Recording;
+    engine.SetDataLimit(2 * kSecond16);
+    ASSERT_TRUE(PumpUntil([&] { return engine.RecordPosition() >= 2 * kSecond16; }));
+    // Still open: what a crash would leave behind.
+    WaveInfo info;
+    ASSERT_EQ(CWaveFile::GetWaveInfo(take, info, nullptr), WaveOk);
+    EXPECT_GT(info.dataBytes, kSecond16);
+    EXPECT_EQ(ReadFileBytes(take).size(), 44u + info.dataBytes);
+    engine.StopRecording();
+}
+
 TEST_F(RecordTest, MonitoringMovesThePeaksAndWritesNothing)
 {
     CNullAudioService audio(queue, options);
@@ -112,7 +129,8 @@ TEST_P(RecordFormatTest, ARefusedFormatShowsItsMessage)
 INSTANTIATE_TEST_SUITE_P(Errors, RecordFormatTest,
     ::testing::Values(RefusalCase {AudioErrBadDeviceId, msg::kInputBadId},
         RefusalCase {AudioErrAllocated, msg::kInputInUse}, RefusalCase {AudioErrNoDriver, msg::kInputNoDriver},
-        RefusalCase {AudioErrBadFormat, msg::kInputBadFormat}, RefusalCase {AudioErrNoMemory, nullptr}));
+        RefusalCase {AudioErrBadFormat, msg::kInputBadFormat}, RefusalCase {AudioErrNoMemory, nullptr}),
+    [](const auto& info) { return "Error" + std::to_string(info.param.error); });
 
 TEST_F(RecordTest, FormatsAreBuiltFromTheChoices)
 {
