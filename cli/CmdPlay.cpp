@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -79,8 +80,12 @@ public:
 private:
     static std::string Bar(int32_t peak)
     {
-        const int lit = static_cast<int>(std::min<int64_t>(kMeterWidth, int64_t(peak) * kMeterWidth / kStartFullScale));
-        return "[" + std::string(lit, '#') + std::string(kMeterWidth - lit, '.') + "]";
+        const auto lit = static_cast<size_t>(std::clamp<int64_t>(int64_t(peak) * kMeterWidth / kStartFullScale, 0, kMeterWidth));
+        std::string bar(kMeterWidth + 2, '.');
+        bar.front() = '[';
+        bar.back() = ']';
+        bar.replace(1, lit, lit, '#');
+        return bar;
     }
 
     int32_t left_ = 0;
