@@ -438,6 +438,8 @@ int CmdFilter(Services& services, const Args& args)
     // A preview that could not reach the sound card did not run.
     if (audio && audio->player.Failed())
         result = kDeviceFailed;
+    else if (audio && Interrupted())
+        result = kRefused;
     if (o.json)
         PrintJson(o, destination, result, state, markers);
     else if (result == RunEnded && writesFile)

@@ -166,6 +166,15 @@ TEST_F(CliAudio, CtrlCStopsPlayCleanly)
     EXPECT_LT(seconds, 5.0);
 }
 
+TEST_F(CliAudio, CtrlCEndsALoopingPreview)
+{
+    const std::string source = Wave("src.wav", 2, 44100);
+    const std::string out = RunCapture("FACETON_AUDIO=null FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " "
+        + FACETON_CLI_PATH + " filter lowpass " + ShellQuote(source)
+        + " --preview 2>/dev/null & p=$!; sleep 1.5; kill -INT $p; wait $p; echo $?");
+    EXPECT_EQ(out, "1\n") << "the looping preview runs until stopped, then ends as declined";
+}
+
 TEST_F(CliAudio, RecordTakesTheInputAndAppendAddsASecondTake)
 {
     const std::string take = dir.File("take.wav");
