@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/AudioSession.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
@@ -45,6 +46,7 @@ struct FilterOptions {
     bool bypass = false;
     bool keepResidue = false;
     bool json = false;
+    PreviewOptions preview;
 };
 
 template<class Number> bool ParseNumber(std::string_view text, Number& value)
@@ -161,6 +163,10 @@ int ParseArgs(const Args& args, FilterOptions& o)
             o.keepResidue = true;
         else if (a == "--json")
             o.json = true;
+        else if (const int taken = TakePreviewOption(args, i, o.preview)) {
+            if (taken < 0)
+                return kUsageError;
+        }
         else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
             return kUsageError;
@@ -457,7 +463,7 @@ int CmdFilter(Services& services, const Args& args)
     if (const int code = ChooseChannelMode(o, params, channelMode))
         return code;
 
-    const bool writesFile = !IsNoDestinationType(o.type->typeId);
+    const bool writesFile = !o.preview.on && !IsNoDestinationType(o.type->typeId);
     std::string destination;
     if (writesFile) {
         destination = o.destination.empty() ? MakeNumberedName(o.source, 1) : o.destination;
@@ -472,20 +478,28 @@ int CmdFilter(Services& services, const Args& args)
         if (const int code = CaptureNoise(services, o, params, noise))
             return code;
 
-    RunState state;
+    const std::unique_ptr<AudioSession> audio = StartPreviewSession(services, o.preview);
+    Services& base = audio ? audio->services : services;
+    RunState ownState;
+    RunState& state = audio ? audio->run : ownState;
     state.bypass = o.bypass;
     state.keepResidue = o.keepResidue;
-    TransportState transport = TransportState::Stopped;
+    TransportState ownTransport = TransportState::Stopped;
+    TransportState& transport = audio ? audio->transport : ownTransport;
     CollectedMarkers markers;
-    CliRequester requester(o, services.pump, o.noise ? &noise : nullptr);
-    Services runServices {
-        services.prompter, requester, services.clock, services.settings, services.presets, services.app};
-    RunContext ctx {runServices, state, transport, nullptr, &markers, {}};
+    CliRequester requester(o, base.pump, o.noise ? &noise : nullptr);
+    Services runServices {base.prompter, requester, base.clock, base.settings, base.presets, base.app};
+    RunContext ctx {runServices, state, transport, audio ? &audio->player : nullptr, &markers, {}};
     CliDocument document(o, destination);
 
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
-    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, false, channelMode, params);
-    const int result = ran == 1 ? RunEnded : ran;
+    const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
+    int result = ran == 1 ? RunEnded : ran;
+    // A preview that could not reach the sound card did not run.
+    if (audio && audio->player.Failed())
+        result = kDeviceFailed;
+    else if (audio && Interrupted())
+        result = kRefused;
     if (o.json)
         PrintJson(o, destination, result, state, markers);
     else if (result == RunEnded && writesFile)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/CmdDevices.h"
 #include "cli/CmdEdit.h"
 #include "cli/CmdFilter.h"
 #include "cli/CmdImportMp3.h"
@@ -11,6 +12,8 @@
 #include "cli/CmdNormalize.h"
 #include "cli/CmdPeaks.h"
 #include "cli/CmdPlaylist.h"
+#include "cli/CmdPlay.h"
+#include "cli/CmdRecord.h"
 
 namespace faceton::cli {
 
@@ -26,6 +29,9 @@ const std::vector<Command>& AllCommands()
         {"normalize", kNormalizeUsage, CmdNormalize},
         {"playlist", kPlaylistUsage, CmdPlaylist},
         {"import-mp3", kImportMp3Usage, CmdImportMp3},
+        {"devices", kDevicesUsage, CmdDevices},
+        {"play", kPlayUsage, CmdPlay},
+        {"record", kRecordUsage, CmdRecord},
     };
     return commands;
 }

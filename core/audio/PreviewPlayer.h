@@ -8,13 +8,24 @@
 
 namespace faceton {
 
-class PreviewPlayer : public PlaySink {
+// Told the length of a preview's output where a filter changes it (speed change), so that the
+// stream's positions follow what is played.
+class StreamLengthSink {
+public:
+    virtual ~StreamLengthSink() = default;
+    // Bytes in the destination's format.
+    virtual void SetStreamLength(uint32_t bytes) = 0;
+};
+
+class PreviewPlayer : public PlaySink, public StreamLengthSink {
 public:
     // Opens the output paused for length bytes of format and sets the transport state to
     // Playing. Returns 0 on success; the engine has reported any failure itself.
     virtual int OpenPlayStream(const WaveFormat& format, uint32_t length) = 0;
     // Resets and closes the output, state Stopped; harmless when nothing plays.
     virtual void StopPlayback() = 0;
+    // A player that does not follow positions may ignore the length.
+    void SetStreamLength(uint32_t) override { }
 };
 
 } // namespace faceton

@@ -40,7 +40,7 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
     auto filter = std::make_unique<CSpeedFilter>(env);
     if (env.run)
         filter->SetRunInfo(
-            {env.run->rangeStart, env.run->rangeEnd, env.run->sync, env.run->cursor.pump, nullptr});
+            {env.run->rangeStart, env.run->rangeEnd, env.run->sync, env.run->cursor.pump, env.run->previewStream});
     return filter;
 }
 

@@ -519,6 +519,7 @@ int Run::OpenPreview()
     destination_.SetOutput(WaveOutput::Play);
     destination_.SetPlaySink(ctx_.player);
     playing_ = true;
+    state_.previewStream = ctx_.player;
     state_.cursor.loop = ctx_.services.app.loopPreview != 0;
     return kGoOn;
 }
@@ -639,6 +640,7 @@ int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string
     state.status = {};
     state.writeStart = state.writeEnd = 0;
     state.lengthChanged = false;
+    state.previewStream = nullptr;
     Run run(ctx, preview, typeId, requester);
     return run.Execute(sourcePath, destinationPath);
 }

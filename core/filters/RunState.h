@@ -11,6 +11,7 @@
 namespace faceton {
 
 class CRunStatus;
+class StreamLengthSink;
 
 struct RunState {
     CAudioFilter* runningFilter = nullptr; // the filter object of the current run; none outside it
@@ -33,6 +34,7 @@ struct RunState {
     uint32_t writeStart = 0;
     uint32_t writeEnd = 0;
     bool lengthChanged = false;
+    StreamLengthSink* previewStream = nullptr; // the player of a running preview; none otherwise
 };
 
 // Channel modes above 9 or below 1 count as 0.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/platform/NotificationQueue.h"
+
 namespace faceton {
 
 class MessagePump {
@@ -12,6 +14,9 @@ public:
 
     // Lets waiting user-interface events and queued device notifications run.
     virtual void DispatchPending() = 0;
+    // Waits a short while for the next event or device notification, then lets what arrived
+    // run; for loops that can do nothing until the device has played a buffer.
+    virtual void WaitAndDispatch() { DispatchPending(); }
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
     // Puts a text into the status bar at once.
@@ -30,14 +35,29 @@ private:
     MessagePump& pump_;
 };
 
-// A pump for headless use: nothing to dispatch, no cursor; status texts are kept for whoever asks.
+// A pump for headless use: no window events, no cursor; device notifications come from the queue
+// it is given, and status texts are kept for whoever asks.
 class HeadlessPump : public MessagePump {
 public:
-    void DispatchPending() override {}
+    HeadlessPump() = default;
+    explicit HeadlessPump(NotificationQueue* notifications) : queue(notifications) {}
+
+    void DispatchPending() override
+    {
+        if (queue)
+            queue->Drain();
+    }
+    void WaitAndDispatch() override
+    {
+        if (queue)
+            queue->WaitAndDrain(kWaitSliceMs);
+    }
     void BeginWaitCursor() override { ++waitDepth; }
     void EndWaitCursor() override { --waitDepth; }
     void ShowStatusText(const std::string& text) override { lastStatus = text; }
 
+    static constexpr int kWaitSliceMs = 20;
+    NotificationQueue* queue = nullptr;  // none: nothing to drain
     int waitDepth = 0;
     std::string lastStatus;
 };

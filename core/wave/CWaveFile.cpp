@@ -790,4 +790,9 @@ int CWaveFile::ReportFileError(int code, Prompter& prompter)
     return code;
 }
 
+void EncodeSampleValues(const int32_t* values, uint8_t* bytes, size_t count, int bytesPerValue)
+{
+    EncodeValues(values, bytes, count, bytesPerValue);
+}
+
 } // namespace faceton

@@ -22,6 +22,10 @@ constexpr int kBlockValues = 4096;
 // Largest data size a file may reach: its RIFF size field must still fit in 32 bits.
 constexpr uint32_t kMaxWaveDataBytes = 0xFFFFFFFFu - 64;
 
+// Converts values on the 24-bit scale into bytes of a file's sample depth (1 to 4 bytes), as
+// files are written; the playback engine sends the same bytes to the sound card.
+void EncodeSampleValues(const int32_t* values, uint8_t* bytes, size_t count, int bytesPerValue);
+
 // The 16 bytes of the "fmt " chunk.
 struct WaveFormat {
     uint16_t formatTag = 1;

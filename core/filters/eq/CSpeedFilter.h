@@ -4,20 +4,13 @@
 
 #include <cstdint>
 
+#include "core/audio/PreviewPlayer.h"
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
 
 namespace faceton {
 
 class MessagePump;
-
-// Told the length of the resampled output so that a preview's stream ends when it has played.
-class StreamLengthSink {
-public:
-    virtual ~StreamLengthSink() = default;
-    // Bytes in the destination's format.
-    virtual void SetStreamLength(uint32_t bytes) = 0;
-};
 
 // What the run tells the speed change before Prepare.
 struct SpeedRunInfo {

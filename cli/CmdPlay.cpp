@@ -1,0 +1,158 @@
+#include "cli/CmdPlay.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/AudioSession.h"
+#include "core/audio/AudioMessages.h"
+#include "core/audio/TransportCommands.h"
+
+namespace faceton::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kStopped = 1;
+// The play cursor of a window moves every 80 ms; so does the printed position.
+constexpr auto kCursorPeriod = std::chrono::milliseconds(80);
+constexpr int kMeterWidth = 20;
+
+struct PlayOptions {
+    std::string file;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    int passes = 1;
+    std::optional<uint32_t> device;
+};
+
+int ParsePlayArgs(const Args& args, PlayOptions& o)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (const int taken = TakeDeviceOption(args, i, o.device)) {
+            if (taken < 0)
+                return kUsageError;
+        } else if (a == "--range" && hasValue) {
+            if (!ParseRange(args[++i], o.start, o.end) || (o.end != 0 && o.end <= o.start)) {
+                std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
+                return kUsageError;
+            }
+        } else if (a == "--loop" && hasValue) {
+            const std::string& text = args[++i];
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), o.passes);
+            if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || o.passes < 1) {
+                std::cerr << "--loop erwartet eine Anzahl Durchläufe ab 1: " << text << "\n";
+                return kUsageError;
+            }
+        } else if (a.starts_with("-")) {
+            std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
+            return kUsageError;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 1) {
+        std::cerr << "Aufruf: faceton-cli " << kPlayUsage << "\n";
+        return kUsageError;
+    }
+    o.file = positional[0];
+    return 0;
+}
+
+// The text meter: the levels of the last finished buffer as bars on the dB-free linear scale of
+// the meter bar.
+class TextMeter : public LevelSink {
+public:
+    void ShowLevels(int32_t left, int32_t right, uint32_t) override
+    {
+        left_ = left;
+        right_ = right;
+    }
+    std::string Bars() const { return "L " + Bar(left_) + " R " + Bar(right_); }
+
+private:
+    static std::string Bar(int32_t peak)
+    {
+        const auto lit = static_cast<size_t>(std::clamp<int64_t>(int64_t(peak) * kMeterWidth / kStartFullScale, 0, kMeterWidth));
+        std::string bar(kMeterWidth + 2, '.');
+        bar.front() = '[';
+        bar.back() = ']';
+        bar.replace(1, lit, lit, '#');
+        return bar;
+    }
+
+    int32_t left_ = 0;
+    int32_t right_ = 0;
+};
+
+void PrintPosition(uint32_t position, const WaveInfo& info, const TextMeter& meter, bool terminal)
+{
+    const double seconds = info.samplesPerSec && info.blockAlign
+        ? static_cast<double>(position / info.blockAlign) / info.samplesPerSec
+        : 0.0;
+    const int minutes = static_cast<int>(seconds / 60);
+    char line[160];
+    std::snprintf(line, sizeof line, "%10u  %02d:%05.2f  %s", position, minutes, seconds - minutes * 60.0,
+        meter.Bars().c_str());
+    std::cerr << (terminal ? "\r" : "") << line << (terminal ? "" : "\n") << std::flush;
+}
+
+} // namespace
+
+int CmdPlay(Services& services, const Args& args)
+{
+    PlayOptions o;
+    if (const int code = ParsePlayArgs(args, o))
+        return code;
+    WaveInfo info;
+    if (const int error = CWaveFile::GetWaveInfo(o.file, info, &services.prompter))
+        return error;
+    AudioSession session(services);
+    if (o.device)
+        session.services.app.devOut = static_cast<int32_t>(*o.device);
+    TextMeter meter;
+    session.player.SetLevelSink(&meter);
+    TransportContext t {session.player, *session.audio, session.transport, session.run, services.prompter};
+    bool stopped = false;
+    session.OnInterrupt([&] {
+        bool loop = false;
+        TransportStop(t, loop);
+        stopped = true;
+    });
+    CatchInterrupt();
+
+    // Start plays nothing for an empty selection; the command line's "to the end" is an end of 0.
+    const PlayRequest request {o.file, o.start, o.end != 0 ? o.end : info.dataBytes};
+    if (request.start >= request.end) {
+        std::cerr << "Der Bereich enthält keine Daten\n";
+        return kStopped;
+    }
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    for (int pass = 0; pass < o.passes && !stopped; ++pass) {
+        TransportStart(t, request);
+        if (!session.player.IsOpen())
+            return session.player.Failed() || session.audio->OutputCount() == 0 ? kDeviceFailed : kStopped;
+        auto next = std::chrono::steady_clock::now();
+        while (PlayCursorTimerRuns(session.transport)) {
+            session.WaitAndDispatch();
+            if (std::chrono::steady_clock::now() >= next && PlayCursorTimerRuns(session.transport)) {
+                PrintPosition(session.player.GetPlayPosition(), info, meter, terminal);
+                next += kCursorPeriod;
+            }
+        }
+        if (session.player.Failed())
+            return kDeviceFailed;
+    }
+    if (terminal)
+        std::cerr << "\n";
+    return stopped ? kStopped : 0;
+}
+
+} // namespace faceton::cli
