@@ -13,6 +13,7 @@
 #include "core/wave/PeakFile.h"
 #include "gui/app/ChildFrame.h"
 #include "gui/app/MainFrame.h"
+#include "gui/view/LevelMeter.h"
 #include "gui/view/WaveView.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CMakeDestDlg.h"
@@ -53,17 +54,24 @@ CKavixApp::CKavixApp(AppOptions options)
     , presets_(faceton::CSettingsStore::DefaultFolder() / settings::kPresetsFileName)
     , services_ {options.prompter ? *options.prompter : qtPrompter_, pump_, clock_, settings_, presets_,
           faceton::ReadAppSettings(settings_, faceton::ProgramFolder())}
-    , transport_(services_, runState_)
-    , runContext_ {services_, runState_, transport_.StateRef()}
+    , audio_(faceton::CreateAudioService(notifications_))
+    , engine_(services_, *audio_, transportState_, runState_)
+    , transport_({engine_, *audio_, transportState_, runState_, services_.prompter})
+    , runContext_ {services_, runState_, transportState_, &engine_}
     , options_(options)
 {
     frame_ = std::make_unique<CMainFrame>(*this);
     qtPrompter_.SetParent(frame_.get());
     pump_.SetStatusSink([this](const std::string& text) { frame_->ShowStatusText(text); });
+    pump_.SetNotifications(&notifications_);
+    engine_.SetLevelSink(frame_->Meter());
 }
 
 CKavixApp::~CKavixApp()
 {
+    engine_.SetLevelSink(nullptr);
+    engine_.StopPlayback();
+    pump_.SetNotifications(nullptr);
     pump_.SetStatusSink({});
     frame_.reset();
 }

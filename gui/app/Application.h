@@ -5,10 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "core/audio/AudioDevice.h"
+#include "core/audio/PlayEngine.h"
 #include "core/doc/ClipboardFile.h"
 #include "core/doc/DocumentHost.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunState.h"
+#include "core/platform/NotificationQueue.h"
 #include "core/platform/Services.h"
 #include "gui/app/QtMessagePump.h"
 #include "gui/app/QtPrompter.h"
@@ -38,7 +41,8 @@ public:
     CTransport& Transport() { return transport_; }
     faceton::ClipboardFile& Clipboard() { return clipboard_; }
     faceton::RunState& Run() { return runState_; }
-    // What a filter run reaches: services, run record, transport state.
+    faceton::PlayEngine& Engine() { return engine_; }
+    // What a filter run reaches: services, run record, transport state, the player of previews.
     faceton::RunContext& Runs() { return runContext_; }
     QtMessagePump& Pump() { return pump_; }
 
@@ -69,8 +73,12 @@ private:
     faceton::Services services_;
     faceton::ClipboardFile clipboard_;
     faceton::RunState runState_;
+    faceton::TransportState transportState_ = faceton::TransportState::Stopped;
+    // The sound card's notifications reach the user-interface thread through the pump.
+    faceton::NotificationQueue notifications_;
+    std::unique_ptr<faceton::AudioService> audio_;
+    faceton::PlayEngine engine_;
     CTransport transport_;
-    // WIRING POINT (sound engine): the playback engine as the preview player of runs.
     faceton::RunContext runContext_;
     AppOptions options_;
     std::unique_ptr<CMainFrame> frame_;

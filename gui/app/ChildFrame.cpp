@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "core/audio/BlockPeaks.h"
 #include "core/doc/CKavixDoc.h"
 #include "core/doc/CdPrepCommands.h"
 #include "core/doc/EditCommands.h"
@@ -19,13 +20,6 @@
 #include "gui/view/WaveView.h"
 
 using faceton::PanelId;
-
-namespace {
-
-// The full scale of the level computations until a recording sets its own.
-constexpr int32_t kPlayFullScale = 8388352;
-
-} // namespace
 
 CChildFrame::CChildFrame(CKavixApp& app, const std::string& sourcePath, QWidget* parent)
     : QWidget(parent)
@@ -197,7 +191,7 @@ bool CChildFrame::HandleMarkerCommand(Cmd id)
     case Cmd::PreviousMarker: faceton::VisitMarker(doc, false); break;
     case Cmd::Quantise: faceton::QuantiseMarkers(doc); break;
     case Cmd::Split: (void)faceton::SplitAtMarkers(doc); break;
-    case Cmd::GainNormalize: (void)faceton::GainNormalize(doc, std::nullopt, kPlayFullScale); break;
+    case Cmd::GainNormalize: (void)faceton::GainNormalize(doc, std::nullopt, faceton::kStartFullScale); break;
     case Cmd::GainNormalizeScaling: GainNormalizeScaling(); return true;
     default: return false;
     }
@@ -295,6 +289,6 @@ void CChildFrame::GainNormalizeScaling()
     GainScalingDlg dialog(initial, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    (void)faceton::GainNormalize(*document_, dialog.TargetDb(), kPlayFullScale);
+    (void)faceton::GainNormalize(*document_, dialog.TargetDb(), faceton::kStartFullScale);
     ViewChanged();
 }

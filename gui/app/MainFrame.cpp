@@ -169,7 +169,6 @@ CMainFrame::CMainFrame(CKavixApp& app)
     resize(1000, 700);
     setAcceptDrops(true);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        app_.Pump().DeliverAudioNotifications();
         RefreshCommands();
         RefreshPanes();
     });
@@ -324,7 +323,8 @@ void CMainFrame::CreateBars()
     meterBar_->setObjectName("LevelMeterBar");
     meterBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     meterBar_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    meterBar_->setWidget(new LevelMeter(meterBar_));
+    meter_ = new LevelMeter(meterBar_);
+    meterBar_->setWidget(meter_);
     addDockWidget(Qt::RightDockWidgetArea, meterBar_);
 }
 

@@ -16,6 +16,7 @@
 
 class CKavixApp;
 class CChildFrame;
+class LevelMeter;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -58,6 +59,7 @@ public:
     QToolBar* FilterBar() const { return filterBar_; }
     QToolBar* TransportBar() const { return transportBar_; }
     QDockWidget* MeterBar() const { return meterBar_; }
+    LevelMeter* Meter() const { return meter_; }
     // The message pane and the four document panes, left to right.
     QLabel* Pane(int index) const { return panes_[static_cast<size_t>(index)]; }
 
@@ -112,6 +114,7 @@ private:
     QToolBar* filterBar_ = nullptr;
     QToolBar* transportBar_ = nullptr;
     QDockWidget* meterBar_ = nullptr;
+    LevelMeter* meter_ = nullptr;
     std::array<QLabel*, 5> panes_ {};
     QTimer idleTimer_;
     QWidget* splash_ = nullptr;

@@ -9,11 +9,37 @@ void QtMessagePump::DispatchPending()
     DeliverAudioNotifications();
 }
 
+namespace {
+
+// Short enough that a buffer's level reaches the meter while it is heard.
+constexpr int kDeliveryMs = 10;
+// The longest a waiting run sleeps for the sound card before it lets events run again.
+constexpr int kWaitSliceMs = 5;
+
+} // namespace
+
+void QtMessagePump::WaitAndDispatch()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (notifications_)
+        notifications_->WaitAndDrain(kWaitSliceMs);
+}
+
+void QtMessagePump::SetNotifications(faceton::NotificationQueue* queue)
+{
+    notifications_ = queue;
+    deliveryTimer_.disconnect();
+    deliveryTimer_.stop();
+    if (!queue)
+        return;
+    QObject::connect(&deliveryTimer_, &QTimer::timeout, [this] { DeliverAudioNotifications(); });
+    deliveryTimer_.start(kDeliveryMs);
+}
+
 void QtMessagePump::DeliverAudioNotifications()
 {
-    // WIRING POINT (sound engine): deliver the queued "buffer done", "input data" and "device
-    // closed" notifications of core/audio here, on the user-interface thread, e.g.
-    //     engine.Notifications().Drain();
+    if (notifications_)
+        notifications_->Drain();
 }
 
 void QtMessagePump::BeginWaitCursor()

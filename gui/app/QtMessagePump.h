@@ -6,11 +6,16 @@
 #include <functional>
 #include <string>
 
+#include <QTimer>
+
 #include "core/platform/MessagePump.h"
+#include "core/platform/NotificationQueue.h"
 
 class QtMessagePump : public faceton::MessagePump {
 public:
     void DispatchPending() override;
+    // Lets events run, then waits a moment for the sound card (a run waiting for a free buffer).
+    void WaitAndDispatch() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void ShowStatusText(const std::string& text) override;
@@ -18,10 +23,14 @@ public:
     // Where status texts go (the main window's message pane); none: they are dropped.
     void SetStatusSink(std::function<void(const std::string&)> sink) { statusSink_ = std::move(sink); }
 
-    // Delivers the queued audio notifications; also called by the main window when idle.
+    // The queue of the sound card's notifications; delivered every few milliseconds while the
+    // program is idle and at every dispatch. None: nothing to deliver.
+    void SetNotifications(faceton::NotificationQueue* queue);
     void DeliverAudioNotifications();
 
 private:
+    faceton::NotificationQueue* notifications_ = nullptr;
+    QTimer deliveryTimer_;
 
     std::function<void(const std::string&)> statusSink_;
     int waitDepth_ = 0;

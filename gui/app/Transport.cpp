@@ -1,126 +1,72 @@
 #include "gui/app/Transport.h"
 
 #include "core/doc/CKavixDoc.h"
-#include "core/filters/RunState.h"
-#include "core/platform/Services.h"
 
 using faceton::TransportState;
 
-namespace {
+CTransport::CTransport(faceton::TransportContext context) : t_(context) {}
 
-constexpr const char* kNoDestinationToPlay
-    = "FEHLER: Kann die Datei nicht abspielen. Die Wavedatei durch Anklicken aktivieren.";
-constexpr const char* kNoOutputDevice = "FEHLER: Konnte kein Audiogerät zur Wiedergabe in diesem System finden. "
-                                        "Stellen Sie sicher, daß der Treiber Ihrer Soundkarte richtig installiert ist.";
-
-bool PlaysFile(TransportState state)
+faceton::PlayRequest CTransport::ActiveSelection(const faceton::CKavixDoc& document)
 {
-    return state == TransportState::Playing || state == TransportState::PlayPaused
-        || state == TransportState::RecordPlaying;
+    const faceton::CWaveDisplay& panel = document.View().ActivePanel();
+    return {document.ActivePath(), panel.GetSelStart(), panel.GetSelEnd()};
 }
 
-} // namespace
-
-CTransport::CTransport(faceton::Services& services, faceton::RunState& runState)
-    : services_(services), runState_(runState)
+template<class Command> void CTransport::WithLoop(faceton::CKavixDoc& document, Command command)
 {
+    bool loop = document.Loop();
+    command(loop);
+    document.SetLoop(loop);
 }
 
-bool CTransport::RunActive() const { return runState_.busy; }
+void CTransport::FollowPlay(faceton::CKavixDoc& document)
+{
+    if (faceton::PlayCursorTimerRuns(t_.state))
+        document.StartPlayCursorTimer();
+}
 
 bool CTransport::Start(faceton::CKavixDoc& document)
 {
-    if (RunActive()) {
-        runState_.flags.cancel = true;
-        return false;
-    }
-    if (state_ == TransportState::Playing || state_ == TransportState::PlayPaused) {
-        Pause();
-        return true;
-    }
-    if (document.ActivePath().empty()) {
-        services_.prompter.ShowMessage(kNoDestinationToPlay, "");
-        return false;
-    }
-    const faceton::CWaveDisplay& panel = document.View().ActivePanel();
-    return PlayRange(document, document.ActivePath(), panel.GetSelStart(), panel.GetSelEnd());
+    faceton::TransportStart(t_, ActiveSelection(document));
+    FollowPlay(document);
+    return faceton::PlayCursorTimerRuns(t_.state);
 }
 
 void CTransport::PlayFile(faceton::CKavixDoc& document, const std::string& path, uint32_t from, uint32_t to)
 {
-    (void)PlayRange(document, path, from, to);
+    if (t_.state != TransportState::Stopped && t_.state != TransportState::Recording)
+        return;
+    faceton::TransportStart(t_, {path, from, to});
+    FollowPlay(document);
 }
 
-bool CTransport::PlayRange(faceton::CKavixDoc& document, const std::string& path, uint32_t start, uint32_t end)
-{
-    if (start >= end)
-        return false;
-    // WIRING POINT (sound engine): PlayFileRange(path, start, end) on the playback engine; on
-    // success
-    //     state_ = state_ == TransportState::Recording ? TransportState::RecordPlaying
-    //                                                  : TransportState::Playing;
-    //     document.StartPlayCursorTimer();
-    //     return true;
-    // Until the engine is there, the program has no output device.
-    (void)document;
-    (void)path;
-    services_.prompter.ShowMessage(kNoOutputDevice, "");
-    return false;
-}
+void CTransport::Pause() { faceton::TransportPause(t_); }
 
-void CTransport::Pause()
-{
-    if (state_ == TransportState::Playing || state_ == TransportState::RecordPlaying) {
-        // WIRING POINT (sound engine): PausePlayback().
-        state_ = TransportState::PlayPaused;
-    } else if (state_ == TransportState::PlayPaused) {
-        // WIRING POINT (sound engine): ResumePlayback(), then the view's play-cursor timer.
-        state_ = TransportState::Playing;
-    }
-}
-
-void CTransport::StopPlayback()
-{
-    runState_.flags.cancel = true;
-    // WIRING POINT (sound engine): StopPlayback() on the playback engine.
-    if (PlaysFile(state_))
-        state_ = TransportState::Stopped;
-}
+void CTransport::StopPlayback() { (void)faceton::StopOnClick(t_); }
 
 void CTransport::Stop(faceton::CKavixDoc* document)
 {
+    bool loop = false;
+    faceton::TransportStop(t_, loop);
     if (document)
         document->SetLoop(false);
-    StopPlayback();
 }
 
 void CTransport::ToggleLoop(faceton::CKavixDoc& document)
 {
-    document.SetLoop(!document.Loop());
-    if (!document.Loop()) {
-        StopPlayback();
-        return;
-    }
-    // A loop that cannot play would otherwise be started again at every refresh.
-    if (!PlaysFile(state_) && !Start(document))
-        document.SetLoop(false);
+    WithLoop(document, [&](bool& loop) { faceton::TransportLoop(t_, loop, ActiveSelection(document)); });
+    FollowPlay(document);
 }
 
 void CTransport::PlayFrom(faceton::CKavixDoc& document, uint32_t position)
 {
-    if (!PlaysFile(state_) && state_ != TransportState::Stopped)
-        return;
-    if (PlaysFile(state_)) {
-        StopPlayback();
-        while (state_ != TransportState::Stopped)
-            services_.pump.DispatchPending();
-    }
-    PlayRange(document, document.ActivePath(), position, document.View().ActivePanel().GetLength());
+    faceton::PlayFromHere(t_, document.ActivePath(), position);
+    FollowPlay(document);
 }
 
 void CTransport::SpaceKey(faceton::CKavixDoc& document)
 {
-    if (state_ == TransportState::Stopped || state_ == TransportState::PlayPaused)
+    if (t_.state == TransportState::Stopped || t_.state == TransportState::PlayPaused)
         Start(document);
     else
         Stop(&document);
@@ -128,37 +74,44 @@ void CTransport::SpaceKey(faceton::CKavixDoc& document)
 
 void CTransport::EnterKey()
 {
-    if (state_ == TransportState::Playing && !RunActive())
+    if (t_.state == TransportState::Playing && !RunActive())
         Pause();
 }
 
 bool CTransport::UpdateStart(faceton::CKavixDoc* document)
 {
-    if (state_ == TransportState::Playing || state_ == TransportState::PlayPaused
-        || state_ == TransportState::Recording || state_ == TransportState::RecordPlaying)
-        return true;
-    if (document && document->Loop() && !RunActive() && !Start(*document))
-        document->SetLoop(false);
-    return false;
+    if (!document) {
+        bool noLoop = false;
+        return faceton::UpdateStart(t_, noLoop, {}).checked;
+    }
+    faceton::CommandState shown;
+    WithLoop(*document, [&](bool& loop) { shown = faceton::UpdateStart(t_, loop, ActiveSelection(*document)); });
+    FollowPlay(*document);
+    return shown.checked;
 }
 
 bool CTransport::PauseChecked() const
 {
-    return state_ == TransportState::PlayPaused || state_ == TransportState::RecordPaused;
+    return t_.state == TransportState::PlayPaused || t_.state == TransportState::RecordPaused;
 }
 
-bool CTransport::SetMarkerEnabled() const { return PlaysFile(state_); }
+bool CTransport::SetMarkerEnabled() const
+{
+    return faceton::IsPlayingOrPaused(t_.state) || t_.state == TransportState::RecordPlaying;
+}
 
 bool CTransport::StopIfBusy()
 {
-    if (!RunActive() && !PlaysFile(state_))
+    if (!RunActive() && !SetMarkerEnabled())
         return false;
     StopPlayback();
+    t_.run.flags.cancel = true;
     return true;
 }
 
 std::optional<uint32_t> CTransport::PlayPosition() const
 {
-    // WIRING POINT (sound engine): GetPlayPosition() while a file plays.
-    return std::nullopt;
+    if (!SetMarkerEnabled())
+        return std::nullopt;
+    return t_.engine.GetPlayPosition();
 }

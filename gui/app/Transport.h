@@ -1,27 +1,25 @@
 #pragma once
 // The transport commands of a document window (play, pause, stop, loop, play from a position,
-// the space and Enter keys, setting a marker at the play position) and their enable rules, in
-// one place so that the sound engine is wired here and nowhere else.
+// the space and Enter keys, setting a marker at the play position) and their enable rules: the
+// document's panel and loop flag turned into the engine's transport commands, and the view's
+// play-cursor timer started whenever something plays.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "core/audio/TransportState.h"
+#include "core/audio/TransportCommands.h"
 
 namespace faceton {
 class CKavixDoc;
-struct RunState;
-struct Services;
 } // namespace faceton
 
 class CTransport {
 public:
-    CTransport(faceton::Services& services, faceton::RunState& runState);
+    explicit CTransport(faceton::TransportContext context);
 
-    faceton::TransportState State() const { return state_; }
-    faceton::TransportState& StateRef() { return state_; }
-    bool RunActive() const;
+    faceton::TransportState State() const { return t_.state; }
+    bool RunActive() const { return t_.run.busy; }
 
     // "Star&t": pause or resume, else plays the active panel's selection. False when nothing
     // started to play.
@@ -50,9 +48,12 @@ public:
     std::optional<uint32_t> PlayPosition() const;
 
 private:
-    bool PlayRange(faceton::CKavixDoc& document, const std::string& path, uint32_t start, uint32_t end);
+    // The active panel's file and selection.
+    static faceton::PlayRequest ActiveSelection(const faceton::CKavixDoc& document);
+    // Runs a command on the document's loop flag and keeps the flag.
+    template<class Command> void WithLoop(faceton::CKavixDoc& document, Command command);
+    // Starts the document's play-cursor timer when something plays now.
+    void FollowPlay(faceton::CKavixDoc& document);
 
-    faceton::Services& services_;
-    faceton::RunState& runState_;
-    faceton::TransportState state_ = faceton::TransportState::Stopped;
+    faceton::TransportContext t_;
 };

@@ -15,7 +15,7 @@ constexpr int kImageHeight = 347;
 constexpr double kYellowAt = 0.75;
 // Level of the lowest scale mark: full scale / 316.22 (-50 dB).
 constexpr double kLowestMark = 0.003162355322244007;
-constexpr int kSilentRate = 44100;
+constexpr uint32_t kSilentRate = 44100;
 
 QImage MeterImage(int brightness)
 {
@@ -61,9 +61,9 @@ QRect LevelMeter::MeterFrame(int channel) const
     return QRect(DluX(channel == 0 ? 2 : 27), DluY(21), DluX(13), DluY(179));
 }
 
-void LevelMeter::UpdateHeld(int32_t left, int32_t right, int32_t sampleRate)
+void LevelMeter::UpdateHeld(int32_t left, int32_t right, uint32_t sampleRate)
 {
-    const double decay = std::pow(0.38, 4096.0 / (13.0 * std::max(1, sampleRate)));
+    const double decay = std::pow(0.38, 4096.0 / (13.0 * std::max(1u, sampleRate)));
     const int32_t peaks[2] = {left, right};
     for (int c = 0; c < 2; ++c) {
         peak_[c] = peaks[c];
@@ -71,7 +71,7 @@ void LevelMeter::UpdateHeld(int32_t left, int32_t right, int32_t sampleRate)
     }
 }
 
-void LevelMeter::ShowLevels(int32_t left, int32_t right, int32_t sampleRate)
+void LevelMeter::ShowLevels(int32_t left, int32_t right, uint32_t sampleRate)
 {
     UpdateHeld(left, right, sampleRate);
     if (!isVisible())

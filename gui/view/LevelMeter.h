@@ -8,18 +8,16 @@
 
 #include <cstdint>
 
-class LevelMeter : public QWidget {
+#include "core/audio/BlockPeaks.h"
+
+class LevelMeter : public QWidget, public faceton::LevelSink {
     Q_OBJECT
 public:
-    // Full scale while playing; a recording format sets kRecordFullScale.
-    static constexpr int32_t kPlayFullScale = 8388352;
-    static constexpr int32_t kRecordFullScale = 8388607;
-
     explicit LevelMeter(QWidget* parent = nullptr);
 
     // One finished output buffer's peaks (24-bit scale) and the playing file's sample rate: the
     // held values rise to the peaks or decay, and both meters are drawn at once.
-    void ShowLevels(int32_t left, int32_t right, int32_t sampleRate);
+    void ShowLevels(int32_t left, int32_t right, uint32_t sampleRate) override;
     // The process-wide full scale the levels are fractions of.
     void SetFullScale(int32_t fullScale) { fullScale_ = fullScale; }
     int32_t FullScale() const { return fullScale_; }
@@ -37,11 +35,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void UpdateHeld(int32_t left, int32_t right, int32_t sampleRate);
+    void UpdateHeld(int32_t left, int32_t right, uint32_t sampleRate);
     void DrawScale(QPainter& painter) const;
     void DrawMeter(QPainter& painter, int channel) const;
 
-    int32_t fullScale_ = kPlayFullScale;
+    // Full scale from start-up; a recording format sets faceton::kRecordFullScale.
+    int32_t fullScale_ = faceton::kStartFullScale;
     int32_t held_[2] = {0, 0};
     int32_t peak_[2] = {0, 0};
     // A repaint asked by ShowLevels draws the meters only, never the scale.

@@ -520,14 +520,14 @@ void WaveViewTest::theLevelMeterLightsHoldsAndDecays()
 {
     // The scale reads the same for the playing and the recording full scale.
     const QStringList scale {"-50", "-20", "-14", "-10", "-8", "-6", "-4", "-3", "-2", "-1", "0"};
-    QCOMPARE(LevelMeter::ScaleTexts(LevelMeter::kPlayFullScale), scale);
-    QCOMPARE(LevelMeter::ScaleTexts(LevelMeter::kRecordFullScale), scale);
+    QCOMPARE(LevelMeter::ScaleTexts(faceton::kStartFullScale), scale);
+    QCOMPARE(LevelMeter::ScaleTexts(faceton::kRecordFullScale), scale);
 
     LevelMeter meter;
     meter.resize(meter.sizeHint());
     meter.show();
     QCoreApplication::processEvents();
-    const int32_t full = LevelMeter::kPlayFullScale;
+    const int32_t full = faceton::kStartFullScale;
     const QRect left = meter.MeterFrame(0).adjusted(2, 2, -2, -2);
     const QRect right = meter.MeterFrame(1).adjusted(2, 2, -2, -2);
 
