@@ -490,7 +490,7 @@ bool CWaveDisplay::DeleteMarker(int index)
 {
     if (index == -1) {
         markers_.count = 0;
-        WritePeakHeader(peakPath_, markers_);
+        WritePeakHeader(wavePath_, peakPath_, markers_);
         return true;
     }
     if (index < 0 || index >= markers_.count)
@@ -531,7 +531,7 @@ void CWaveDisplay::SortAndSaveMarkers()
     std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
         [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
     // Without a writable peak file the markers live in the panel only.
-    WritePeakHeader(peakPath_, markers_);
+    WritePeakHeader(wavePath_, peakPath_, markers_);
 }
 
 bool CWaveDisplay::SelectBetweenMarkers(uint32_t position)
