@@ -65,7 +65,7 @@ int EditCopy(CKavixDoc& document)
         return 0;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
-    const std::string copy = MakeTempWaveName(document.TempPath(), &services.prompter);
+    const std::string copy = ReserveTempWaveName(document.TempPath(), &services.prompter);
     if (copy.empty())
         return 0;
     document.Clipboard().Clear();
@@ -186,7 +186,7 @@ namespace {
 std::string MakeSilenceFile(CKavixDoc& document, const WaveInfo& format, double seconds)
 {
     Prompter& prompter = document.GetServices().prompter;
-    const std::string path = MakeTempWaveName(document.TempPath(), &prompter);
+    const std::string path = ReserveTempWaveName(document.TempPath(), &prompter);
     if (path.empty())
         return path;
     WaveFormat silenceFormat;

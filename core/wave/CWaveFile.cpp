@@ -429,7 +429,11 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
     Close();
     WaveFormat wanted = format;
     Normalise(wanted);
-    if (mode != WaveWriteMode::New && ::access(path.c_str(), F_OK) == 0) {
+    // An empty file is a name claimed for a new file (a reserved temporary name): it has no
+    // format to keep.
+    struct stat st { };
+    const bool claimedName = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    if (mode != WaveWriteMode::New && ::access(path.c_str(), F_OK) == 0 && !claimedName) {
         const int code = d_->OpenExisting(path, true);
         if (code == WaveErrOpen)
             return WaveErrWrite;

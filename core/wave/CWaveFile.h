@@ -90,7 +90,8 @@ public:
 
     // Opens an existing file positioned at its first data byte. Returns a WaveErrorCode.
     int OpenRead(const std::string& path, WaveOpenMode mode = WaveOpenMode::ReadOnly);
-    // Opens for writing; see WaveWriteMode. ioBuffer=false for the in-place range operations.
+    // Opens for writing; see WaveWriteMode (an existing empty file, a claimed temporary name, is
+    // written as a new one). ioBuffer=false for the in-place range operations.
     // Returns a WaveErrorCode.
     int OpenWrite(const std::string& path, const WaveFormat& format, WaveWriteMode mode,
                   bool ioBuffer = true);

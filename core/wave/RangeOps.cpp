@@ -240,13 +240,15 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
     if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)
         return ReportCannotWrite(prompter, targetPath);
 
-    const std::string tail = MakeTempWaveName(tempPath, &prompter);
+    const std::string tail = ReserveTempWaveName(tempPath, &prompter);
     if (tail.empty())
         return 0;
     const int64_t needed
         = static_cast<int64_t>(insertedBytes + target.dataBytes - position) + kInsertSpareBytes;
-    if (GetFreeDiskSpace(targetPath) < needed && !AskLowDiskSpace(prompter))
+    if (GetFreeDiskSpace(targetPath) < needed && !AskLowDiskSpace(prompter)) {
+        RemoveWaveWithPeak(tail);
         return 0;
+    }
     if (!CopyWaveRange(targetPath, tail, position, 0, 0, 0, prompter)) {
         RemoveWaveWithPeak(tail);
         return 0;

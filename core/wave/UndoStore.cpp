@@ -112,7 +112,7 @@ int UndoStore::Add(int32_t action, uint32_t start, uint32_t end, bool sourcePane
     record.targetBytes = target.dataBytes;
     WaveInfo format = target;
     if (action != UndoInsert) {
-        record.savedCopy = MakeTempWaveName(tempPath, &prompter);
+        record.savedCopy = ReserveTempWaveName(tempPath, &prompter);
         if (record.savedCopy.empty())
             return 0;
         if (!CopyWaveRange(targetPath, record.savedCopy, start, end, 0, 0, prompter)

@@ -113,7 +113,8 @@ TEST_F(CliEdit, PeaksReportsTheEntriesAndTheLargestMagnitude)
 
     WriteWave(file, kStereo16, Staircase(kStereo16, 398));
     o = Cli("peaks " + quoted);
-    EXPECT_EQ(o.out, "entries=0\npeak=0\n");
+    // Too short for an entry, but its samples still have a peak.
+    EXPECT_EQ(o.out, "entries=0\npeak=" + std::to_string(397 * 256) + "\n");
 }
 
 TEST_F(CliEdit, MarkersAreAddedListedDeletedAndQuantised)
