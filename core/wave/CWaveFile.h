@@ -41,6 +41,9 @@ enum WaveErrorCode : int {
     WaveErrFileType = 112,
     WaveErrDepth = 113,
     WaveErrWrite = 115,
+    // Beyond the classic codes, so that each failure has its own message:
+    WaveErrInPlace = 116, // readable, but its format chunk follows its data: no editing in place
+    WaveErrReadOnly = 117, // opened for writing, but the file or its file system is read-only
 };
 
 enum class WaveOpenMode { ReadOnly, ReadWrite };

@@ -78,6 +78,13 @@ int ReportSourceUnreadable(Prompter& prompter)
     return Warn(prompter, "Cannot read source file.", kErrorCaption);
 }
 
+int ReportCannotInterpolate(Prompter& prompter)
+{
+    return Warn(prompter,
+        "FEHLER: Der gewählte Abschnitt kann nicht interpoliert werden. Wählen Sie einen kürzeren "
+        "Abschnitt, vor und hinter dem Audiodaten liegen.");
+}
+
 bool AskLowDiskSpace(Prompter& prompter)
 {
     return prompter.AskYesNo(

@@ -15,6 +15,12 @@ namespace faceton {
 class Prompter;
 struct RunFlags;
 
+// What an in-place routine had done to its target when it failed.
+struct RangeProgress {
+    bool touched = false; // the target's data were changed and are not as they were
+    uint32_t moved = 0; // CutWaveRange: bytes of the tail already moved down to the start
+};
+
 // Copies [sourceStart, sourceEnd) of the source into the target from targetStart, the smaller
 // of the two range lengths (targetEnd 0: the source length). A missing target is created with
 // the source's format; an existing one must have the same channels and rate. The target's data
@@ -23,15 +29,25 @@ struct RunFlags;
 int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
     uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter);
 
-// Removes [start, end) from the file in place; the file then ends with its data.
-int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter);
+// Removes [start, end) from the file in place; the file then ends with its data. On failure,
+// progress (when given) says how far the tail had been moved.
+int CutWaveRange(
+    const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress = nullptr);
+
+// Moves bytes of the data of one file in place from one position to another (the ranges may
+// overlap); the data must already reach to both ranges' ends. Used to take back a cut that failed
+// half-way.
+int MoveWaveBytes(const std::string& path, uint32_t from, uint32_t to, uint32_t bytes, Prompter& prompter);
+
+// Makes a wave file without data in the format of the wave file like.
+int WriteEmptyWave(const std::string& like, const std::string& path, Prompter& prompter);
 
 // Inserts the whole data of insertedPath into the target at position (lowered to a frame). The
 // tail after the position is parked in a temporary file in tempPath meanwhile; when the insert
 // fails after the target has been touched, the tail is put back, or, when even that fails, the
-// temporary file is kept and named in a message.
+// temporary file is kept and named in a message (progress, when given, is then marked touched).
 int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
-    const std::string& tempPath, Prompter& prompter);
+    const std::string& tempPath, Prompter& prompter, RangeProgress* progress = nullptr);
 
 // Mixes the source range into the target range in place: each target value t becomes
 // clip((s * sourceLevel + t * targetLevel) / 100) over the shorter of the two ranges (counted in

@@ -84,7 +84,7 @@ TEST_F(CliEdit, AFailingOperationStopsWithItsMessage)
     const Case cases[] = {
         {"interpolate 0:4000", "zum Interpolieren zu lang"}, {"undo", "rückgängig"},
         {"mute 0:100", "Mute wird den gewählten Bereich stummschalten."}, // the question answered No
-        {"paste-over 0:100", "Kann die Datei nicht öffnen"}, // nothing copied
+        {"paste-over 0:100", "Zwischenablage ist leer"}, // nothing copied
     };
     for (const Case& c : cases) {
         const Outcome o = Cli("edit " + quoted + " " + c.arguments + " cut 0:100");

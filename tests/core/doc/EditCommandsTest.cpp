@@ -341,16 +341,15 @@ TEST_F(EditTest, PastingAsANewFileCopiesTheClipboardAndOpensIt)
     EXPECT_EQ(ReadBytes(path), original);
 }
 
-TEST_F(EditTest, PastingWithoutAClipboardFailsAsAMissingFileWould)
+TEST_F(EditTest, PastingWithoutAClipboardSaysItIsEmpty)
 {
     Open(kStereo16, 1000);
-    for (const auto& paste : {EditPasteOver, EditInsert}) {
+    for (const auto& paste : {EditPasteOver, EditInsert, +[](CKavixDoc& d) { return EditMix(d, 0.0, 0.0); }}) {
         prompter.messages.clear();
         EXPECT_EQ(paste(*doc), 0);
         ASSERT_EQ(prompter.messages.size(), 1u);
-        EXPECT_EQ(prompter.messages[0].text, CWaveFile::ErrorText(WaveErrOpen));
+        EXPECT_EQ(prompter.messages[0].text, kEmptyClipboardText);
     }
-    EXPECT_EQ(EditMix(*doc, 0.0, 0.0), 0);
     EXPECT_EQ(doc->Undo().Count(), 0);
     EXPECT_EQ(ReadBytes(path), original);
 }
@@ -416,8 +415,9 @@ TEST_F(EditTest, UndoIsOffOnceThePanelShowsAnotherFile)
     EXPECT_EQ(doc->Undo().Count(), 1);
 }
 
-// An insert that cannot finish (here the file may not grow) reports it and keeps its undo record.
-TEST_F(EditTest, AnInsertThatFailsPartWayKeepsItsUndoRecord)
+// An insert that cannot finish (here the file may not grow) puts the file back as it was: it is
+// not reported as half done, and there is nothing to undo.
+TEST_F(EditTest, AnInsertThatFailsPartWayLeavesTheFileAsItWas)
 {
     Open(kStereo16, 1000);
     Select(0, 500);
@@ -427,13 +427,10 @@ TEST_F(EditTest, AnInsertThatFailsPartWayKeepsItsUndoRecord)
         FileSizeLimit full(original.size());
         EXPECT_EQ(EditInsert(*doc), 0);
     }
-    EXPECT_EQ(prompter.messages.back().text,
-        "FEHLER: Der Vorgang wurde nicht vollständig ausgeführt. Mit "
-        "\"Rückgängig\" kann der vorherige Zustand der Datei wiederhergestellt "
-        "werden.");
-    ASSERT_TRUE(CanUndo(*doc));
-    EXPECT_EQ(EditUndo(*doc), 1);
+    for (const std::string& text : prompter.Texts())
+        EXPECT_EQ(text.find("nicht vollständig"), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(doc->Undo().Count(), 0);
 }
 
 } // namespace
