@@ -323,10 +323,14 @@ int EditMute(CKavixDoc& document)
     if (IsEmptySelection(*target))
         return 1;
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoMute, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoMute, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done = ScaleWaveRange(
-        target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence, services.prompter);
+    RangeProgress progress;
+    const int done = ScaleWaveRange(target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence,
+        services.prompter, nullptr, &progress);
+    if (!done && !progress.touched && recorded)
+        document.Undo().DropNewest();
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -340,10 +344,14 @@ int EditScale(CKavixDoc& document, double gain1, double gain2)
     if (IsEmptySelection(*target))
         return 1;
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done = ScaleWaveRange(
-        target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp, services.prompter);
+    RangeProgress progress;
+    const int done = ScaleWaveRange(target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp,
+        services.prompter, nullptr, &progress);
+    if (!done && !progress.touched && recorded)
+        document.Undo().DropNewest();
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }

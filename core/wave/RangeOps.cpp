@@ -281,7 +281,8 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
         return ReportFormatsDiffer(prompter);
     position -= position % static_cast<uint32_t>(target.blockAlign);
     if (CWaveFile writable; const int code = writable.OpenRead(targetPath, WaveOpenMode::ReadWrite))
-        return OwnMessage(code) ? ReportOpenError(prompter, code) : ReportCannotWrite(prompter, targetPath);
+        return OwnMessage(code) || code == WaveErrReadOnly ? ReportOpenError(prompter, code)
+                                                           : ReportCannotWrite(prompter, targetPath);
     const uint64_t insertedBytes = uint64_t {inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
     if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)
         return ReportCannotWrite(prompter, targetPath);
@@ -374,7 +375,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
 }
 
 int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
-    ScaleMode mode, Prompter& prompter, RunFlags* flags)
+    ScaleMode mode, Prompter& prompter, RunFlags* flags, RangeProgress* progress)
 {
     if (end < start)
         return ReportRangeTooLong(prompter);
@@ -404,6 +405,8 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
                 = mode == ScaleMode::Silence ? 0.0 : gain1 + (gain2 - gain1) * frameOffset / span;
             v[i] = Clip(std::llround(v[i] * gain), flags);
         }
+        if (progress)
+            progress->touched = true;
         if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
             return ReportCannotWrite(prompter, path);
         at += static_cast<uint32_t>(bytes);

@@ -60,9 +60,10 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
 enum class ScaleMode { Silence = 0, Ramp = 1 };
 
 // Multiplies [start, end) in place: by 0 (Silence), or by a gain running linearly from gain1 at
-// start to gain2 at end (Ramp), rounding to the nearest value and clipping.
+// start to gain2 at end (Ramp), rounding to the nearest value and clipping. progress, when given,
+// says whether the file was written to before a failure.
 int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
-    ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr);
+    ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr, RangeProgress* progress = nullptr);
 
 enum class InterpolateChannels { Both, Left, Right };
 

@@ -436,3 +436,77 @@ TEST_F(EditTest, AnInsertThatFailsPartWayLeavesTheFileAsItWas)
 } // namespace
 
 } // namespace faceton::test
+
+namespace faceton::test {
+
+namespace {
+
+// Edits refused before they wrote anything give their own reason, say nothing of a half-done
+// change, and leave no undo record to restore.
+TEST_F(EditTest, RefusedEditsSayWhyAndLeaveNothingToUndo)
+{
+    struct Case {
+        const char* name;
+        std::function<int(CKavixDoc&)> edit;
+    };
+    const Case cases[] = {
+        {"cut", EditCut},
+        {"insert", EditInsert},
+        {"mute", EditMute},
+    };
+    const std::string lateFormat = "FEHLER: In dieser Wavedatei steht das Format hinter den Audiodaten.";
+    for (const bool readOnly : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? ", read-only" : ", format behind the data"));
+            Open(kStereo16, 1000);
+            Select(0, 100);
+            ASSERT_EQ(EditCopy(*doc), 1);
+            Select(200, 300);
+            if (!readOnly) {
+                // The same file with its "fmt " chunk moved behind the data.
+                const std::vector<uint8_t> header = Slice(original, 12, 36);
+                WriteBytes(path, Join({Slice(original, 0, 12), Slice(original, 36, original.size()), header}));
+            }
+            const std::vector<uint8_t> before = ReadBytes(path);
+            prompter.messages.clear();
+            prompter.answers = {MsgAnswer::Yes};
+            {
+                UnwritableFile locked(readOnly ? path : dir.File("unused"));
+                EXPECT_EQ(c.edit(*doc), 0);
+            }
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_EQ(doc->Undo().Count(), 0);
+            const std::vector<std::string> texts = prompter.Texts();
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts.back().find(readOnly ? CWaveFile::ErrorText(WaveErrReadOnly).substr(0, 40) : lateFormat), 0u)
+                << texts.back();
+            for (const std::string& text : texts)
+                EXPECT_EQ(text.find("nicht vollständig"), std::string::npos) << text;
+        }
+    }
+}
+
+// An empty selection changes nothing and makes no copy of the file for undo, also at 0.
+TEST_F(EditTest, AnEmptySelectionChangesNothing)
+{
+    Open(kStereo16, 1000);
+    Select(0, 100);
+    ASSERT_EQ(EditCopy(*doc), 1);
+    for (const size_t at : {size_t {0}, size_t {400}}) {
+        Select(at, at);
+        prompter.answers = {MsgAnswer::Yes};
+        EXPECT_EQ(EditCut(*doc), 1);
+        EXPECT_EQ(EditPasteOver(*doc), 1);
+        EXPECT_EQ(EditMute(*doc), 1);
+        EXPECT_EQ(EditMix(*doc, 0.0, 0.0), 1);
+        EXPECT_EQ(ReadBytes(path), original);
+        EXPECT_EQ(doc->Undo().Count(), 0);
+        // Copying it gives an empty clipboard, not the whole file.
+        ASSERT_EQ(EditCopy(*doc), 1);
+        EXPECT_TRUE(DataBytesOf(doc->Clipboard().Path()).empty());
+    }
+}
+
+} // namespace
+
+} // namespace faceton::test
