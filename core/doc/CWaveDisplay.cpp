@@ -110,9 +110,25 @@ void CWaveDisplay::ReadMarkerTable()
     PeakFileReader reader;
     // An old peak file is reported when the display reads its envelope, not here as well.
     if (reader.Open(peakPath_, table, nullptr) == PeakOpenResult::Ok)
-        markers_ = table;
+        TakeMarkers(table);
     else
         markers_.count = 0;
+}
+
+void CWaveDisplay::TakeMarkers(const PeakMarkerTable& table)
+{
+    markers_ = table;
+    // A peak file written elsewhere, or left from before the file was cut, may hold markers out
+    // of order or past the data: the commands that walk them rely on order and range.
+    for (int i = 0; i < markers_.count; ++i)
+        markers_.entries[i].position = ClampedPosition(markers_.entries[i].position);
+    std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
+        [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
+}
+
+uint32_t CWaveDisplay::ClampedPosition(uint32_t position) const
+{
+    return std::min(position, length_);
 }
 
 bool CWaveDisplay::PeakFileIsStale() const
@@ -225,7 +241,7 @@ void CWaveDisplay::ReadFromPeakFile()
     }
     if (opened != PeakOpenResult::Ok)
         return;
-    markers_ = table;
+    TakeMarkers(table);
 
     const uint64_t groupBytes = static_cast<uint64_t>(blockAlign_) * kDecimation;
     const uint64_t entries = (viewEnd_ - viewStart_) / groupBytes;
@@ -480,7 +496,7 @@ void CWaveDisplay::AddMarker(uint32_t position)
     if (markers_.count >= kMaxMarkers)
         return;
     PeakMarker& marker = markers_.entries[markers_.count];
-    marker.position = position;
+    marker.position = ClampedPosition(position);
     marker.SetLabel(std::to_string(markers_.count));
     ++markers_.count;
     SortAndSaveMarkers();
