@@ -208,6 +208,12 @@ struct CWaveFile::Impl {
             : static_cast<size_t>(put.next - pending.data()) * static_cast<size_t>(bytesPerValue);
     }
     void ResetRoom();
+    // The largest data size in whole frames: the last frame must not be cut by the cap.
+    uint32_t MaxDataBytes() const
+    {
+        const uint32_t frame = std::max<uint32_t>(1, format.blockAlign);
+        return kMaxWaveDataBytes - kMaxWaveDataBytes % frame;
+    }
     bool FlushIo();
     bool WriteSizes(int64_t fileEnd);
     bool EndWithData();
@@ -229,7 +235,7 @@ void CWaveFile::Impl::ResetRoom()
     size_t room = 0;
     if (output == WaveOutput::File && fd >= 0 && writable && !writeFailed)
         room = static_cast<size_t>(
-            std::clamp<int64_t>(int64_t {kMaxWaveDataBytes} - ioStart, 0, int64_t(ioSize)));
+            std::clamp<int64_t>(int64_t {MaxDataBytes()} - ioStart, 0, int64_t(ioSize)));
     put.end = put.next + room / static_cast<size_t>(bytesPerValue);
 }
 
@@ -579,7 +585,7 @@ int CWaveFile::WriteSamples(int bytes)
         return -1;
     const size_t values
         = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
-    if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxWaveDataBytes)
+    if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > d.MaxDataBytes())
         return -1;
     d.rawBytes = 0;
     EncodeValues(d.samples.data() + d.begin, d.raw.data(), values, d.bytesPerValue);
@@ -686,8 +692,9 @@ bool CWaveFile::PutSilence(double seconds)
         return false;
     if (d.ioSize == 0)
         StartBufferedWrite();
-    const double frames = std::floor(seconds * d.format.samplesPerSec);
-    if (!d.FlushIo() || frames * d.format.blockAlign > double(kMaxWaveDataBytes - d.pos)) {
+    // To the nearest frame: 0.3 s at 44 100 Hz is 13 229.999... in floating point.
+    const double frames = std::round(seconds * d.format.samplesPerSec);
+    if (!d.FlushIo() || frames * d.format.blockAlign > double(d.MaxDataBytes() - d.pos)) {
         Close();
         return false;
     }
@@ -752,7 +759,7 @@ bool CWaveFile::WriteBytes(uint32_t position, const void* buffer, size_t count)
 {
     Impl& d = *d_;
     if (d.fd < 0 || !d.writable || d.writeFailed || !d.FlushIo()
-        || uint64_t {position} + count > kMaxWaveDataBytes)
+        || uint64_t {position} + count > d.MaxDataBytes())
         return false;
     d.rawBytes = 0;
     if (!WriteAllAt(d.fd, buffer, count, d.dataOffset + position)) {

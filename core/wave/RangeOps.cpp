@@ -108,7 +108,7 @@ bool PlanCopy(const CWaveFile& source, const CWaveFile& target, const std::strin
     plan.sourceStart = sourceStart;
     plan.targetStart = targetStart;
     if (targetStart + uint64_t {plan.frames} * targetFrame > kMaxWaveDataBytes) {
-        ReportCannotWrite(prompter, targetPath);
+        ReportTooLarge(prompter);
         return false;
     }
     return true;
@@ -281,11 +281,10 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
         return ReportFormatsDiffer(prompter);
     position -= position % static_cast<uint32_t>(target.blockAlign);
     if (CWaveFile writable; const int code = writable.OpenRead(targetPath, WaveOpenMode::ReadWrite))
-        return OwnMessage(code) || code == WaveErrReadOnly ? ReportOpenError(prompter, code)
-                                                           : ReportCannotWrite(prompter, targetPath);
+        return OwnMessage(code) ? ReportOpenError(prompter, code) : ReportCannotWrite(prompter, targetPath);
     const uint64_t insertedBytes = uint64_t {inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
     if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)
-        return ReportCannotWrite(prompter, targetPath);
+        return ReportTooLarge(prompter);
 
     const std::string tail = ReserveTempWaveName(tempPath, &prompter);
     if (tail.empty())
@@ -348,7 +347,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
             values, targetEnd > targetStart ? (targetEnd - targetStart) / targetBytes : 0);
     }
     if (targetStart + values * targetBytes > kMaxWaveDataBytes)
-        return ReportCannotWrite(prompter, targetPath);
+        return ReportTooLarge(prompter);
     if (source.Seek(sourceStart, SeekOrigin::Start) < 0 || target.Seek(targetStart, SeekOrigin::Start) < 0)
         return ReportCannotSeek(prompter);
 

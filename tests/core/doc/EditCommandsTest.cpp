@@ -478,8 +478,11 @@ TEST_F(EditTest, RefusedEditsSayWhyAndLeaveNothingToUndo)
             EXPECT_EQ(doc->Undo().Count(), 0);
             const std::vector<std::string> texts = prompter.Texts();
             ASSERT_FALSE(texts.empty());
-            EXPECT_EQ(texts.back().find(readOnly ? CWaveFile::ErrorText(WaveErrReadOnly).substr(0, 40) : lateFormat), 0u)
-                << texts.back();
+            // An insert into a read-only file says "cannot write" with the path and the file rights.
+            const std::string reason = !readOnly ? lateFormat
+                : std::string(c.name) == "insert" ? std::string("FEHLER beim Schreiben in die Datei ") + path
+                                                  : CWaveFile::ErrorText(WaveErrReadOnly);
+            EXPECT_EQ(texts.back().find(reason), 0u) << texts.back();
             for (const std::string& text : texts)
                 EXPECT_EQ(text.find("nicht vollständig"), std::string::npos) << text;
         }
