@@ -506,7 +506,7 @@ bool CWaveDisplay::DeleteMarker(int index)
 {
     if (index == -1) {
         markers_.count = 0;
-        WritePeakHeader(wavePath_, peakPath_, markers_);
+        SaveMarkers();
         return true;
     }
     if (index < 0 || index >= markers_.count)
@@ -546,8 +546,14 @@ void CWaveDisplay::SortAndSaveMarkers()
 {
     std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
         [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
-    // Without a writable peak file the markers live in the panel only.
-    WritePeakHeader(wavePath_, peakPath_, markers_);
+    SaveMarkers();
+}
+
+void CWaveDisplay::SaveMarkers()
+{
+    // Without a usable peak file of this wave the markers live in the panel only until a rebuild
+    // writes them with the envelope: not writing them here is no failure.
+    [[maybe_unused]] const bool written = WritePeakHeader(wavePath_, peakPath_, markers_);
 }
 
 bool CWaveDisplay::SelectBetweenMarkers(uint32_t position)

@@ -197,6 +197,8 @@ private:
     void ReadFromPeakFile();
     uint32_t PosUnderX(int x) const;
     void SortAndSaveMarkers();
+    // Writes the marker table into the peak file's header, when there is one of this wave.
+    void SaveMarkers();
 
     Services& services_;
     PanelRect rect_;

@@ -518,12 +518,14 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
     return WaveOk;
 }
 
-void CWaveFile::Close()
+bool CWaveFile::Close()
 {
     Impl& d = *d_;
+    bool finished = true;
     if (d.fd >= 0 && d.writable && (d.IoUsed() > 0 || d.created || d.dataBytes > d.originalEnd))
-        FinishWrite(false);
+        finished = FinishWrite(false);
     d.Reset();
+    return finished;
 }
 
 bool CWaveFile::IsOpen() const

@@ -65,7 +65,7 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
 // stays, and so does its modification time, so that an envelope older than its wave is still
 // rebuilt when the file is next shown. False (nothing written) when there is no such file or it
 // is not a regular file of this layout: a foreign file must not pass for the wave's envelope.
-bool WritePeakHeader(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers);
+[[nodiscard]] bool WritePeakHeader(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers);
 
 enum class PeakOpenResult { Ok, CannotOpen, OldSignature };
 

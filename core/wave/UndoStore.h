@@ -47,7 +47,7 @@ int UndoCapacityFromSetting(int32_t stored);
 // interpolate, gain and mix (and drops data the change appended), re-inserts it for a cut, and
 // cuts the inserted data out again for an insert. Refuses, with a message, when the file's size
 // shows it has changed since in a way the record cannot undo. Returns 1 for success, 0 for failure.
-int RestoreUndoRecord(const UndoRecord& record, const std::string& tempPath, Prompter& prompter);
+[[nodiscard]] int RestoreUndoRecord(const UndoRecord& record, const std::string& tempPath, Prompter& prompter);
 
 class UndoStore {
 public:
@@ -70,12 +70,12 @@ public:
     // a copy of [start, end) in a new temporary file in tempPath (end 0: to the end of the data,
     // as for the range routines). Returns 1, or 0 when nothing
     // could be saved (reported; the caller asks whether to go on without a record).
-    int Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel, const std::string& targetPath,
+[[nodiscard]]     int Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel, const std::string& targetPath,
         const std::string& tempPath, Prompter& prompter);
 
     // Restores the newest record and, when that succeeds, removes it with its saved copy. Returns 1
     // for success, 0 when there is nothing to restore or the restore failed (the record stays).
-    int RestoreNewest(const std::string& tempPath, Prompter& prompter);
+[[nodiscard]]     int RestoreNewest(const std::string& tempPath, Prompter& prompter);
 
     // Marks the newest record as a cut that failed after moving moved bytes of the tail, so that
     // its restore moves them back before the saved range goes in again.

@@ -94,6 +94,22 @@ TEST_F(CliEdit, AFailingOperationStopsWithItsMessage)
     }
 }
 
+// Cutting or inserting ends a file with its data: a format chunk behind them would be lost, and the
+// file unreadable. Such a file is read, but not edited in place.
+TEST_F(CliEdit, AFileWithItsFormatBehindTheDataIsNotEditedInPlace)
+{
+    const std::vector<uint8_t> header = Slice(original, 12, 36); // the "fmt " chunk
+    WriteBytes(file, Join({Slice(original, 0, 12), Slice(original, 36, original.size()), header}));
+    const std::vector<uint8_t> before = ReadBytes(file);
+    for (const char* op : {"cut 0:400", "copy 0:400 insert 0", "mute 0:400"}) {
+        const Outcome o = Cli("--yes edit " + quoted + " " + op);
+        EXPECT_EQ(o.status, 1) << op;
+        EXPECT_NE(o.err.find("Format hinter den Audiodaten"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadBytes(file), before) << op;
+    }
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST_F(CliEdit, MalformedOperationsAreRefusedBeforeAnythingChanges)
 {
     for (const char* arguments : {"cut 5", "cut 0:100 mix 0:10 50 0", "cut 0:100 bogus", "silence 4000 end",
