@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "support/TempDir.h"
 #include "support/storageWaves.h"
@@ -108,6 +109,26 @@ TEST_F(CliEdit, AFileWithItsFormatBehindTheDataIsNotEditedInPlace)
         EXPECT_EQ(ReadBytes(file), before) << op;
     }
     EXPECT_TRUE(TempIsEmpty());
+}
+
+// The peak file is written only at its own name: never over a wave file that carries the peak
+// name itself, never through a link planted there.
+TEST_F(CliEdit, ThePeakFileNeverOverwritesAnythingElse)
+{
+    const std::string named = dir.File("take2.pkf");
+    fs::copy_file(file, named);
+    for (const char* call : {"peaks F", "markers F add 400", "--yes edit F cut 0:400"})
+        Cli(std::regex_replace(call, std::regex("F"), ShellQuote(named)));
+    EXPECT_EQ(DataBytesOf(named), Slice(data, 400, data.size()));
+
+    const std::string victim = dir.File("victim.txt");
+    WriteBytes(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, dir.File("take.pkf"));
+    for (const char* call : {"peaks F", "markers F add 400", "--yes edit F cut 0:400"})
+        EXPECT_EQ(Cli(std::regex_replace(call, std::regex("F"), quoted)).status, 0) << call;
+    EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(dir.File("take.pkf")));
+    EXPECT_EQ(Cli("markers " + quoted + " list").out, "400 0\n");
 }
 
 TEST_F(CliEdit, MalformedOperationsAreRefusedBeforeAnythingChanges)
