@@ -198,8 +198,11 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
             return 0;
         peak = panel.PeakValue();
     }
-    if (peak == 0)
+    // Nothing to raise; said, so that a silent file is not taken for a normalised one.
+    if (peak == 0) {
+        prompter.ShowMessage(kNothingToNormalizeText, "", MsgIcon::Information);
         return 1;
+    }
     const double factor = static_cast<double>(fullScale) / peak * std::pow(10.0, level / 20.0);
     if (factor > 0.98 && factor < 1.02
         && prompter.AskYesNo(

@@ -217,6 +217,7 @@ TEST_F(GainTest, ASilentFileIsLeftAsItIs)
     EXPECT_EQ(GainNormalize(*doc, 0.0, kFullScale), 1);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(doc->Undo().Count(), 0);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {kNothingToNormalizeText});
 }
 
 TEST_F(GainTest, WithoutPeakFilesThePeakIsReadFromTheWave)
