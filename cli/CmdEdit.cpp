@@ -3,6 +3,7 @@
 #include <functional>
 #include <iostream>
 
+#include "cli/CliRange.h"
 #include "cli/DocumentSession.h"
 #include "core/doc/EditCommands.h"
 
@@ -10,10 +11,38 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
+constexpr int kUsageError = kBadUsage;
+
+// What a step reports: the command's own result (1 done, 0 failed with its message), or kBadRange
+// when its range did not fit the file as it stood when the step came to run.
+constexpr int kBadRange = -1;
 
 // One operation, ready to run on the session.
 using Step = std::function<int(DocumentSession&)>;
+
+// Where a step acts: a typed range, or a position (start only).
+struct StepPlace {
+    std::string text;
+    ByteRange range;
+    bool position = false;
+};
+
+// Resolves the place against the file as it is now (earlier steps may have changed its length)
+// and selects it; false (reported) when it does not fit.
+bool SelectPlace(DocumentSession& session, StepPlace place)
+{
+    DataExtent extent;
+    if (!ExtentOf(session.Document().ActivePath(), extent))
+        extent = {session.Panel().GetLength(), static_cast<uint32_t>(session.Panel().BlockAlign())};
+    const std::string problem = place.position ? ResolvePosition(place.range.start, extent)
+                                               : ResolveRange(place.range, extent);
+    if (!problem.empty()) {
+        RefuseRange(place.text, problem, place.position);
+        return false;
+    }
+    session.Select(place.range.start, place.position ? place.range.start : place.range.end);
+    return true;
+}
 
 struct Parser {
     const Args& args;
@@ -27,10 +56,19 @@ struct Parser {
         error = text;
         return false;
     }
-    bool Range(uint32_t& start, uint32_t& end)
+    bool Range(StepPlace& place)
     {
         const std::string* text = Take();
-        return (text && ParseRange(*text, start, end)) || Fail("Bereich S:E erwartet");
+        if (!text || !ParseRange(*text, place.range.start, place.range.end))
+            return Fail("Bereich S:E erwartet");
+        place.text = *text;
+        return true;
+    }
+    bool Position(StepPlace& place, const std::string& text)
+    {
+        place.text = text;
+        place.position = true;
+        return ParsePosition(text, place.range.start);
     }
     bool Number(double& value, double low, double high, const char* what)
     {
@@ -40,23 +78,21 @@ struct Parser {
     }
 };
 
-// A step that selects [start, end) and runs a command on it.
-Step OnRange(uint32_t start, uint32_t end, std::function<int(CKavixDoc&)> command)
+// A step that selects its place and runs a command on it.
+Step OnPlace(const StepPlace& place, std::function<int(CKavixDoc&)> command)
 {
     return [=](DocumentSession& session) {
-        session.Select(start, end);
-        return command(session.Document());
+        return SelectPlace(session, place) ? command(session.Document()) : kBadRange;
     };
 }
 
 bool ParseStep(Parser& p, const std::string& op, Step& step)
 {
-    uint32_t start = 0;
-    uint32_t end = 0;
+    StepPlace place;
     const auto rangeCommand = [&](int (*command)(CKavixDoc&)) {
-        if (!p.Range(start, end))
+        if (!p.Range(place))
             return false;
-        step = OnRange(start, end, command);
+        step = OnPlace(place, command);
         return true;
     };
     if (op == "copy")
@@ -78,36 +114,36 @@ bool ParseStep(Parser& p, const std::string& op, Step& step)
     }
     if (op == "insert") {
         const std::string* text = p.Take();
-        if (!text || !ParsePosition(*text, start))
+        if (!text || !p.Position(place, *text))
             return p.Fail("Position erwartet");
-        step = OnRange(start, start, EditInsert);
+        step = OnPlace(place, EditInsert);
         return true;
     }
     if (op == "mix") {
         double clipboardDb = 0;
         double fileDb = 0;
-        if (!p.Range(start, end) || !p.Number(clipboardDb, -100.0, 12.0, "Pegel -100 .. 12 dB")
+        if (!p.Range(place) || !p.Number(clipboardDb, -100.0, 12.0, "Pegel -100 .. 12 dB")
             || !p.Number(fileDb, -100.0, 12.0, "Pegel -100 .. 12 dB"))
             return false;
-        step = OnRange(start, end, [=](CKavixDoc& d) { return EditMix(d, clipboardDb, fileDb); });
+        step = OnPlace(place, [=](CKavixDoc& d) { return EditMix(d, clipboardDb, fileDb); });
         return true;
     }
     if (op == "scale") {
         double gain1 = 0;
         double gain2 = 0;
-        if (!p.Range(start, end) || !p.Number(gain1, 0.0, 1000.0, "Faktor 0 .. 1000")
+        if (!p.Range(place) || !p.Number(gain1, 0.0, 1000.0, "Faktor 0 .. 1000")
             || !p.Number(gain2, 0.0, 1000.0, "Faktor 0 .. 1000"))
             return false;
-        step = OnRange(start, end, [=](CKavixDoc& d) { return EditScale(d, gain1, gain2); });
+        step = OnPlace(place, [=](CKavixDoc& d) { return EditScale(d, gain1, gain2); });
         return true;
     }
     if (op == "interpolate") {
-        if (!p.Range(start, end))
+        if (!p.Range(place))
             return false;
         InterpolateChannels channels = InterpolateChannels::Both;
         if (p.More() && (p.args[p.next] == "left" || p.args[p.next] == "right"))
             channels = *p.Take() == "left" ? InterpolateChannels::Left : InterpolateChannels::Right;
-        step = OnRange(start, end, [=](CKavixDoc& d) { return EditInterpolate(d, channels); });
+        step = OnPlace(place, [=](CKavixDoc& d) { return EditInterpolate(d, channels); });
         return true;
     }
     if (op == "silence") {
@@ -115,16 +151,16 @@ bool ParseStep(Parser& p, const std::string& op, Step& step)
         if (!p.Number(seconds, 0.0, 3600.0, "Länge 0 .. 3600 Sekunden"))
             return false;
         const std::string* where = p.Take();
-        SilencePlace place = SilencePlace::SelectionStart;
+        SilencePlace at = SilencePlace::SelectionStart;
         if (!where)
             return p.Fail("start, end oder Position erwartet");
         if (*where == "start")
-            place = SilencePlace::FileStart;
+            at = SilencePlace::FileStart;
         else if (*where == "end")
-            place = SilencePlace::FileEnd;
-        else if (!ParsePosition(*where, start))
+            at = SilencePlace::FileEnd;
+        if (!p.Position(place, at == SilencePlace::SelectionStart ? *where : "0"))
             return p.Fail("start, end oder Position erwartet");
-        step = OnRange(start, start, [=](CKavixDoc& d) { return EditInsertSilence(d, seconds, place); });
+        step = OnPlace(place, [=](CKavixDoc& d) { return EditInsertSilence(d, seconds, at); });
         return true;
     }
     return p.Fail("unbekannte Operation " + op);
@@ -154,7 +190,10 @@ int CmdEdit(Services& services, const Args& args)
     if (!session.Open())
         return 1;
     for (const auto& [op, step] : steps) {
-        if (!step(session)) {
+        const int done = step(session);
+        if (done == kBadRange)
+            return kUsageError;
+        if (!done) {
             std::cerr << "FEHLER: " << op << " wurde nicht ausgeführt.\n";
             return 1;
         }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/AudioSession.h"
+#include "cli/CliRange.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
@@ -40,6 +41,7 @@ struct FilterOptions {
     std::optional<RealParams> gains;
     uint32_t start = 0;
     uint32_t end = 0;
+    std::optional<std::string> rangeText; // --range as given
     std::optional<std::pair<uint32_t, uint32_t>> noise; // range to capture the noise profile from
     std::optional<int32_t> mode; // --mode: the conversion kind
     bool sync = false;
@@ -114,6 +116,23 @@ void PrintFilterHelp()
     }
 }
 
+// Makes the run's range explicit, checked against the source's data; without --range it is the
+// whole data. A source that cannot be read is left to the run, which reports it. Returns 0 or an
+// exit code.
+int ResolveSourceRange(FilterOptions& o)
+{
+    DataExtent extent;
+    if (!ExtentOf(o.source, extent))
+        return 0;
+    ByteRange range {o.start, o.end};
+    const std::string problem = ResolveRange(range, extent);
+    if (!problem.empty() && o.rangeText)
+        return RefuseRange(*o.rangeText, problem);
+    o.start = range.start;
+    o.end = problem.empty() ? range.end : extent.dataBytes;
+    return 0;
+}
+
 // Returns 0 or an exit code.
 int ParseArgs(const Args& args, FilterOptions& o)
 {
@@ -134,6 +153,7 @@ int ParseArgs(const Args& args, FilterOptions& o)
                 std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
                 return kUsageError;
             }
+            o.rangeText = args[i];
         } else if (a == "--noise" && hasValue) {
             uint32_t start = 0, end = 0;
             if (!ParseRange(value(), start, end) || (end != 0 && end <= start)) {
@@ -206,11 +226,7 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--noise gilt nur für continuous\n";
         return kUsageError;
     }
-    if (o.end != 0 && o.end < o.start) {
-        std::cerr << "Ungültiger Bereich: das Ende liegt vor dem Anfang\n";
-        return kUsageError;
-    }
-    return 0;
+    return ResolveSourceRange(o);
 }
 
 const FilterParamRow* FindParam(const FilterParamTable& table, const std::string& key)

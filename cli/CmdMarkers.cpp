@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "cli/CliRange.h"
 #include "cli/DocumentSession.h"
 #include "core/doc/CdPrepCommands.h"
 #include "core/doc/MarkerCommands.h"
@@ -11,7 +12,7 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
+constexpr int kUsageError = kBadUsage;
 
 int Usage()
 {
@@ -63,15 +64,21 @@ int Split(Services& services, const std::string& path, bool keep)
     std::vector<std::string> created;
     const int done = SplitAtMarkers(session.Document(), &created);
     for (const std::string& name : created)
-        std::cout << name << "\n";
+        std::cout << PrintableText(name) << "\n";
     return done ? 0 : 1;
 }
 
+// A marker index counts from 0; "all" (-1) deletes every marker. A negative number is no index:
+// -1 would otherwise silently mean all of them.
 bool ParseIndex(const std::string& text, int& index)
 {
+    if (text == "all") {
+        index = -1;
+        return true;
+    }
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, index);
-    return !text.empty() && ec == std::errc() && ptr == end;
+    return !text.empty() && ec == std::errc() && ptr == end && index >= 0;
 }
 
 } // namespace
@@ -103,8 +110,11 @@ int CmdMarkers(Services& services, const Args& args)
     CWaveDisplay& panel = session.Panel();
     if (action == "list") {
         for (int i = 0; i < panel.MarkerCount(); ++i)
-            std::cout << panel.MarkerPosition(i) << " " << panel.MarkerLabel(i) << "\n";
+            std::cout << panel.MarkerPosition(i) << " " << PrintableText(panel.MarkerLabel(i)) << "\n";
     } else if (action == "add") {
+        const DataExtent extent {panel.GetLength(), static_cast<uint32_t>(panel.BlockAlign())};
+        if (const std::string problem = ResolvePosition(position, extent); !problem.empty())
+            return RefuseRange(args[2], problem, true);
         const int before = panel.MarkerCount();
         panel.AddMarker(position);
         if (panel.MarkerCount() == before) {

@@ -7,7 +7,7 @@
 namespace faceton::cli {
 
 inline constexpr const char* kMarkersUsage
-    = "markers DATEI list | add POS | delete I | quantise | split [--keep]";
+    = "markers DATEI list | add POS | delete I|all | quantise | split [--keep]";
 
 int CmdMarkers(Services& services, const Args& args);
 

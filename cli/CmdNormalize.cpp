@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/CliRange.h"
 #include "cli/DocumentSession.h"
 #include "core/doc/CdPrepCommands.h"
 #include "core/filters/CMarkSilenceFilter.h"
@@ -12,28 +13,29 @@ namespace faceton::cli {
 int CmdNormalize(Services& services, const Args& args)
 {
     double level = 0.0;
-    std::optional<std::pair<uint32_t, uint32_t>> range;
+    ByteRange range;
+    std::string rangeText = "0:0";
     bool ok = !args.empty();
     for (size_t i = 1; ok && i < args.size(); i += 2) {
         const bool hasValue = i + 1 < args.size();
-        uint32_t start = 0;
-        uint32_t end = 0;
         if (args[i] == "--db" && hasValue)
             ok = ParseNumber(args[i + 1], level) && level >= -20.0 && level <= 10.0;
-        else if (args[i] == "--range" && hasValue && (ok = ParseRange(args[i + 1], start, end)))
-            range.emplace(start, end);
+        else if (args[i] == "--range" && hasValue && (ok = ParseRange(args[i + 1], range.start, range.end)))
+            rangeText = args[i + 1];
         else
             ok = false;
     }
     if (!ok) {
         std::cerr << "Aufruf: faceton-cli " << kNormalizeUsage << "\n";
-        return 2;
+        return kBadUsage;
     }
     DocumentSession session(services, args[0]);
     if (!session.Open())
         return 1;
-    if (range)
-        session.Select(range->first, range->second);
+    const DataExtent extent {session.Panel().GetLength(), static_cast<uint32_t>(session.Panel().BlockAlign())};
+    if (const std::string problem = ResolveRange(range, extent); !problem.empty())
+        return RefuseRange(rangeText, problem);
+    session.Select(range.start, range.end);
     // The level comes in as the scaling dialog's value, so only the questions that guard the
     // data are asked.
     return GainNormalize(session.Document(), level, kLevelFullScale) ? 0 : 1;

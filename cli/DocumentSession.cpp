@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 
 #include "core/wave/CWaveFile.h"
 
@@ -26,9 +26,14 @@ void DocumentSession::Select(uint32_t start, uint32_t end)
 
 bool ParseNumber(const std::string& text, double& value)
 {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
+    // Plain decimal notation only: strtod would also take hexadecimal numbers, "inf" and leading
+    // blanks, which a typo should not turn into a level.
+    const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+    const char* end = text.data() + text.size();
+    if (begin == end || (begin != text.data() && *begin == '-'))
+        return false;
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    return ec == std::errc() && ptr == end && std::isfinite(value);
 }
 
 bool ParsePosition(const std::string& text, uint32_t& value)
@@ -36,6 +41,27 @@ bool ParsePosition(const std::string& text, uint32_t& value)
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+std::string PrintableText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+            out += escaped;
+        } else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace faceton::cli

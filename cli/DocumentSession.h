@@ -38,8 +38,13 @@ private:
     CKavixDoc document_;
 };
 
-// Parses a decimal number that fills the whole text.
+// Parses a decimal number in plain notation (digits, an optional sign and point) that fills the
+// whole text.
 bool ParseNumber(const std::string& text, double& value);
 bool ParsePosition(const std::string& text, uint32_t& value);
+
+// A file name or label for one line of plain output: control characters (a newline in a name
+// would split it into two lines) and the backslash are written as C escapes.
+std::string PrintableText(const std::string& text);
 
 } // namespace faceton::cli

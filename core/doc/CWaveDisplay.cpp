@@ -125,9 +125,25 @@ void CWaveDisplay::ReadMarkerTable()
     PeakFileReader reader;
     // An old peak file is reported when the display reads its envelope, not here as well.
     if (reader.Open(peakPath_, table, nullptr) == PeakOpenResult::Ok)
-        markers_ = table;
+        TakeMarkers(table);
     else
         markers_.count = 0;
+}
+
+void CWaveDisplay::TakeMarkers(const PeakMarkerTable& table)
+{
+    markers_ = table;
+    // A peak file written elsewhere, or left from before the file was cut, may hold markers out
+    // of order or past the data: the commands that walk them rely on order and range.
+    for (int i = 0; i < markers_.count; ++i)
+        markers_.entries[i].position = ClampedPosition(markers_.entries[i].position);
+    std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
+        [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
+}
+
+uint32_t CWaveDisplay::ClampedPosition(uint32_t position) const
+{
+    return std::min(position, length_);
 }
 
 bool CWaveDisplay::PeakFileIsStale() const
@@ -241,7 +257,7 @@ void CWaveDisplay::ReadFromPeakFile()
     }
     if (opened != PeakOpenResult::Ok)
         return;
-    markers_ = table;
+    TakeMarkers(table);
 
     const uint64_t groupBytes = static_cast<uint64_t>(blockAlign_) * kDecimation;
     const uint64_t entries = (viewEnd_ - viewStart_) / groupBytes;
@@ -523,7 +539,7 @@ void CWaveDisplay::AddMarker(uint32_t position)
     if (markers_.count >= kMaxMarkers)
         return;
     PeakMarker& marker = markers_.entries[markers_.count];
-    marker.position = position;
+    marker.position = ClampedPosition(position);
     marker.SetLabel(std::to_string(markers_.count));
     ++markers_.count;
     SortAndSaveMarkers();
@@ -534,7 +550,7 @@ bool CWaveDisplay::DeleteMarker(int index)
     if (index == -1) {
         Touch();
         markers_.count = 0;
-        WritePeakHeader(peakPath_, markers_);
+        SaveMarkers();
         return true;
     }
     if (index < 0 || index >= markers_.count)
@@ -596,8 +612,14 @@ void CWaveDisplay::SortAndSaveMarkers()
     std::stable_sort(markers_.entries.begin(), markers_.entries.begin() + markers_.count,
         [](const PeakMarker& a, const PeakMarker& b) { return a.position < b.position; });
     Touch();
-    // Without a writable peak file the markers live in the panel only.
-    WritePeakHeader(peakPath_, markers_);
+    SaveMarkers();
+}
+
+void CWaveDisplay::SaveMarkers()
+{
+    // Without a usable peak file of this wave the markers live in the panel only until a rebuild
+    // writes them with the envelope: not writing them here is no failure.
+    [[maybe_unused]] const bool written = WritePeakHeader(wavePath_, peakPath_, markers_);
 }
 
 bool CWaveDisplay::SelectBetweenMarkers(uint32_t position)

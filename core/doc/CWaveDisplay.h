@@ -212,6 +212,10 @@ private:
     int64_t BytesPerSecond() const;
     void TakeFormat(uint32_t dataBytes, int channels, int sampleRate, int blockAlign, int bitsPerSample);
     void ReadMarkerTable();
+    // Takes a marker table read from the peak file, in order and within the data.
+    void TakeMarkers(const PeakMarkerTable& table);
+    // A position kept within the data (the end of the data at most).
+    uint32_t ClampedPosition(uint32_t position) const;
     bool PeakFileIsStale() const;
     void LoadDisplayBuffer();
     void ReadFromWave(CWaveFile& wave, uint64_t samples);
@@ -219,6 +223,8 @@ private:
     uint32_t PosUnderX(int x) const;
     void SortAndSaveMarkers();
     void Touch() { ++revision_; }
+    // Writes the marker table into the peak file's header, when there is one of this wave.
+    void SaveMarkers();
 
     Services& services_;
     PanelRect rect_;

@@ -39,10 +39,7 @@ bool WriteSegment(
     fs::remove(PeakFileName(to), ignored);
     if (start < end)
         return CopyWaveRange(file, to, start, end, 0, 0, prompter) == 1;
-    CWaveFile source;
-    CWaveFile empty;
-    return source.OpenRead(file) == WaveOk
-        && empty.OpenWrite(to, source.Format(), WaveWriteMode::New) == WaveOk && empty.FinishWrite();
+    return WriteEmptyWave(file, to, prompter) == 1;
 }
 
 struct SplitJob {
@@ -170,6 +167,8 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
     const auto target = ActiveTargetOf(document);
     if (!target)
         return 0;
+    if (IsEmptySelection(*target))
+        return 1;
     Services& services = document.GetServices();
     Prompter& prompter = services.prompter;
     if (!targetDb) {
@@ -199,8 +198,11 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
             return 0;
         peak = panel.PeakValue();
     }
-    if (peak == 0)
+    // Nothing to raise; said, so that a silent file is not taken for a normalised one.
+    if (peak == 0) {
+        prompter.ShowMessage(kNothingToNormalizeText, "", MsgIcon::Information);
         return 1;
+    }
     const double factor = static_cast<double>(fullScale) / peak * std::pow(10.0, level / 20.0);
     if (factor > 0.98 && factor < 1.02
         && prompter.AskYesNo(

@@ -23,6 +23,10 @@ inline constexpr const char* kCreatedFilesHeading = "Die folgenden Dateien wurde
 // failure). Returns 1 when every segment was written.
 int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created = nullptr);
 
+// Shown when the file holds nothing but silence.
+inline constexpr const char* kNothingToNormalizeText
+    = "Die Datei enthält nur Stille. Es gibt nichts zu normalisieren.";
+
 // "&Gain Normalize..." (no target level: asks first, aims at 0 dB) and "Gain Normalize
 // &Skalierung..." (target level in dB from its dialog). fullScale is the largest value of the
 // level computations on the 24-bit scale. Returns 1 when the selection was scaled or there was

@@ -42,13 +42,28 @@ void Refresh(CWaveDisplay& panel, uint32_t start, uint32_t end, uint32_t reloadE
     panel.Reload(panel.GetViewStart(), std::max(panel.GetViewEnd(), reloadEnd));
 }
 
-// The paste commands read the clipboard file; without one they fail as opening it would.
+// The paste commands read the clipboard file; without one there is nothing to paste.
 bool HaveClipboard(CKavixDoc& document)
 {
     if (document.Clipboard().HasData())
         return true;
-    CWaveFile::ReportFileError(WaveErrOpen, document.GetServices().prompter);
+    document.GetServices().prompter.ShowMessage(kEmptyClipboardText, "", MsgIcon::Warning);
     return false;
+}
+
+// After a range routine failed: when it left the file changed, the undo record (when one was
+// made) must know how far it got and the user is told; when it changed nothing, the record goes.
+void SettleFailedChange(
+    CKavixDoc& document, bool recorded, const RangeProgress& progress, bool cut = false)
+{
+    if (!progress.touched) {
+        if (recorded)
+            document.Undo().DropNewest();
+        return;
+    }
+    if (recorded && cut)
+        document.Undo().NoteFailedCut(progress.moved);
+    ReportIncomplete(document.GetServices().prompter);
 }
 
 uint32_t SaturatedEnd(uint32_t start, uint64_t length)
@@ -65,11 +80,15 @@ int EditCopy(CKavixDoc& document)
         return 0;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
-    const std::string copy = MakeTempWaveName(document.TempPath(), &services.prompter);
+    const std::string copy = ReserveTempWaveName(document.TempPath(), &services.prompter);
     if (copy.empty())
         return 0;
     document.Clipboard().Clear();
-    if (!CopyWaveRange(target->path, copy, target->selStart, target->selEnd, 0, 0, services.prompter)) {
+    // An empty selection copies nothing, wherever it lies.
+    const int copied = IsEmptySelection(*target)
+        ? WriteEmptyWave(target->path, copy, services.prompter)
+        : CopyWaveRange(target->path, copy, target->selStart, target->selEnd, 0, 0, services.prompter);
+    if (!copied) {
         RemoveWaveWithPeak(copy);
         services.prompter.ShowMessage(
             "FEHLER: Kopieren der Wavedatei in die Zwischenablage.", "", MsgIcon::Warning);
@@ -85,12 +104,17 @@ int EditCut(CKavixDoc& document)
     if (!target)
         return 0;
     Services& services = document.GetServices();
+    if (IsEmptySelection(*target))
+        return 1;
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoCut, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoCut, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done = CutWaveRange(target->path, target->selStart, target->selEnd, services.prompter);
+    RangeProgress progress;
+    const int done
+        = CutWaveRange(target->path, target->selStart, target->selEnd, services.prompter, &progress);
     if (!done)
-        ReportIncomplete(services.prompter);
+        SettleFailedChange(document, recorded, progress, true);
     Refresh(target->panel, target->selStart, 0);
     return done;
 }
@@ -100,6 +124,8 @@ int EditPasteOver(CKavixDoc& document)
     const auto target = ActiveTargetOf(document);
     if (!target || !HaveClipboard(document))
         return 0;
+    if (IsEmptySelection(*target))
+        return 1;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
@@ -117,13 +143,15 @@ int EditInsert(CKavixDoc& document)
         return 0;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoInsert, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoInsert, target->selStart, target->selEnd, &recorded))
         return 0;
     const std::string& clipboard = document.Clipboard().Path();
-    const int done
-        = InsertWave(target->path, target->selStart, clipboard, document.TempPath(), services.prompter);
+    RangeProgress progress;
+    const int done = InsertWave(
+        target->path, target->selStart, clipboard, document.TempPath(), services.prompter, &progress);
     if (!done)
-        ReportIncomplete(services.prompter);
+        SettleFailedChange(document, recorded, progress);
     Refresh(target->panel, target->selStart, 0, SaturatedEnd(target->selStart, DataBytesOf(clipboard)));
     return done;
 }
@@ -138,6 +166,8 @@ int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* fl
     const auto target = ActiveTargetOf(document);
     if (!target || !HaveClipboard(document))
         return 0;
+    if (IsEmptySelection(*target))
+        return 1;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoMix, target->selStart, target->selEnd))
@@ -186,7 +216,7 @@ namespace {
 std::string MakeSilenceFile(CKavixDoc& document, const WaveInfo& format, double seconds)
 {
     Prompter& prompter = document.GetServices().prompter;
-    const std::string path = MakeTempWaveName(document.TempPath(), &prompter);
+    const std::string path = ReserveTempWaveName(document.TempPath(), &prompter);
     if (path.empty())
         return path;
     WaveFormat silenceFormat;
@@ -244,10 +274,12 @@ int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place)
     // The record names the bytes actually inserted, so that undoing removes exactly those.
     const uint32_t inserted = DataBytesOf(silence);
     int done = 0;
-    if (RecordUndo(document, *target, UndoInsert, position, SaturatedEnd(position, inserted))) {
-        done = InsertWave(target->path, position, silence, document.TempPath(), services.prompter);
+    bool recorded = false;
+    if (RecordUndo(document, *target, UndoInsert, position, SaturatedEnd(position, inserted), &recorded)) {
+        RangeProgress progress;
+        done = InsertWave(target->path, position, silence, document.TempPath(), services.prompter, &progress);
         if (!done)
-            ReportIncomplete(services.prompter);
+            SettleFailedChange(document, recorded, progress);
         Refresh(target->panel, position, 0, SaturatedEnd(position, inserted));
     }
     RemoveWaveWithPeak(silence);
@@ -267,6 +299,8 @@ int EditInterpolate(CKavixDoc& document, InterpolateChannels channels)
             "", MsgIcon::Warning);
         return 0;
     }
+    if (IsEmptySelection(*target))
+        return 1;
     WaitCursorScope wait(services.pump);
     if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
         return 0;
@@ -286,11 +320,17 @@ int EditMute(CKavixDoc& document)
             "", MsgIcon::Question, MsgAnswer::No)
         != MsgAnswer::Yes)
         return 0;
+    if (IsEmptySelection(*target))
+        return 1;
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoMute, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoMute, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done = ScaleWaveRange(
-        target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence, services.prompter);
+    RangeProgress progress;
+    const int done = ScaleWaveRange(target->path, target->selStart, target->selEnd, 0.0, 0.0, ScaleMode::Silence,
+        services.prompter, nullptr, &progress);
+    if (!done && !progress.touched && recorded)
+        document.Undo().DropNewest();
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -301,11 +341,17 @@ int EditScale(CKavixDoc& document, double gain1, double gain2)
     if (!target)
         return 0;
     Services& services = document.GetServices();
+    if (IsEmptySelection(*target))
+        return 1;
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done = ScaleWaveRange(
-        target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp, services.prompter);
+    RangeProgress progress;
+    const int done = ScaleWaveRange(target->path, target->selStart, target->selEnd, gain1, gain2, ScaleMode::Ramp,
+        services.prompter, nullptr, &progress);
+    if (!done && !progress.touched && recorded)
+        document.Undo().DropNewest();
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }

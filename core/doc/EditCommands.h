@@ -2,8 +2,8 @@
 // The editing commands of a document window. Each works on the file of the view's active panel
 // in place on disk, saves what it destroys into the document's undo store first, then rebuilds
 // the panel's envelope for the changed range and reloads the panel. The values of their dialogs
-// come in as arguments. Each returns 1 when the file was changed as asked, else 0 (the reason
-// has been shown, or the user said No).
+// come in as arguments. Each returns 1 when the file was changed as asked (an empty selection
+// asks for no change), else 0 (the reason has been shown, or the user said No).
 
 #include <cstdint>
 
@@ -14,6 +14,10 @@ namespace faceton {
 class CKavixDoc;
 class CSettingsStore;
 struct RunFlags;
+
+// Shown by the paste commands while nothing has been copied.
+inline constexpr const char* kEmptyClipboardText
+    = "FEHLER: Die Zwischenablage ist leer. Kopieren Sie zuerst einen Bereich.";
 
 // Copies the selection into the clipboard file (no undo record).
 int EditCopy(CKavixDoc& document);

@@ -20,11 +20,15 @@ std::optional<ActiveTarget> ActiveTargetOf(CKavixDoc& document)
     return ActiveTarget {panel, path, document.SourcePanelActive(), std::min(a, b), std::max(a, b)};
 }
 
-bool RecordUndo(CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start, uint32_t end)
+bool RecordUndo(CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start, uint32_t end,
+    bool* recorded)
 {
     Prompter& prompter = document.GetServices().prompter;
-    if (document.Undo().Add(
-            action, start, end, target.sourcePanel, target.path, document.TempPath(), prompter))
+    const bool added
+        = document.Undo().Add(action, start, end, target.sourcePanel, target.path, document.TempPath(), prompter);
+    if (recorded)
+        *recorded = added;
+    if (added)
         return true;
     return prompter.AskYesNo(
                "FEHLER: Kann Daten für die Funktion Rückgängig nicht speichern. Trotzdem fortfahren?", "",

@@ -24,9 +24,17 @@ struct ActiveTarget {
 std::optional<ActiveTarget> ActiveTargetOf(CKavixDoc& document);
 
 // Saves [start, end) of the target into the undo store. When that fails asks whether to go on
-// without; false when the command is to stop.
-bool RecordUndo(
-    CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start, uint32_t end);
+// without; false when the command is to stop. recorded, when given, says whether a record was
+// made (the newest one).
+bool RecordUndo(CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start,
+    uint32_t end, bool* recorded = nullptr);
+
+// An empty selection: the range commands have nothing to change (and must not take an end equal
+// to a start of 0 for "to the end of the data").
+inline bool IsEmptySelection(const ActiveTarget& target)
+{
+    return target.selStart == target.selEnd;
+}
 
 // Data bytes of a wave file; 0 when it cannot be read.
 uint32_t DataBytesOf(const std::string& path);

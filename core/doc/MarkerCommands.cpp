@@ -83,8 +83,12 @@ void QuantiseMarkers(CKavixDoc& document)
     if (!panel || block <= 0)
         return;
     const auto size = static_cast<uint32_t>(block);
-    for (int i = 0; i < panel->MarkerCount(); ++i)
-        panel->MoveMarker(i, panel->MarkerPosition(i) / size * size);
+    const auto frame = static_cast<uint32_t>(panel->BlockAlign());
+    for (int i = 0; i < panel->MarkerCount(); ++i) {
+        // A block size that is no multiple of the frame would leave markers inside a frame.
+        const uint32_t quantised = panel->MarkerPosition(i) / size * size;
+        panel->MoveMarker(i, quantised - quantised % frame);
+    }
 }
 
 int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, int32_t intervalTenths)
@@ -110,6 +114,7 @@ int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, i
     context.markers = &source;
     const int result = RunFilter(context, &document, kMarkSilenceType, nullptr, false, -1, params);
     context.markers = previous;
+    // A run that could not start (another one busy) was turned away above, so 1 here is a run.
     services.settings.WriteProfileInt(settings::kMarkSilenceThresh, thresholdDb);
     services.settings.WriteProfileInt(settings::kMarkSilenceLength, intervalTenths);
     return result == 1 ? 1 : 0;

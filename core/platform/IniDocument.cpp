@@ -83,9 +83,13 @@ private:
 // The whole file, or nothing on a read error. A missing file reads as empty.
 std::optional<std::string> ReadAll(const std::filesystem::path& file)
 {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a FIFO at the name would otherwise wait for a writer forever.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0)
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    struct stat st { };
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd.Get(), F_SETFL, 0) != 0)
+        return std::nullopt;
     std::string text;
     char buffer[4096];
     for (;;) {

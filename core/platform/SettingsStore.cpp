@@ -1,22 +1,33 @@
 #include "core/platform/SettingsStore.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-
-#include "core/platform/IniDocument.h"
+#include <sys/stat.h>
 
 namespace faceton {
 
-namespace {
-
-std::optional<std::string> ReadValue(
-    const std::filesystem::path& file, std::string_view section, std::string_view key)
+const IniDocument* CSettingsStore::Current() const
 {
-    const auto doc = IniDocument::Load(file);
-    return doc ? doc->Get(section, key) : std::nullopt;
+    // Reading the whole file for every setting made a large file slow to work with.
+    struct stat st { };
+    if (::stat(file_.c_str(), &st) != 0) {
+        static const IniDocument kEmpty;
+        snapshot_.reset();
+        return errno == ENOENT ? &kEmpty : nullptr;
+    }
+    if (snapshot_ && snapshot_->device == st.st_dev && snapshot_->inode == st.st_ino
+        && snapshot_->size == st.st_size && snapshot_->modified.tv_sec == st.st_mtim.tv_sec
+        && snapshot_->modified.tv_nsec == st.st_mtim.tv_nsec)
+        return &snapshot_->document;
+    auto document = IniDocument::Load(file_);
+    if (!document) {
+        snapshot_.reset();
+        return nullptr;
+    }
+    snapshot_ = Snapshot {st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(*document)};
+    return &snapshot_->document;
 }
-
-} // namespace
 
 CSettingsStore::CSettingsStore(std::filesystem::path file)
     : file_(std::move(file))
@@ -42,7 +53,8 @@ std::filesystem::path CSettingsStore::DefaultFile()
 int32_t CSettingsStore::GetProfileInt(
     std::string_view section, std::string_view key, int32_t defaultValue) const
 {
-    const auto text = ReadValue(file_, section, key);
+    const IniDocument* doc = Current();
+    const auto text = doc ? doc->Get(section, key) : std::nullopt;
     if (!text)
         return defaultValue;
     int32_t value = 0;
@@ -53,7 +65,8 @@ int32_t CSettingsStore::GetProfileInt(
 std::string CSettingsStore::GetProfileString(
     std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const auto text = ReadValue(file_, section, key);
+    const IniDocument* doc = Current();
+    const auto text = doc ? doc->Get(section, key) : std::nullopt;
     return text ? *text : std::string(defaultValue);
 }
 
@@ -68,6 +81,8 @@ bool CSettingsStore::WriteProfileString(
     // Unlike a preset, a setting reads back exactly as written, so not even a final line feed.
     if (value.find_first_of("\r\n") != std::string_view::npos)
         return false;
+    // Read afresh: what is written must build on the file as it is now.
+    snapshot_.reset();
     auto doc = IniDocument::Load(file_);
     return doc && doc->Set(section, key, value) && doc->Save(file_);
 }

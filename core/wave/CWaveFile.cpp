@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +78,27 @@ void EncodeValues(const int32_t* in, uint8_t* p, size_t count, int bytes)
     }
 }
 
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+// The extensible header: cbSize, valid bits, channel mask and the sub-format identifier after the
+// 16 classic bytes.
+constexpr uint32_t kExtensibleFmtBytes = 40;
+constexpr uint8_t kPcmSubFormat[16]
+    = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Most recording programs describe PCM of more than 16 bits with the extensible header. It is the
+// same data when its sub-format is PCM and every bit of the container is valid; anything else
+// (float, a narrower valid depth, more channels) stays unsupported.
+bool IsPlainPcmExtensible(const uint8_t* f, uint32_t size)
+{
+    if (size < kExtensibleFmtBytes || GetLe16(f + 16) < 22)
+        return false;
+    const uint16_t channels = GetLe16(f + 2);
+    const uint16_t bits = GetLe16(f + 14);
+    return (channels == 1 || channels == 2) && GetLe16(f + 18) == bits
+        && std::memcmp(f + 24, kPcmSubFormat, sizeof kPcmSubFormat) == 0;
+}
+
 void Normalise(WaveFormat& f)
 {
     const int bytes = (f.bitsPerSample + 7) / 8;
@@ -103,6 +125,13 @@ const char* TextOf(int code)
                "unterstützt wird. Kavix  unterstützt Dateien, die eine Auflöung von 16 Bit haben.";
     case 115:
         return kCannotWriteWaveText;
+    case 116:
+        return "FEHLER: In dieser Wavedatei steht das Format hinter den Audiodaten. Sie kann gelesen, "
+               "aber nicht direkt bearbeitet werden. Filtern oder kopieren Sie sie zuerst in eine neue "
+               "Datei.";
+    case 117:
+        return "FEHLER: Die Wavedatei ist schreibgeschützt und kann nicht verändert werden. Prüfen Sie "
+               "die Dateirechte.";
     default:
         return "FEHLER: Konnte die gewählte Datei nicht öffnen. Beim Zugriff auf die Datei ist ein Fehler "
                "aufgetreten.";
@@ -143,6 +172,7 @@ struct CWaveFile::Impl {
     int fd = -1;
     bool writable = false;
     bool created = false; // made by OpenWrite New: its sizes are always written
+    bool formatAfterData = false; // a change of the data size would cut the format off
     int64_t dataOffset = 0;
     uint32_t dataBytes = 0;
     uint32_t originalEnd = 0; // data size when an existing file was opened for writing
@@ -178,6 +208,12 @@ struct CWaveFile::Impl {
             : static_cast<size_t>(put.next - pending.data()) * static_cast<size_t>(bytesPerValue);
     }
     void ResetRoom();
+    // The largest data size in whole frames: the last frame must not be cut by the cap.
+    uint32_t MaxDataBytes() const
+    {
+        const uint32_t frame = std::max<uint32_t>(1, format.blockAlign);
+        return kMaxWaveDataBytes - kMaxWaveDataBytes % frame;
+    }
     bool FlushIo();
     bool WriteSizes(int64_t fileEnd);
     bool EndWithData();
@@ -199,7 +235,7 @@ void CWaveFile::Impl::ResetRoom()
     size_t room = 0;
     if (output == WaveOutput::File && fd >= 0 && writable && !writeFailed)
         room = static_cast<size_t>(
-            std::clamp<int64_t>(int64_t {kMaxWaveDataBytes} - ioStart, 0, int64_t(ioSize)));
+            std::clamp<int64_t>(int64_t {MaxDataBytes()} - ioStart, 0, int64_t(ioSize)));
     put.end = put.next + room / static_cast<size_t>(bytesPerValue);
 }
 
@@ -208,7 +244,7 @@ void CWaveFile::Impl::Reset()
     if (fd >= 0)
         ::close(fd);
     fd = -1;
-    writable = created = writeFailed = false;
+    writable = created = writeFailed = formatAfterData = false;
     dataOffset = 0;
     dataBytes = originalEnd = 0;
     pos = ioStart = 0;
@@ -240,15 +276,20 @@ int CWaveFile::Impl::ParseChunks()
             return WaveErrFormat;
         const uint32_t size = GetLe32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
-            uint8_t f[16];
-            if (size < 16 || !ReadAllAt(fd, f, 16, at + 8))
+            uint8_t f[kExtensibleFmtBytes];
+            const uint32_t taken = std::min(size, kExtensibleFmtBytes);
+            if (size < 16 || !ReadAllAt(fd, f, taken, at + 8))
                 return WaveErrFormat;
             format.formatTag = GetLe16(f);
+            // Taken as plain PCM, which is also how the program writes it.
+            if (format.formatTag == kTagExtensible && IsPlainPcmExtensible(f, taken))
+                format.formatTag = kTagPcm;
             format.channels = GetLe16(f + 2);
             format.samplesPerSec = GetLe32(f + 4);
             format.blockAlign = GetLe16(f + 12);
             format.bitsPerSample = GetLe16(f + 14);
             haveFormat = true;
+            formatAfterData = haveData;
         } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
             dataOffset = at + 8;
             // A size that runs past the end of the file is taken as what the file holds.
@@ -257,13 +298,14 @@ int CWaveFile::Impl::ParseChunks()
         }
         at += 8 + static_cast<int64_t>(size) + (size & 1);
     }
-    if (!haveFormat || format.formatTag != 1)
+    if (!haveFormat || format.formatTag != kTagPcm)
         return WaveErrFormat;
     if (format.bitsPerSample < 8 || format.bitsPerSample > 32)
         return WaveErrDepth;
     if (format.channels != 1 && format.channels != 2)
         return WaveErrFormat;
-    if (!haveData)
+    // Without a rate there is no time: every length and filter coefficient would be void.
+    if (!haveData || format.samplesPerSec == 0)
         return WaveErrFormat;
     // Frames are read as channels x container bytes whatever the header claims: a damaged
     // block align (0, say) must not decide how positions are rounded.
@@ -276,14 +318,23 @@ int CWaveFile::Impl::ParseChunks()
 int CWaveFile::Impl::OpenExisting(const std::string& path, bool writableOpen)
 {
     Reset();
-    fd = ::open(path.c_str(), (writableOpen ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Not blocking, so that a FIFO is refused below instead of waiting for a writer forever.
+    fd = ::open(path.c_str(), (writableOpen ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const bool readOnly = writableOpen && (errno == EACCES || errno == EROFS || errno == EPERM);
+        Reset();
+        return readOnly ? WaveErrReadOnly : WaveErrOpen;
+    }
     struct stat st { };
     // A folder opens for reading here but is no file to read.
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
         Reset();
         return WaveErrOpen;
     }
-    const int code = ParseChunks();
+    int code = ParseChunks();
+    // Editing in place ends the file with its data; a format chunk behind them would be lost.
+    if (code == WaveOk && writableOpen && formatAfterData)
+        code = WaveErrInPlace;
     if (code != WaveOk) {
         Reset();
         return code;
@@ -429,7 +480,11 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
     Close();
     WaveFormat wanted = format;
     Normalise(wanted);
-    if (mode != WaveWriteMode::New && ::access(path.c_str(), F_OK) == 0) {
+    // An empty file is a name claimed for a new file (a reserved temporary name): it has no
+    // format to keep.
+    struct stat st { };
+    const bool claimedName = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    if (mode != WaveWriteMode::New && ::access(path.c_str(), F_OK) == 0 && !claimedName) {
         const int code = d_->OpenExisting(path, true);
         if (code == WaveErrOpen)
             return WaveErrWrite;
@@ -448,8 +503,11 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
             return WaveErrFormat;
         d_->format = wanted;
         d_->bytesPerValue = (wanted.bitsPerSample + 7) / 8;
-        d_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (d_->fd < 0 || d_->WriteNewHeader() != WaveOk) {
+        // Not blocking and only onto a regular file: a FIFO or device at the name is no wave file.
+        d_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+        struct stat made { };
+        if (d_->fd < 0 || ::fstat(d_->fd, &made) != 0 || !S_ISREG(made.st_mode) || ::fcntl(d_->fd, F_SETFL, 0) != 0
+            || d_->WriteNewHeader() != WaveOk) {
             d_->Reset();
             return WaveErrWrite;
         }
@@ -460,12 +518,14 @@ int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, Wave
     return WaveOk;
 }
 
-void CWaveFile::Close()
+bool CWaveFile::Close()
 {
     Impl& d = *d_;
+    bool finished = true;
     if (d.fd >= 0 && d.writable && (d.IoUsed() > 0 || d.created || d.dataBytes > d.originalEnd))
-        FinishWrite(false);
+        finished = FinishWrite(false);
     d.Reset();
+    return finished;
 }
 
 bool CWaveFile::IsOpen() const
@@ -527,7 +587,7 @@ int CWaveFile::WriteSamples(int bytes)
         return -1;
     const size_t values
         = std::min<size_t>(static_cast<size_t>(bytes) / d.bytesPerValue, d.samples.size() - d.begin);
-    if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > kMaxWaveDataBytes)
+    if (d.pos + static_cast<int64_t>(values * d.bytesPerValue) > d.MaxDataBytes())
         return -1;
     d.rawBytes = 0;
     EncodeValues(d.samples.data() + d.begin, d.raw.data(), values, d.bytesPerValue);
@@ -634,8 +694,9 @@ bool CWaveFile::PutSilence(double seconds)
         return false;
     if (d.ioSize == 0)
         StartBufferedWrite();
-    const double frames = std::floor(seconds * d.format.samplesPerSec);
-    if (!d.FlushIo() || frames * d.format.blockAlign > double(kMaxWaveDataBytes - d.pos)) {
+    // To the nearest frame: 0.3 s at 44 100 Hz is 13 229.999... in floating point.
+    const double frames = std::round(seconds * d.format.samplesPerSec);
+    if (!d.FlushIo() || frames * d.format.blockAlign > double(d.MaxDataBytes() - d.pos)) {
         Close();
         return false;
     }
@@ -700,7 +761,7 @@ bool CWaveFile::WriteBytes(uint32_t position, const void* buffer, size_t count)
 {
     Impl& d = *d_;
     if (d.fd < 0 || !d.writable || d.writeFailed || !d.FlushIo()
-        || uint64_t {position} + count > kMaxWaveDataBytes)
+        || uint64_t {position} + count > d.MaxDataBytes())
         return false;
     d.rawBytes = 0;
     if (!WriteAllAt(d.fd, buffer, count, d.dataOffset + position)) {

@@ -45,6 +45,9 @@ enum WaveErrorCode : int {
     WaveErrFileType = 112,
     WaveErrDepth = 113,
     WaveErrWrite = 115,
+    // Beyond the classic codes, so that each failure has its own message:
+    WaveErrInPlace = 116, // readable, but its format chunk follows its data: no editing in place
+    WaveErrReadOnly = 117, // opened for writing, but the file or its file system is read-only
 };
 
 enum class WaveOpenMode { ReadOnly, ReadWrite };
@@ -93,13 +96,15 @@ public:
     CWaveFile& operator=(const CWaveFile&) = delete;
 
     // Opens an existing file positioned at its first data byte. Returns a WaveErrorCode.
-    int OpenRead(const std::string& path, WaveOpenMode mode = WaveOpenMode::ReadOnly);
-    // Opens for writing; see WaveWriteMode. ioBuffer=false for the in-place range operations.
+    [[nodiscard]] int OpenRead(const std::string& path, WaveOpenMode mode = WaveOpenMode::ReadOnly);
+    // Opens for writing; see WaveWriteMode (an existing empty file, a claimed temporary name, is
+    // written as a new one). ioBuffer=false for the in-place range operations.
     // Returns a WaveErrorCode.
-    int OpenWrite(const std::string& path, const WaveFormat& format, WaveWriteMode mode,
+    [[nodiscard]] int OpenWrite(const std::string& path, const WaveFormat& format, WaveWriteMode mode,
                   bool ioBuffer = true);
-    // Closes the file (a written file must be finished first) and empties the block.
-    void Close();
+    // Closes the file and empties the block. A written file left unfinished is finished here;
+    // false when that failed (the routines that write finish explicitly and report it).
+    bool Close();
     bool IsOpen() const;
 
     // Offset from the first data byte (Start), the current position or the file end.
@@ -114,7 +119,7 @@ public:
     // at the end or on error).
     int ReadSamples(int count);
     // Writes bytes of the block's values, converted to the file's depth, at the current position.
-    int WriteSamples(int bytes);
+    [[nodiscard]] int WriteSamples(int bytes);
 
     // Delivers the next block of the cursor's range with lookBack values of history before
     // BlockBegin() and lookAhead values after BlockEnd(). Returns non-zero when the range is
@@ -131,12 +136,12 @@ public:
     int PutSample(int32_t value);
     // Writes seconds of silence into the file opened with WaveWriteMode::New, then finishes and
     // closes it.
-    bool PutSilence(double seconds);
+    [[nodiscard]] bool PutSilence(double seconds);
     // Sets up the write buffer of PutSample (about 8 KB of whole frames).
     bool StartBufferedWrite();
     // Flushes the write buffer and closes the "data" and "RIFF" chunks. Sizes are written for
     // a created file, and for an opened one only when rewriteSizes is set.
-    bool FinishWrite(bool rewriteSizes = false);
+    [[nodiscard]] bool FinishWrite(bool rewriteSizes = false);
 
     // Raw access to the "data" chunk, for the routines that move bytes without converting them.
     // Positions are data positions, as for Seek; the current position does not move.
@@ -149,11 +154,11 @@ public:
     // that run past their end grow, overwriting any chunk after them; FinishWrite (or Close)
     // then writes the sizes. False on a failed write and when the data would outgrow
     // kMaxWaveDataBytes.
-    bool WriteBytes(uint32_t position, const void* buffer, size_t count);
+    [[nodiscard]] bool WriteBytes(uint32_t position, const void* buffer, size_t count);
     // Cuts the data chunk down to bytes (at most DataBytes()) and ends the file with it: the
     // "data" and "RIFF" sizes are written, a pad byte follows an odd size, and chunks after the
     // data are dropped. False when not open for writing or on a failed write.
-    bool SetDataBytes(uint32_t bytes);
+    [[nodiscard]] bool SetDataBytes(uint32_t bytes);
 
     // Sets the format without a file (play mode, or a filter that writes nothing).
     void SetFormat(const WaveFormat& format);

@@ -76,6 +76,13 @@ public:
 
     void Reset(int fd = -1);
     int Get() const { return fd_; }
+    // Hands the descriptor to the caller, who closes it.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 #include "core/platform/Prompter.h"
 
@@ -48,19 +51,52 @@ int64_t TakeTrailingNumber(std::string& base)
     return number;
 }
 
-} // namespace
+enum class Claim { Taken, Ours, Unusable };
 
-std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter)
+// Takes a candidate name by creating the file exclusively: another process (or another document)
+// that chose the same number a moment ago cannot have it too.
+Claim ClaimName(const std::string& candidate)
 {
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        return Claim::Ours;
+    }
+    return errno == EEXIST ? Claim::Taken : Claim::Unusable;
+}
+
+std::string TempName(const std::string& tempPath, Prompter* prompter, bool reserve)
+{
+    // An empty setting would put the files into the root folder.
+    if (tempPath.empty()) {
+        if (prompter)
+            prompter->ShowMessage(kNoTempFolderText, "File Error", MsgIcon::Warning);
+        return {};
+    }
     const std::string folder = WithSlash(tempPath);
     for (int n = 1; n <= kNameCandidates; ++n) {
         std::string candidate = folder + "kxtmp" + std::to_string(n) + ".wav";
-        if (!NameTaken(candidate))
+        if (NameTaken(candidate))
+            continue;
+        // A folder that cannot take the file makes the caller's own open fail with its message.
+        if (!reserve || ClaimName(candidate) != Claim::Taken)
             return candidate;
     }
     if (prompter)
         prompter->ShowMessage("Cannot generate a new temporary filename.", "File Error", MsgIcon::None);
     return {};
+}
+
+} // namespace
+
+std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter)
+{
+    return TempName(tempPath, prompter, false);
+}
+
+std::string ReserveTempWaveName(const std::string& tempPath, Prompter* prompter)
+{
+    return TempName(tempPath, prompter, true);
 }
 
 std::string MakeNumberedName(const std::string& path, int minimum)

@@ -1,6 +1,6 @@
 #pragma once
 // Names of temporary wave files and of numbered copies beside a file. The routines only choose a
-// name; they create no file.
+// name, except ReserveTempWaveName, which also claims it.
 
 #include <cstdint>
 #include <string>
@@ -12,11 +12,24 @@ class Prompter;
 // Candidates tried before a routine gives up.
 constexpr int kNameCandidates = 999;
 
+// Shown when the temporary folder setting is empty.
+inline constexpr const char* kNoTempFolderText
+    = "FEHLER: Es ist kein Ordner für temporäre Dateien eingestellt. Bitte legen Sie ihn im Dialog "
+      "Einstellungen fest.";
+
 // "<tempPath>/kxtmp<n>.wav" for the lowest n in 1..999 whose file does not exist ("/" added when
 // tempPath does not end in one). When all exist, shows "Cannot generate a new temporary
 // filename." (caption "File Error", when a prompter is given) and returns an empty string, so
-// that no caller overwrites an existing file.
+// that no caller overwrites an existing file. An empty tempPath is refused the same way, with
+// kNoTempFolderText.
 std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter);
+
+// As MakeTempWaveName, but the name is taken at once by creating an empty file exclusively, so
+// that two documents or two processes working at the same time never share a temporary file.
+// The caller writes the file (an empty file opens for writing as a new one) and deletes it.
+// When the folder cannot take a file, the name is returned unclaimed and the caller's own open
+// reports the failure.
+std::string ReserveTempWaveName(const std::string& tempPath, Prompter* prompter);
 
 // The first free name beside path whose base name ends in a number: the base name is cut to 249
 // bytes (never inside a UTF-8 character), its trailing digits are taken as the start number and

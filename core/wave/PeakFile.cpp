@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -183,23 +184,114 @@ private:
     size_t used_ = 0;
 };
 
-// Opens the peak file for a rebuild from the entry of start on. A file that is missing, not
-// writable, of another layout or too short to hold the entries before start is made anew, and
-// then the rebuild covers the whole file (start becomes 0).
-int OpenForRebuild(const std::string& peakPath, int64_t startOffset, uint32_t& start)
-{
-    int fd = ::open(peakPath.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st { };
-        uint8_t signature[kSignatureCompared];
-        if (::fstat(fd, &st) == 0 && st.st_size >= startOffset
-            && ReadAllAt(fd, signature, sizeof signature, 0)
-            && std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
-            return fd;
-        ::close(fd);
+// A peak file is never changed where it stands: the new content goes into a new file beside it,
+// which then takes its name. A symbolic link planted at the peak name is thereby replaced, not
+// followed, and a reader never sees a half-written file.
+class PeakReplacement {
+public:
+    explicit PeakReplacement(const std::string& peakPath)
+        : peakPath_(peakPath)
+        , newPath_(peakPath + ".XXXXXX")
+    {
+        fd_ = ::mkstemp(newPath_.data());
+        if (fd_ >= 0)
+            ::fchmod(fd_, 0644);
     }
-    start = 0;
-    return ::open(peakPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ~PeakReplacement()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(newPath_.c_str());
+        }
+    }
+    PeakReplacement(const PeakReplacement&) = delete;
+    PeakReplacement& operator=(const PeakReplacement&) = delete;
+
+    int Fd() const { return fd_; }
+
+    // Gives the new file the peak name; false (the old file stays) when that fails.
+    bool Commit()
+    {
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        if (closed && ::rename(newPath_.c_str(), peakPath_.c_str()) == 0)
+            return true;
+        ::unlink(newPath_.c_str());
+        return false;
+    }
+
+private:
+    std::string peakPath_;
+    std::string newPath_;
+    int fd_ = -1;
+};
+
+// Opens a peak file for reading without following a link and without waiting on a FIFO; -1 unless
+// it is a regular file whose first bytes are this layout's signature. size receives its length.
+int OpenOwnPeakFile(const std::string& peakPath, int64_t& size)
+{
+    FileHandle fd(::open(peakPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st { };
+    uint8_t signature[kSignatureCompared];
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !ReadAllAt(fd.Get(), signature, sizeof signature, 0)
+        || !std::equal(signature, signature + kSignatureCompared, kPeakSignature.begin()))
+        return -1;
+    size = st.st_size;
+    return fd.Release();
+}
+
+// Copies the first bytes of one file into another.
+bool CopyPrefix(int from, int to, int64_t bytes)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(bytes, 1 << 20)));
+    for (int64_t at = 0; at < bytes;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(bytes - at, int64_t(buffer.size())));
+        if (!ReadAllAt(from, buffer.data(), n, at) || !WriteAllAt(to, buffer.data(), n, at))
+            return false;
+        at += static_cast<int64_t>(n);
+    }
+    return true;
+}
+
+// Fills the replacement with the entries of the old peak file that a rebuild from start on keeps.
+// An old file that is missing, not our own, or too short to hold the entries before start is not
+// taken over, and then the rebuild covers the whole file (start becomes 0).
+void TakeOverEntries(const std::string& peakPath, int replacement, int64_t startOffset, uint32_t& start)
+{
+    int64_t size = 0;
+    FileHandle old(OpenOwnPeakFile(peakPath, size));
+    if (old.Get() < 0 || size < startOffset || !CopyPrefix(old.Get(), replacement, size))
+        start = 0;
+}
+
+// The peak name is the wave file itself (a wave file named *.pkf), or another name for it.
+bool NamesTheWave(const std::string& wavePath, const std::string& peakPath)
+{
+    std::error_code error;
+    return wavePath == peakPath || std::filesystem::equivalent(wavePath, peakPath, error);
+}
+
+int32_t LargestMagnitude(const uint8_t* data, size_t bytes, int bytesPerValue)
+{
+    int32_t largest = 0;
+    for (size_t at = 0; at + static_cast<size_t>(bytesPerValue) <= bytes; at += static_cast<size_t>(bytesPerValue)) {
+        switch (bytesPerValue) {
+        case 1:
+            largest = std::max(largest, Magnitude<1>(data + at));
+            break;
+        case 2:
+            largest = std::max(largest, Magnitude<2>(data + at));
+            break;
+        case 3:
+            largest = std::max(largest, Magnitude<3>(data + at));
+            break;
+        default:
+            largest = std::max(largest, Magnitude<4>(data + at));
+            break;
+        }
+    }
+    return largest;
 }
 
 bool ReadExactly(CWaveFile& wave, uint32_t position, uint8_t* buffer, size_t bytes)
@@ -267,13 +359,15 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
         return -1;
     }
 
-    const uint64_t firstEntry = start / groupBytes;
-    FileHandle peak(
-        OpenForRebuild(peakPath, kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start));
-    if (peak.Get() < 0)
+    if (NamesTheWave(wavePath, peakPath))
         return -1;
+    PeakReplacement peak(peakPath);
+    if (peak.Fd() < 0)
+        return -1;
+    const uint64_t firstEntry = start / groupBytes;
+    TakeOverEntries(peakPath, peak.Fd(), kPeakBodyOffset + static_cast<int64_t>(firstEntry) * channels * 2, start);
     const std::vector<uint8_t> header = HeaderBytes(markers);
-    if (!WriteAllAt(peak.Get(), header.data(), header.size(), 0))
+    if (!WriteAllAt(peak.Fd(), header.data(), header.size(), 0))
         return -1;
 
     const GroupMaximaFn groupMaxima = GroupMaximaFor(wave.BytesPerValue());
@@ -286,7 +380,7 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
         groupMaxima(portion.data(), 1, channels, seed, maxima.data());
     }
 
-    EntryWriter writer(peak.Get(), start / groupBytes, channels, output);
+    EntryWriter writer(peak.Fd(), start / groupBytes, channels, output);
     int32_t largest = 0;
     for (uint64_t group = 0, groups = (last - start) / groupBytes; group < groups;) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(groupsPerPortion, groups - group));
@@ -304,28 +398,51 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
     if (!writer.Flush())
         return -1;
     // After a cut the old entries past the new end must not stay behind.
-    if (last == size && ::ftruncate(peak.Get(), writer.End()) != 0)
+    if (last == size && ::ftruncate(peak.Fd(), writer.End()) != 0)
+        return -1;
+    // The last frames of the data, too few for an entry, still count for the peak: gain
+    // normalisation scales by it, and a loud sample at the very end must not clip.
+    if (last == size) {
+        const uint32_t tail = start + static_cast<uint32_t>((last - start) / groupBytes * groupBytes);
+        if (!ReadExactly(wave, tail, portion.data(), size - tail))
+            return -1;
+        largest = std::max(largest, LargestMagnitude(portion.data(), size - tail, wave.BytesPerValue()));
+    }
+    if (!peak.Commit())
         return -1;
     if (peakValue)
         *peakValue = largest;
     return 0;
 }
 
-bool WritePeakHeader(const std::string& peakPath, const PeakMarkerTable& markers)
+bool WritePeakHeader(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers)
 {
-    FileHandle peak(::open(peakPath.c_str(), O_WRONLY | O_CLOEXEC));
-    if (peak.Get() < 0)
+    if (NamesTheWave(wavePath, peakPath))
         return false;
+    int64_t size = 0;
+    FileHandle old(OpenOwnPeakFile(peakPath, size));
+    struct stat st { };
+    if (old.Get() < 0 || size < kPeakBodyOffset || ::fstat(old.Get(), &st) != 0)
+        return false;
+    PeakReplacement peak(peakPath);
     const std::vector<uint8_t> header = HeaderBytes(markers);
-    return WriteAllAt(peak.Get(), header.data(), header.size(), 0);
+    // The envelope keeps its age: a new header must not make one older than its wave file pass
+    // for current.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return peak.Fd() >= 0 && CopyPrefix(old.Get(), peak.Fd(), size)
+        && WriteAllAt(peak.Fd(), header.data(), header.size(), 0) && ::futimens(peak.Fd(), times) == 0
+        && peak.Commit();
 }
 
 PeakOpenResult PeakFileReader::Open(const std::string& peakPath, PeakMarkerTable& markers, Prompter* prompter)
 {
     Close();
-    fd_ = ::open(peakPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO at the peak name must not hang the program.
+    fd_ = ::open(peakPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     std::vector<uint8_t> header(kPeakBodyOffset);
-    if (fd_ < 0 || !ReadAllAt(fd_, header.data(), header.size(), 0)) {
+    struct stat st { };
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)
+        || !ReadAllAt(fd_, header.data(), header.size(), 0)) {
         Close();
         return PeakOpenResult::CannotOpen;
     }

@@ -51,16 +51,21 @@ bool RemoveWaveWithPeak(const std::string& wavePath);
 // [start, end) of the wave file into its peak file; (0, 0) is the whole file. The range is
 // widened to whole entries plus one entry on each side; the last, incomplete entry of the data is
 // never written; a rebuild that reaches the end of the data also ends the peak file there. A
-// missing, unwritable or foreign peak file is made anew for the whole file. peakValue, when
-// given, receives the largest magnitude (24-bit scale) of the entries written.
+// missing or foreign peak file is made anew for the whole file. The new content is written to a
+// new file that then replaces the old one (a link at the peak name is replaced, not followed);
+// a peak name that is the wave file itself is refused (-1). peakValue, when
+// given, receives the largest magnitude (24-bit scale) of the entries written and, when the
+// rebuild reaches the end of the data, of the last frames too few for an entry.
 // Returns 0, -1 when memory or the peak file is not available, else the wave file's
 // WaveErrorCode. Callers honour the "no peak files" setting themselves.
 int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
     uint32_t start, uint32_t end, int32_t* peakValue = nullptr);
 
-// Rewrites signature, marker table and count of an existing, writable peak file; the body stays.
-// False (nothing written) when there is no such file.
-bool WritePeakHeader(const std::string& peakPath, const PeakMarkerTable& markers);
+// Rewrites signature, marker table and count of the existing peak file of a wave file; the body
+// stays, and so does its modification time, so that an envelope older than its wave is still
+// rebuilt when the file is next shown. False (nothing written) when there is no such file or it
+// is not a regular file of this layout: a foreign file must not pass for the wave's envelope.
+[[nodiscard]] bool WritePeakHeader(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers);
 
 enum class PeakOpenResult { Ok, CannotOpen, OldSignature };
 

@@ -78,6 +78,20 @@ int ReportSourceUnreadable(Prompter& prompter)
     return Warn(prompter, "Cannot read source file.", kErrorCaption);
 }
 
+int ReportTooLarge(Prompter& prompter)
+{
+    return Warn(prompter,
+        "FEHLER: Die Wavedatei würde größer als 4 GB, die größte Länge einer Wavedatei. Der Vorgang wird "
+        "nicht ausgeführt.");
+}
+
+int ReportCannotInterpolate(Prompter& prompter)
+{
+    return Warn(prompter,
+        "FEHLER: Der gewählte Abschnitt kann nicht interpoliert werden. Wählen Sie einen kürzeren "
+        "Abschnitt, vor und hinter dem Audiodaten liegen.");
+}
+
 bool AskLowDiskSpace(Prompter& prompter)
 {
     return prompter.AskYesNo(

@@ -19,6 +19,10 @@ int ReportRangeTooLong(Prompter& prompter);
 int ReportCutTooLong(Prompter& prompter);
 int ReportNoCutBuffer(Prompter& prompter);
 int ReportSourceUnreadable(Prompter& prompter);
+// The change would make the data larger than a RIFF file can describe; nothing was written.
+int ReportTooLarge(Prompter& prompter);
+// The gap fill found the range too long or without good values around it.
+int ReportCannotInterpolate(Prompter& prompter);
 // Asks whether to go on although the disk may be too small; true for Yes.
 bool AskLowDiskSpace(Prompter& prompter);
 // Reports a wave error code of an open (nothing for 0) and returns 0.

@@ -44,8 +44,9 @@ enum class MoveResult { Done, ReadFailed, WriteFailed };
 
 // Moves bytes between data positions of two files, or within one (sameFile): back to front when
 // the target overlaps the source from behind, so that no byte is overwritten before it is read.
+// moved, when given, counts the bytes written (from the front for a forward move).
 MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint32_t toPosition,
-    uint32_t bytes, bool sameFile, std::vector<uint8_t>& buffer)
+    uint32_t bytes, bool sameFile, std::vector<uint8_t>& buffer, uint32_t* moved = nullptr)
 {
     const bool backwards = sameFile && toPosition > fromPosition && toPosition - fromPosition < bytes;
     for (uint32_t done = 0; done < bytes;) {
@@ -56,8 +57,22 @@ MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint
         if (!to.WriteBytes(toPosition + offset, buffer.data(), n))
             return MoveResult::WriteFailed;
         done += n;
+        if (moved)
+            *moved = done;
     }
     return MoveResult::Done;
+}
+
+// A target that may not be edited in place says why; every other failure to open it for
+// writing is "cannot write", whose text names the path and the file rights.
+bool OwnMessage(int code)
+{
+    return code == WaveErrInPlace;
+}
+
+int ReportMoveFailure(MoveResult result, Prompter& prompter, const std::string& path)
+{
+    return result == MoveResult::WriteFailed ? ReportCannotWrite(prompter, path) : ReportCannotRead(prompter);
 }
 
 // A copy resolved to whole frames: where it reads, where it writes, and how many frames.
@@ -93,7 +108,7 @@ bool PlanCopy(const CWaveFile& source, const CWaveFile& target, const std::strin
     plan.sourceStart = sourceStart;
     plan.targetStart = targetStart;
     if (targetStart + uint64_t {plan.frames} * targetFrame > kMaxWaveDataBytes) {
-        ReportCannotWrite(prompter, targetPath);
+        ReportTooLarge(prompter);
         return false;
     }
     return true;
@@ -184,8 +199,8 @@ int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, 
         return ReportOpenError(prompter, code);
     // A missing target is created with the source's format; an existing one keeps its own.
     CWaveFile target;
-    if (target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false) != WaveOk)
-        return ReportCannotWrite(prompter, targetPath);
+    if (const int code = target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false))
+        return OwnMessage(code) ? ReportOpenError(prompter, code) : ReportCannotWrite(prompter, targetPath);
     CopyPlan plan;
     if (!PlanCopy(source, target, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, plan, prompter))
         return 0;
@@ -195,10 +210,10 @@ int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, 
     return CopyConverted(source, target, targetPath, plan, prompter);
 }
 
-int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter)
+int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress)
 {
     if (end < start)
-        return 0;
+        return ReportCutTooLong(prompter);
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
@@ -213,15 +228,46 @@ int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter
     const uint32_t removed = end - start;
     if (removed == 0)
         return 1;
-    if (MoveBytes(file, end, file, start, size - end, true, buffer) != MoveResult::Done)
-        return ReportCannotRead(prompter);
+    RangeProgress ownProgress;
+    RangeProgress& done = progress ? *progress : ownProgress;
+    done.touched = true;
+    if (const MoveResult moved = MoveBytes(file, end, file, start, size - end, true, buffer, &done.moved);
+        moved != MoveResult::Done)
+        return ReportMoveFailure(moved, prompter, path);
     if (!file.SetDataBytes(size - removed))
-        return ReportCannotRead(prompter);
+        return ReportCannotWrite(prompter, path);
+    done = {};
+    return 1;
+}
+
+int MoveWaveBytes(const std::string& path, uint32_t from, uint32_t to, uint32_t bytes, Prompter& prompter)
+{
+    std::vector<uint8_t> buffer;
+    if (!Allocate(buffer, kMovePortion))
+        return ReportNoMemory(prompter);
+    CWaveFile file;
+    if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    if (uint64_t {std::max(from, to)} + bytes > file.DataBytes())
+        return ReportSeekMismatch(prompter);
+    if (const MoveResult moved = MoveBytes(file, from, file, to, bytes, true, buffer); moved != MoveResult::Done)
+        return ReportMoveFailure(moved, prompter, path);
+    return 1;
+}
+
+int WriteEmptyWave(const std::string& like, const std::string& path, Prompter& prompter)
+{
+    CWaveFile source;
+    if (const int code = source.OpenRead(like); code != WaveOk)
+        return ReportOpenError(prompter, code);
+    CWaveFile empty;
+    if (empty.OpenWrite(path, source.Format(), WaveWriteMode::New) != WaveOk || !empty.FinishWrite())
+        return ReportCannotWrite(prompter, path);
     return 1;
 }
 
 int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
-    const std::string& tempPath, Prompter& prompter)
+    const std::string& tempPath, Prompter& prompter, RangeProgress* progress)
 {
     WaveInfo target;
     WaveInfo inserted;
@@ -229,24 +275,26 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
         || CWaveFile::GetWaveInfo(insertedPath, inserted, &prompter) != WaveOk)
         return 0;
     if (position > target.dataBytes)
-        return 0;
+        return ReportSeekMismatch(prompter);
     // Checked before anything is written: a mismatch found half-way would leave the file cut open.
     if (inserted.channels != target.channels || inserted.samplesPerSec != target.samplesPerSec)
         return ReportFormatsDiffer(prompter);
     position -= position % static_cast<uint32_t>(target.blockAlign);
-    if (CWaveFile writable; writable.OpenRead(targetPath, WaveOpenMode::ReadWrite) != WaveOk)
-        return ReportCannotWrite(prompter, targetPath);
+    if (CWaveFile writable; const int code = writable.OpenRead(targetPath, WaveOpenMode::ReadWrite))
+        return OwnMessage(code) ? ReportOpenError(prompter, code) : ReportCannotWrite(prompter, targetPath);
     const uint64_t insertedBytes = uint64_t {inserted.dataBytes} / inserted.blockAlign * target.blockAlign;
     if (target.dataBytes + insertedBytes > kMaxWaveDataBytes)
-        return ReportCannotWrite(prompter, targetPath);
+        return ReportTooLarge(prompter);
 
-    const std::string tail = MakeTempWaveName(tempPath, &prompter);
+    const std::string tail = ReserveTempWaveName(tempPath, &prompter);
     if (tail.empty())
         return 0;
     const int64_t needed
         = static_cast<int64_t>(insertedBytes + target.dataBytes - position) + kInsertSpareBytes;
-    if (GetFreeDiskSpace(targetPath) < needed && !AskLowDiskSpace(prompter))
+    if (GetFreeDiskSpace(targetPath) < needed && !AskLowDiskSpace(prompter)) {
+        RemoveWaveWithPeak(tail);
         return 0;
+    }
     if (!CopyWaveRange(targetPath, tail, position, 0, 0, 0, prompter)) {
         RemoveWaveWithPeak(tail);
         return 0;
@@ -257,12 +305,15 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
         RemoveWaveWithPeak(tail);
         return 1;
     }
-    if (PutTailBack(targetPath, position, tail, target.dataBytes))
+    if (PutTailBack(targetPath, position, tail, target.dataBytes)) {
         RemoveWaveWithPeak(tail);
-    else
-        prompter.ShowMessage(
-            FormatPercent1("Die Daten ab der Einfügeposition sind in der Datei %1 gesichert.", tail), "",
-            MsgIcon::Warning);
+        return 0;
+    }
+    if (progress)
+        progress->touched = true;
+    prompter.ShowMessage(
+        FormatPercent1("Die Daten ab der Einfügeposition sind in der Datei %1 gesichert.", tail), "",
+        MsgIcon::Warning);
     return 0;
 }
 
@@ -277,6 +328,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
     if (const int code = target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false);
         code != WaveOk)
         return code == WaveErrFormat ? ReportFormatsDiffer(prompter)
+            : OwnMessage(code)       ? ReportOpenError(prompter, code)
                                      : ReportCannotWrite(prompter, targetPath);
     const uint32_t oldEnd = target.DataBytes();
     const int sourceBytes = source.BytesPerValue();
@@ -295,7 +347,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
             values, targetEnd > targetStart ? (targetEnd - targetStart) / targetBytes : 0);
     }
     if (targetStart + values * targetBytes > kMaxWaveDataBytes)
-        return ReportCannotWrite(prompter, targetPath);
+        return ReportTooLarge(prompter);
     if (source.Seek(sourceStart, SeekOrigin::Start) < 0 || target.Seek(targetStart, SeekOrigin::Start) < 0)
         return ReportCannotSeek(prompter);
 
@@ -322,10 +374,10 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
 }
 
 int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
-    ScaleMode mode, Prompter& prompter, RunFlags* flags)
+    ScaleMode mode, Prompter& prompter, RunFlags* flags, RangeProgress* progress)
 {
     if (end < start)
-        return 0;
+        return ReportRangeTooLong(prompter);
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
@@ -352,6 +404,8 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
                 = mode == ScaleMode::Silence ? 0.0 : gain1 + (gain2 - gain1) * frameOffset / span;
             v[i] = Clip(std::llround(v[i] * gain), flags);
         }
+        if (progress)
+            progress->touched = true;
         if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
             return ReportCannotWrite(prompter, path);
         at += static_cast<uint32_t>(bytes);
@@ -363,7 +417,7 @@ int InterpolateWaveRange(
     const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels, Prompter& prompter)
 {
     if (end < start)
-        return 0;
+        return ReportRangeTooLong(prompter);
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
@@ -390,7 +444,7 @@ int InterpolateWaveRange(
     if (frameValues == 2 && channels != InterpolateChannels::Left)
         filled = filled && FillChannelGap(values, count, gapStart, gapEnd, 1, frameValues);
     if (!filled)
-        return 0;
+        return ReportCannotInterpolate(prompter);
     if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
         return ReportCannotWrite(prompter, path);
     return 1;

@@ -15,38 +15,55 @@ namespace faceton {
 class Prompter;
 struct RunFlags;
 
+// What an in-place routine had done to its target when it failed.
+struct RangeProgress {
+    bool touched = false; // the target's data were changed and are not as they were
+    uint32_t moved = 0; // CutWaveRange: bytes of the tail already moved down to the start
+};
+
 // Copies [sourceStart, sourceEnd) of the source into the target from targetStart, the smaller
 // of the two range lengths (targetEnd 0: the source length). A missing target is created with
 // the source's format; an existing one must have the same channels and rate. The target's data
 // grow when the copy runs past their end. Between files of different depths the values are
 // converted, and lengths compare in frames.
-int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+[[nodiscard]] int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
     uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter);
 
-// Removes [start, end) from the file in place; the file then ends with its data.
-int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter);
+// Removes [start, end) from the file in place; the file then ends with its data. On failure,
+// progress (when given) says how far the tail had been moved.
+[[nodiscard]] int CutWaveRange(
+    const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress = nullptr);
+
+// Moves bytes of the data of one file in place from one position to another (the ranges may
+// overlap); the data must already reach to both ranges' ends. Used to take back a cut that failed
+// half-way.
+[[nodiscard]] int MoveWaveBytes(const std::string& path, uint32_t from, uint32_t to, uint32_t bytes, Prompter& prompter);
+
+// Makes a wave file without data in the format of the wave file like.
+[[nodiscard]] int WriteEmptyWave(const std::string& like, const std::string& path, Prompter& prompter);
 
 // Inserts the whole data of insertedPath into the target at position (lowered to a frame). The
 // tail after the position is parked in a temporary file in tempPath meanwhile; when the insert
 // fails after the target has been touched, the tail is put back, or, when even that fails, the
-// temporary file is kept and named in a message.
-int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
-    const std::string& tempPath, Prompter& prompter);
+// temporary file is kept and named in a message (progress, when given, is then marked touched).
+[[nodiscard]] int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
+    const std::string& tempPath, Prompter& prompter, RangeProgress* progress = nullptr);
 
 // Mixes the source range into the target range in place: each target value t becomes
 // clip((s * sourceLevel + t * targetLevel) / 100) over the shorter of the two ranges (counted in
 // values). Target values past the end of its data count as 0, and the data grow. Clipping sets
 // flags->clip when flags are given.
-int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+[[nodiscard]] int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
     uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
     Prompter& prompter, RunFlags* flags = nullptr);
 
 enum class ScaleMode { Silence = 0, Ramp = 1 };
 
 // Multiplies [start, end) in place: by 0 (Silence), or by a gain running linearly from gain1 at
-// start to gain2 at end (Ramp), rounding to the nearest value and clipping.
-int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
-    ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr);
+// start to gain2 at end (Ramp), rounding to the nearest value and clipping. progress, when given,
+// says whether the file was written to before a failure.
+[[nodiscard]] int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
+    ScaleMode mode, Prompter& prompter, RunFlags* flags = nullptr, RangeProgress* progress = nullptr);
 
 enum class InterpolateChannels { Both, Left, Right };
 
@@ -54,7 +71,7 @@ enum class InterpolateChannels { Both, Left, Right };
 // after it, for the channels chosen (a mono file has only its one). Refuses, leaving the file as it
 // was, a range of more than 1024 values in a channel buffer, or one without good values on both
 // sides.
-int InterpolateWaveRange(
+[[nodiscard]] int InterpolateWaveRange(
     const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels, Prompter& prompter);
 
 } // namespace faceton

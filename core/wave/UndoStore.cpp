@@ -35,10 +35,15 @@ int RestoreCut(const UndoRecord& record, const WaveInfo& now, const std::string&
         return 0;
     const uint64_t removed
         = record.targetBytes >= now.dataBytes ? record.targetBytes - now.dataBytes : UINT64_MAX;
-    // A cut that failed before it shortened the file may have moved part of the tail already:
-    // the saved bytes belong back over the range.
-    if (removed == 0)
+    // A cut that failed before it shortened the file may have moved part of the tail down over
+    // the range: that part goes back up first, then the saved bytes back over the range.
+    if (removed == 0) {
+        const uint32_t start = record.start - record.start % static_cast<uint32_t>(now.blockAlign);
+        if (record.cutMoved > 0
+            && !MoveWaveBytes(record.targetPath, start, start + saved.dataBytes, record.cutMoved, prompter))
+            return 0;
         return RestoreOverwritten(record, now, prompter);
+    }
     if (removed != saved.dataBytes)
         return ReportChangedSince(prompter);
     return InsertWave(record.targetPath, record.start, record.savedCopy, tempPath, prompter);
@@ -112,7 +117,7 @@ int UndoStore::Add(int32_t action, uint32_t start, uint32_t end, bool sourcePane
     record.targetBytes = target.dataBytes;
     WaveInfo format = target;
     if (action != UndoInsert) {
-        record.savedCopy = MakeTempWaveName(tempPath, &prompter);
+        record.savedCopy = ReserveTempWaveName(tempPath, &prompter);
         if (record.savedCopy.empty())
             return 0;
         if (!CopyWaveRange(targetPath, record.savedCopy, start, end, 0, 0, prompter)
@@ -139,6 +144,21 @@ int UndoStore::RestoreNewest(const std::string& tempPath, Prompter& prompter)
         RemoveWaveWithPeak(records_.front().savedCopy);
     records_.pop_front();
     return 1;
+}
+
+void UndoStore::NoteFailedCut(uint32_t moved)
+{
+    if (!records_.empty())
+        records_.front().cutMoved = moved;
+}
+
+void UndoStore::DropNewest()
+{
+    if (records_.empty())
+        return;
+    if (!records_.front().savedCopy.empty())
+        RemoveWaveWithPeak(records_.front().savedCopy);
+    records_.pop_front();
 }
 
 void UndoStore::Clear()

@@ -33,6 +33,8 @@ struct UndoRecord {
     int32_t sampleRate = 44100;
     int32_t frameBytes = 4; // channels x 2
     uint32_t targetBytes = 0; // data size of the target before the change
+    // A cut that failed half-way: bytes of the tail it had moved down to start.
+    uint32_t cutMoved = 0;
 };
 
 constexpr int kDefaultUndoCapacity = 10;
@@ -45,7 +47,7 @@ int UndoCapacityFromSetting(int32_t stored);
 // interpolate, gain and mix (and drops data the change appended), re-inserts it for a cut, and
 // cuts the inserted data out again for an insert. Refuses, with a message, when the file's size
 // shows it has changed since in a way the record cannot undo. Returns 1 for success, 0 for failure.
-int RestoreUndoRecord(const UndoRecord& record, const std::string& tempPath, Prompter& prompter);
+[[nodiscard]] int RestoreUndoRecord(const UndoRecord& record, const std::string& tempPath, Prompter& prompter);
 
 class UndoStore {
 public:
@@ -65,14 +67,21 @@ public:
 
     // Records a change about to be made to targetPath (the active panel's file; sourcePanel says
     // which panel that is): for an insert only the file's format and size, for every other action
-    // a copy of [start, end) in a new temporary file in tempPath. Returns 1, or 0 when nothing
+    // a copy of [start, end) in a new temporary file in tempPath (end 0: to the end of the data,
+    // as for the range routines). Returns 1, or 0 when nothing
     // could be saved (reported; the caller asks whether to go on without a record).
-    int Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel, const std::string& targetPath,
+[[nodiscard]]     int Add(int32_t action, uint32_t start, uint32_t end, bool sourcePanel, const std::string& targetPath,
         const std::string& tempPath, Prompter& prompter);
 
     // Restores the newest record and, when that succeeds, removes it with its saved copy. Returns 1
     // for success, 0 when there is nothing to restore or the restore failed (the record stays).
-    int RestoreNewest(const std::string& tempPath, Prompter& prompter);
+[[nodiscard]]     int RestoreNewest(const std::string& tempPath, Prompter& prompter);
+
+    // Marks the newest record as a cut that failed after moving moved bytes of the tail, so that
+    // its restore moves them back before the saved range goes in again.
+    void NoteFailedCut(uint32_t moved);
+    // Removes the newest record with its saved copy: the change it was made for did not happen.
+    void DropNewest();
 
     // Deletes every saved copy and forgets all records.
     void Clear();

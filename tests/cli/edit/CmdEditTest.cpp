@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "support/TempDir.h"
 #include "support/storageWaves.h"
@@ -84,7 +85,7 @@ TEST_F(CliEdit, AFailingOperationStopsWithItsMessage)
     const Case cases[] = {
         {"interpolate 0:4000", "zum Interpolieren zu lang"}, {"undo", "rückgängig"},
         {"mute 0:100", "Mute wird den gewählten Bereich stummschalten."}, // the question answered No
-        {"paste-over 0:100", "Kann die Datei nicht öffnen"}, // nothing copied
+        {"paste-over 0:100", "Zwischenablage ist leer"}, // nothing copied
     };
     for (const Case& c : cases) {
         const Outcome o = Cli("edit " + quoted + " " + c.arguments + " cut 0:100");
@@ -92,6 +93,42 @@ TEST_F(CliEdit, AFailingOperationStopsWithItsMessage)
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(ReadBytes(file), original) << c.arguments;
     }
+}
+
+// Cutting or inserting ends a file with its data: a format chunk behind them would be lost, and the
+// file unreadable. Such a file is read, but not edited in place.
+TEST_F(CliEdit, AFileWithItsFormatBehindTheDataIsNotEditedInPlace)
+{
+    const std::vector<uint8_t> header = Slice(original, 12, 36); // the "fmt " chunk
+    WriteBytes(file, Join({Slice(original, 0, 12), Slice(original, 36, original.size()), header}));
+    const std::vector<uint8_t> before = ReadBytes(file);
+    for (const char* op : {"cut 0:400", "copy 0:400 insert 0", "mute 0:400"}) {
+        const Outcome o = Cli("--yes edit " + quoted + " " + op);
+        EXPECT_EQ(o.status, 1) << op;
+        EXPECT_NE(o.err.find("Format hinter den Audiodaten"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadBytes(file), before) << op;
+    }
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+// The peak file is written only at its own name: never over a wave file that carries the peak
+// name itself, never through a link planted there.
+TEST_F(CliEdit, ThePeakFileNeverOverwritesAnythingElse)
+{
+    const std::string named = dir.File("take2.pkf");
+    fs::copy_file(file, named);
+    for (const char* call : {"peaks F", "markers F add 400", "--yes edit F cut 0:400"})
+        Cli(std::regex_replace(call, std::regex("F"), ShellQuote(named)));
+    EXPECT_EQ(DataBytesOf(named), Slice(data, 400, data.size()));
+
+    const std::string victim = dir.File("victim.txt");
+    WriteBytes(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, dir.File("take.pkf"));
+    for (const char* call : {"peaks F", "markers F add 400", "--yes edit F cut 0:400"})
+        EXPECT_EQ(Cli(std::regex_replace(call, std::regex("F"), quoted)).status, 0) << call;
+    EXPECT_EQ(ReadBytes(victim), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(dir.File("take.pkf")));
+    EXPECT_EQ(Cli("markers " + quoted + " list").out, "400 0\n");
 }
 
 TEST_F(CliEdit, MalformedOperationsAreRefusedBeforeAnythingChanges)
@@ -113,7 +150,8 @@ TEST_F(CliEdit, PeaksReportsTheEntriesAndTheLargestMagnitude)
 
     WriteWave(file, kStereo16, Staircase(kStereo16, 398));
     o = Cli("peaks " + quoted);
-    EXPECT_EQ(o.out, "entries=0\npeak=0\n");
+    // Too short for an entry, but its samples still have a peak.
+    EXPECT_EQ(o.out, "entries=0\npeak=" + std::to_string(397 * 256) + "\n");
 }
 
 TEST_F(CliEdit, MarkersAreAddedListedDeletedAndQuantised)

@@ -65,7 +65,6 @@ TEST_F(InfoCommand, PrintsTheHeaderAndTheLength)
         // Long enough that milliseconds times bytes no longer fit 32 bits.
         {Sox("-r 44100 -c 2 -b 16 -t wav", 30, "long.wav"), InfoLines(2, 44100, 16, 4, 5292000, 30000)},
         {Handmade(PcmWave(2, 44100, 16, ""), "empty.wav"), InfoLines(2, 44100, 16, 4, 0, 0)},
-        {Handmade(PcmWave(1, 0, 16, "abcd"), "rate0.wav"), InfoLines(1, 0, 16, 2, 4, 0)},
         // A data size past the end counts what the file holds.
         {Handmade(
              RiffWave({Chunk("fmt ", FmtPayload(1, 1, 1000, 16)), ChunkWithSize("data", 0xFFFFFFFF, "abcd")}),
@@ -92,6 +91,8 @@ TEST_F(InfoCommand, FailureShowsTheMessageAndExitsWithTheCode)
         {Handmade(RiffWave({Chunk("fmt ", FmtPayload(1, 2, 8000, 16))}), "nodata.wav"), WaveErrFormat},
         {Handmade(PcmWave(1, 8000, 4, "ab"), "four.wav"), WaveErrDepth},
         {Handmade(PcmWave(2, 8000, 40, "abcdefghij"), "forty.wav"), WaveErrDepth},
+        // Without a rate there is no time: filters would run on nothing.
+        {Handmade(PcmWave(1, 0, 16, "abcd"), "rate0.wav"), WaveErrFormat},
     };
     for (const auto& [file, code] : cases) {
         SCOPED_TRACE(file);

@@ -80,6 +80,37 @@ TEST_F(SplitTest, CuttingTheOriginalNumbersBackwardsAndLeavesNoFileOfTheOldName)
 }
 
 // A marker at 0 makes an empty first segment, not a copy of the whole file.
+// A peak file written by another program (or before the file was cut) may hold its markers out
+// of order and past the data: they are read in order and within the data, and the split cuts
+// the whole file up.
+TEST_F(SplitTest, MarkersOutOfOrderOrPastTheDataAreSortedAndClampedWhenRead)
+{
+    PeakMarkerTable table;
+    const uint32_t positions[] = {3000, 99999, 1000};
+    for (int i = 0; i < 3; ++i) {
+        table.entries[i].position = positions[i];
+        table.entries[i].SetLabel(std::to_string(i));
+    }
+    table.count = 3;
+    doc.reset();
+    ASSERT_EQ(RebuildPeakFile(path, PeakFileName(path), table, 0, 0), 0);
+    doc = OpenDocument(path);
+    ASSERT_EQ(Panel().MarkerCount(), 3);
+    EXPECT_EQ(Panel().MarkerPosition(0), 1000u);
+    EXPECT_EQ(Panel().MarkerPosition(1), 3000u);
+    EXPECT_EQ(Panel().MarkerPosition(2), 4000u);
+
+    prompter.answers = {MsgAnswer::No, MsgAnswer::No};
+    std::vector<std::string> created;
+    ASSERT_EQ(SplitAtMarkers(*doc, &created), 1);
+    ASSERT_EQ(created.size(), 4u);
+    EXPECT_EQ(DataBytesOf(created[0]), Slice(data, 0, 1000));
+    EXPECT_EQ(DataBytesOf(created[1]), Slice(data, 1000, 3000));
+    EXPECT_EQ(DataBytesOf(created[2]), Slice(data, 3000, 4000));
+    EXPECT_TRUE(DataBytesOf(created[3]).empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(SplitTest, AMarkerAtTheStartGivesAnEmptyFirstSegment)
 {
     Panel().AddMarker(0);
@@ -186,6 +217,7 @@ TEST_F(GainTest, ASilentFileIsLeftAsItIs)
     EXPECT_EQ(GainNormalize(*doc, 0.0, kFullScale), 1);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(doc->Undo().Count(), 0);
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {kNothingToNormalizeText});
 }
 
 TEST_F(GainTest, WithoutPeakFilesThePeakIsReadFromTheWave)

@@ -341,16 +341,15 @@ TEST_F(EditTest, PastingAsANewFileCopiesTheClipboardAndOpensIt)
     EXPECT_EQ(ReadBytes(path), original);
 }
 
-TEST_F(EditTest, PastingWithoutAClipboardFailsAsAMissingFileWould)
+TEST_F(EditTest, PastingWithoutAClipboardSaysItIsEmpty)
 {
     Open(kStereo16, 1000);
-    for (const auto& paste : {EditPasteOver, EditInsert}) {
+    for (const auto& paste : {EditPasteOver, EditInsert, +[](CKavixDoc& d) { return EditMix(d, 0.0, 0.0); }}) {
         prompter.messages.clear();
         EXPECT_EQ(paste(*doc), 0);
         ASSERT_EQ(prompter.messages.size(), 1u);
-        EXPECT_EQ(prompter.messages[0].text, CWaveFile::ErrorText(WaveErrOpen));
+        EXPECT_EQ(prompter.messages[0].text, kEmptyClipboardText);
     }
-    EXPECT_EQ(EditMix(*doc, 0.0, 0.0), 0);
     EXPECT_EQ(doc->Undo().Count(), 0);
     EXPECT_EQ(ReadBytes(path), original);
 }
@@ -416,8 +415,9 @@ TEST_F(EditTest, UndoIsOffOnceThePanelShowsAnotherFile)
     EXPECT_EQ(doc->Undo().Count(), 1);
 }
 
-// An insert that cannot finish (here the file may not grow) reports it and keeps its undo record.
-TEST_F(EditTest, AnInsertThatFailsPartWayKeepsItsUndoRecord)
+// An insert that cannot finish (here the file may not grow) puts the file back as it was: it is
+// not reported as half done, and there is nothing to undo.
+TEST_F(EditTest, AnInsertThatFailsPartWayLeavesTheFileAsItWas)
 {
     Open(kStereo16, 1000);
     Select(0, 500);
@@ -427,13 +427,87 @@ TEST_F(EditTest, AnInsertThatFailsPartWayKeepsItsUndoRecord)
         FileSizeLimit full(original.size());
         EXPECT_EQ(EditInsert(*doc), 0);
     }
-    EXPECT_EQ(prompter.messages.back().text,
-        "FEHLER: Der Vorgang wurde nicht vollständig ausgeführt. Mit "
-        "\"Rückgängig\" kann der vorherige Zustand der Datei wiederhergestellt "
-        "werden.");
-    ASSERT_TRUE(CanUndo(*doc));
-    EXPECT_EQ(EditUndo(*doc), 1);
+    for (const std::string& text : prompter.Texts())
+        EXPECT_EQ(text.find("nicht vollständig"), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(doc->Undo().Count(), 0);
+}
+
+} // namespace
+
+} // namespace faceton::test
+
+namespace faceton::test {
+
+namespace {
+
+// Edits refused before they wrote anything give their own reason, say nothing of a half-done
+// change, and leave no undo record to restore.
+TEST_F(EditTest, RefusedEditsSayWhyAndLeaveNothingToUndo)
+{
+    struct Case {
+        const char* name;
+        std::function<int(CKavixDoc&)> edit;
+    };
+    const Case cases[] = {
+        {"cut", EditCut},
+        {"insert", EditInsert},
+        {"mute", EditMute},
+    };
+    const std::string lateFormat = "FEHLER: In dieser Wavedatei steht das Format hinter den Audiodaten.";
+    for (const bool readOnly : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? ", read-only" : ", format behind the data"));
+            Open(kStereo16, 1000);
+            Select(0, 100);
+            ASSERT_EQ(EditCopy(*doc), 1);
+            Select(200, 300);
+            if (!readOnly) {
+                // The same file with its "fmt " chunk moved behind the data.
+                const std::vector<uint8_t> header = Slice(original, 12, 36);
+                WriteBytes(path, Join({Slice(original, 0, 12), Slice(original, 36, original.size()), header}));
+            }
+            const std::vector<uint8_t> before = ReadBytes(path);
+            prompter.messages.clear();
+            prompter.answers = {MsgAnswer::Yes};
+            {
+                UnwritableFile locked(readOnly ? path : dir.File("unused"));
+                EXPECT_EQ(c.edit(*doc), 0);
+            }
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_EQ(doc->Undo().Count(), 0);
+            const std::vector<std::string> texts = prompter.Texts();
+            ASSERT_FALSE(texts.empty());
+            // An insert into a read-only file says "cannot write" with the path and the file rights.
+            const std::string reason = !readOnly ? lateFormat
+                : std::string(c.name) == "insert" ? std::string("FEHLER beim Schreiben in die Datei ") + path
+                                                  : CWaveFile::ErrorText(WaveErrReadOnly);
+            EXPECT_EQ(texts.back().find(reason), 0u) << texts.back();
+            for (const std::string& text : texts)
+                EXPECT_EQ(text.find("nicht vollständig"), std::string::npos) << text;
+        }
+    }
+}
+
+// An empty selection changes nothing and makes no copy of the file for undo, also at 0.
+TEST_F(EditTest, AnEmptySelectionChangesNothing)
+{
+    Open(kStereo16, 1000);
+    Select(0, 100);
+    ASSERT_EQ(EditCopy(*doc), 1);
+    for (const size_t at : {size_t {0}, size_t {400}}) {
+        Select(at, at);
+        prompter.answers = {MsgAnswer::Yes};
+        EXPECT_EQ(EditCut(*doc), 1);
+        EXPECT_EQ(EditPasteOver(*doc), 1);
+        EXPECT_EQ(EditMute(*doc), 1);
+        EXPECT_EQ(EditMix(*doc, 0.0, 0.0), 1);
+        EXPECT_EQ(ReadBytes(path), original);
+        EXPECT_EQ(doc->Undo().Count(), 0);
+        // Copying it gives an empty clipboard, not the whole file.
+        ASSERT_EQ(EditCopy(*doc), 1);
+        EXPECT_TRUE(DataBytesOf(doc->Clipboard().Path()).empty());
+    }
 }
 
 } // namespace

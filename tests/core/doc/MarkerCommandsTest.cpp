@@ -52,6 +52,13 @@ TEST_F(MarkerTest, QuantisingMovesMarkersDownToWholeCdBlocks)
     Panel().AddMarker(2999);
     QuantiseMarkers(*doc);
     EXPECT_EQ(Positions(), (std::vector<uint32_t> {0, 0, 2000, 2000, 4000}));
+
+    // An odd block size still gives whole frames.
+    settings.WriteProfileInt(settings::kCDBlockSize, 999);
+    QuantiseMarkers(*doc);
+    for (const uint32_t position : Positions())
+        EXPECT_EQ(position % static_cast<uint32_t>(Panel().BlockAlign()), 0u) << position;
+    EXPECT_EQ(Positions(), (std::vector<uint32_t> {0, 0, 1996, 1996, 3996}));
 }
 
 TEST_F(MarkerTest, VisitingGoesRoundAndCentresTheView)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/wave/FileNames.h"
 #include "support/ScriptedPrompter.h"
@@ -33,6 +36,63 @@ TEST_F(FileNamesTest, TempNameIsTheFirstFreeNumber)
     // Only a name is chosen: nothing is created.
     EXPECT_FALSE(std::filesystem::exists(Path("kxtmp3.wav")));
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(FileNamesTest, AReservedTempNameIsClaimedByAnEmptyFile)
+{
+    const std::string folder = dir.Path().string();
+    Touch("kxtmp2.wav");
+    EXPECT_EQ(ReserveTempWaveName(folder, &prompter), Path("kxtmp1.wav"));
+    EXPECT_EQ(std::filesystem::file_size(Path("kxtmp1.wav")), 0u);
+    EXPECT_EQ(ReserveTempWaveName(folder, &prompter), Path("kxtmp3.wav"));
+    EXPECT_EQ(MakeTempWaveName(folder, &prompter), Path("kxtmp4.wav"));
+    // A folder that cannot take the file leaves the failure to the caller's own open.
+    EXPECT_EQ(ReserveTempWaveName(Path("missing"), &prompter), Path("missing/kxtmp1.wav"));
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(FileNamesTest, ProcessesReservingAtOnceNeverShareAName)
+{
+    // Each child claims names and writes them into a file of its own; the parent checks that no
+    // name was handed out twice.
+    constexpr int kProcesses = 6;
+    constexpr int kNames = 25;
+    const std::string folder = dir.File("tmp");
+    std::filesystem::create_directory(folder);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string names;
+            for (int i = 0; i < kNames; ++i)
+                names += ReserveTempWaveName(folder, nullptr) + "\n";
+            WriteFileBytes(dir.Path() / ("names" + std::to_string(p)), names);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children)
+        ::waitpid(pid, nullptr, 0);
+    std::set<std::string> all;
+    for (int p = 0; p < kProcesses; ++p) {
+        const std::string text = test::ReadFileBytes(dir.Path() / ("names" + std::to_string(p)));
+        for (size_t at = 0, next; (next = text.find('\n', at)) != std::string::npos; at = next + 1) {
+            const std::string name = text.substr(at, next - at);
+            EXPECT_FALSE(name.empty());
+            EXPECT_TRUE(all.insert(name).second) << name << " handed out twice";
+        }
+    }
+    EXPECT_EQ(all.size(), size_t {kProcesses * kNames});
+}
+
+TEST_F(FileNamesTest, AnEmptyTempFolderSettingIsRefused)
+{
+    EXPECT_EQ(MakeTempWaveName("", &prompter), "");
+    EXPECT_EQ(ReserveTempWaveName("", &prompter), "");
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, kNoTempFolderText);
+    EXPECT_EQ(prompter.messages[0].caption, "File Error");
 }
 
 TEST_F(FileNamesTest, TempPathWithAndWithoutFinalSlashGiveTheSameNames)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -224,6 +226,41 @@ TEST_F(SettingsStoreTest, ConcurrentWritersNeverLeaveAPartialFile)
     EXPECT_GT(reads, 10);
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"Sonavel.ini"});
+}
+
+// A FIFO in place of the file would keep every read waiting for a writer.
+TEST_F(SettingsStoreTest, AFifoIsNeitherReadNorReplaced)
+{
+    const auto file = dir.Path() / "Sonavel.ini";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 100), 100);
+    EXPECT_EQ(store.GetProfileString("KAVIX", "LastPath", "none"), "none");
+    EXPECT_FALSE(store.WriteProfileInt("KAVIX", "Nudge", 5));
+    struct stat st { };
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The store keeps the file it read, but every change on disk shows at the next read: another
+// instance's write (a new file renamed over it), an edit in place, the file's removal.
+TEST_F(SettingsStoreTest, ChangesByOthersAreSeenAtTheNextRead)
+{
+    const auto file = dir.Path() / "Sonavel.ini";
+    ASSERT_TRUE(store.WriteProfileInt("KAVIX", "Nudge", 1));
+    EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 0), 1);
+
+    CSettingsStore other {file};
+    ASSERT_TRUE(other.WriteProfileInt("KAVIX", "Nudge", 2));
+    EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 0), 2);
+
+    // Same size, written in place a moment later.
+    const auto before = std::filesystem::last_write_time(file);
+    WriteFileBytes(file, "[KAVIX]\nNudge=3\n");
+    std::filesystem::last_write_time(file, before + std::chrono::seconds(1));
+    EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 0), 3);
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(store.GetProfileInt("KAVIX", "Nudge", 0), 0);
 }
 
 TEST(SettingsStoreFolder, EnvironmentChoosesTheFolder)

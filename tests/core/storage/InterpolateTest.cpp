@@ -86,7 +86,10 @@ TEST_F(InterpolateTest, RefusalsLeaveTheFile)
     // Longer than the prediction takes, and a range with nothing before it.
     EXPECT_EQ(InterpolateWaveRange(path, 2000, 2000 + 2 * 1100, InterpolateChannels::Both, prompter), 0);
     EXPECT_EQ(InterpolateWaveRange(path, 0, 20, InterpolateChannels::Both, prompter), 0);
-    EXPECT_TRUE(prompter.messages.empty());
+    const std::string refused = "FEHLER: Der gewählte Abschnitt kann nicht interpoliert werden. Wählen Sie "
+                                "einen kürzeren Abschnitt, vor und hinter dem Audiodaten liegen.";
+    EXPECT_EQ(prompter.Texts(), std::vector<std::string>({refused, refused}));
+    prompter.messages.clear();
     EXPECT_EQ(InterpolateWaveRange(path, 2000, 12002, InterpolateChannels::Both, prompter), 0);
     EXPECT_EQ(prompter.Texts(), std::vector<std::string> {"Array size does not match file size"});
     EXPECT_EQ(ReadBytes(path), before);

@@ -106,7 +106,10 @@ TEST_F(LargeFileTest, GrowingPastFourGigabytesIsRefused)
     MakeSparseWave(clip, 0x20000000, {1, 2, 3, 4}); // 512 MB
     const Bytes head = ReadHead();
     EXPECT_EQ(InsertWave(path, kTailStart, clip, temp, prompter), 0);
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string> {CannotWrite(path)});
+    // Not "disk full": the limit is the file format's.
+    EXPECT_EQ(prompter.Texts(),
+        std::vector<std::string> {"FEHLER: Die Wavedatei würde größer als 4 GB, die größte Länge einer "
+                                  "Wavedatei. Der Vorgang wird nicht ausgeführt."});
     EXPECT_EQ(ReadHead(), head);
     EXPECT_EQ(TailOf(kTailBytes), tail);
 }

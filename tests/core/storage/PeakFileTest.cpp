@@ -199,13 +199,13 @@ TEST_F(PeakFileTest, HeaderRewriteKeepsTheBody)
     const Bytes before = ReadBytes(peak);
 
     markers.count = 0;
-    ASSERT_TRUE(WritePeakHeader(peak, markers));
+    ASSERT_TRUE(WritePeakHeader(wave, peak, markers));
     const Bytes after = ReadBytes(peak);
     EXPECT_EQ(Slice(after, 26016, 26020), Bytes({0, 0, 0, 0}));
     EXPECT_EQ(Slice(after, 26020, after.size()), Slice(before, 26020, before.size()));
     EXPECT_EQ(Slice(after, 0, 26016), Slice(before, 0, 26016));
 
-    EXPECT_FALSE(WritePeakHeader(dir.File("none.pkf"), markers));
+    EXPECT_FALSE(WritePeakHeader(wave, dir.File("none.pkf"), markers));
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.pkf")));
 }
 
@@ -294,6 +294,87 @@ TEST(PeakFileName, ReplacesTheExtensionOfTheFileName)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PeakFileName(c.wave), c.peak);
+}
+
+TEST_F(PeakFileTest, ThePeakTakesInTheLastFramesTooFewForAnEntry)
+{
+    // 1000 whole entries' worth and 7 frames more; the loudest value is the very last one.
+    for (const WaveSpec& layout : {kMono8, kStereo16, kStereo24}) {
+        std::vector<int32_t> values(static_cast<size_t>(1007 * layout.channels), 3);
+        values.back() = -(1 << (layout.bits - 1)) + 1;
+        const std::string wave = MakeWave("tail.wav", layout, ValueBytes(layout, values));
+        int32_t peakValue = 0;
+        ASSERT_EQ(RebuildPeakFile(wave, PeakFileName(wave), markers, 0, 0, &peakValue), 0);
+        EXPECT_EQ(peakValue, ((1 << (layout.bits - 1)) - 1) << (24 - layout.bits)) << layout.bits;
+        // Still no entry for them.
+        EXPECT_EQ(ReadBytes(PeakFileName(wave)).size(), 26020u + 5 * layout.channels * 2);
+    }
+}
+
+TEST_F(PeakFileTest, NothingButThePeakFileItselfIsEverWritten)
+{
+    namespace fs = std::filesystem;
+    const Bytes data = ValueBytes(kStereo16, Falling(1000));
+    const std::string victim = dir.File("victim.txt");
+    WriteBytes(victim, {'k', 'e', 'e', 'p'});
+
+    // A wave file whose own name is its peak name.
+    const std::string named = MakeWave("take.pkf", kStereo16, data);
+    const Bytes wave = ReadBytes(named);
+    EXPECT_EQ(RebuildPeakFile(named, PeakFileName(named), markers, 0, 0), -1);
+    EXPECT_FALSE(WritePeakHeader(named, PeakFileName(named), markers));
+    EXPECT_EQ(ReadBytes(named), wave);
+
+    // A link at the peak name: to a foreign file, to the wave itself, dangling.
+    const std::string song = MakeWave("song.wav", kStereo16, data);
+    const std::string peak = PeakFileName(song);
+    for (const std::string& target : {victim, song, dir.File("nowhere")}) {
+        fs::remove(peak);
+        fs::create_symlink(target, peak);
+        const int result = RebuildPeakFile(song, peak, markers, 0, 0);
+        EXPECT_EQ(ReadBytes(victim), Bytes({'k', 'e', 'e', 'p'})) << target;
+        EXPECT_EQ(DataBytesOf(song), data) << target;
+        EXPECT_FALSE(fs::exists(dir.File("nowhere"))) << target;
+        if (target == song) {
+            EXPECT_EQ(result, -1);
+        } else {
+            // The link itself gave way to a real peak file.
+            EXPECT_EQ(result, 0) << target;
+            EXPECT_FALSE(fs::is_symlink(peak)) << target;
+            EXPECT_EQ(ReadBytes(peak), Join({HeaderOf(markers), ExpectedBody(Falling(1000), kStereo16)}));
+        }
+    }
+
+    // A hard link of the wave at the peak name.
+    fs::remove(peak);
+    fs::create_hard_link(song, peak);
+    EXPECT_EQ(RebuildPeakFile(song, peak, markers, 0, 0), -1);
+    EXPECT_FALSE(WritePeakHeader(song, peak, markers));
+    EXPECT_EQ(DataBytesOf(song), data);
+    // No half-written replacement is left behind.
+    for (const auto& name : FilesIn(dir.Path().string()))
+        EXPECT_EQ(name.find(".pkf."), std::string::npos) << name;
+}
+
+TEST_F(PeakFileTest, AMarkerChangeStampsNoForeignOrStaleFile)
+{
+    namespace fs = std::filesystem;
+    const std::string wave = MakeWave("s.wav", kStereo16, ValueBytes(kStereo16, Falling(1000)));
+    const std::string peak = PeakFileName(wave);
+
+    Bytes foreign = Join({HeaderOf(markers), Bytes(20, 7)});
+    foreign[0] ^= 0xFF;
+    WriteBytes(peak, foreign);
+    EXPECT_FALSE(WritePeakHeader(wave, peak, markers));
+    EXPECT_EQ(ReadBytes(peak), foreign);
+
+    // A stale one takes the markers but stays stale.
+    ASSERT_EQ(RebuildPeakFile(wave, peak, markers, 0, 0), 0);
+    const auto before = fs::last_write_time(wave) - std::chrono::seconds(10);
+    fs::last_write_time(peak, before);
+    EXPECT_TRUE(WritePeakHeader(wave, peak, PeakMarkerTable {}));
+    EXPECT_EQ(Slice(ReadBytes(peak), 26016, 26020), Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(fs::last_write_time(peak), before);
 }
 
 TEST_F(PeakFileTest, RemovingAWaveTakesItsPeakFileAlong)

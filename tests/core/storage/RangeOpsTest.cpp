@@ -197,17 +197,19 @@ TEST_F(RangeOpsTest, EditsThatKeepTheSizeKeepTrailingChunks)
 TEST_F(RangeOpsTest, CutFailuresChangeNothing)
 {
     const Bytes before = ReadBytes(sourcePath);
-    EXPECT_EQ(CutWaveRange(sourcePath, 80, 40, prompter), 0);
-    EXPECT_TRUE(prompter.messages.empty());
-    EXPECT_EQ(CutWaveRange(sourcePath, 40, 404, prompter), 0);
-    ExpectOnly("Cut size does not match file size", "Error");
+    for (const auto& [start, end] : {std::pair {80u, 40u}, std::pair {40u, 404u}}) {
+        prompter.messages.clear();
+        EXPECT_EQ(CutWaveRange(sourcePath, start, end, prompter), 0);
+        ExpectOnly("Cut size does not match file size", "Error");
+    }
     EXPECT_EQ(ReadBytes(sourcePath), before);
 
+    // A read-only file is not "in use or damaged".
     prompter.messages.clear();
     UnwritableFile locked(sourcePath);
     ASSERT_TRUE(locked.Active());
     EXPECT_EQ(CutWaveRange(sourcePath, 0, 40, prompter), 0);
-    ExpectOnly(CWaveFile::ErrorText(WaveErrOpen), "File Error");
+    ExpectOnly(CWaveFile::ErrorText(WaveErrReadOnly), "File Error");
     EXPECT_EQ(ReadBytes(sourcePath), before);
 }
 
@@ -242,7 +244,7 @@ TEST_F(RangeOpsTest, InsertRefusalsLeaveEverythingAsItWas)
         uint32_t position;
         std::vector<std::string> texts;
     } cases[] = {
-        {"position past the data", stereo, temp, 204, {}},
+        {"position past the data", stereo, temp, 204, {"File size mismatch. Cannot Seek to position"}},
         {"other channels", mono, temp, 0,
             {"Die Dateiformate sind unterschiedlich. Für diesen Vorgang müssen die Quell- und Zieldateien "
              "über die "

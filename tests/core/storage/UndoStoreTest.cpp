@@ -195,3 +195,50 @@ TEST_F(UndoStoreTest, FailedCutLeavesItsCopyForTheRestore)
 
 } // namespace
 } // namespace faceton::test
+
+namespace faceton::test {
+namespace {
+
+// A cut moves the tail down over the range before it shortens the file. When it stops after
+// that move (or part of it), the file still has its old length but the tail sits shifted: the
+// restore must move it back before the saved range goes in again.
+TEST_F(UndoStoreTest, ACutThatStoppedHalfWayIsUndoneWithItsMovedTail)
+{
+    const Bytes before = ReadBytes(wavePath);
+    const uint32_t start = 1000;
+    const uint32_t end = 3000;
+    for (const uint32_t moved : {8000u - end, 1200u, 4u}) {
+        SCOPED_TRACE(moved);
+        ASSERT_EQ(store.Add(UndoCut, start, end, true, wavePath, temp, prompter), 1);
+        // What the cut had done when it stopped.
+        ASSERT_EQ(MoveWaveBytes(wavePath, end, start, moved, prompter), 1);
+        ASSERT_NE(ReadBytes(wavePath), before);
+        store.NoteFailedCut(moved);
+        ASSERT_EQ(store.RestoreNewest(temp, prompter), 1);
+        EXPECT_EQ(ReadBytes(wavePath), before);
+    }
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_TRUE(FilesIn().empty());
+}
+
+// A cut that stops when its target refuses to change reports that the file was read-only, keeps
+// the bytes where they were, and its record can go without a restore.
+TEST_F(UndoStoreTest, ACutRefusedBeforeItsFirstWriteIsNotTouched)
+{
+    const Bytes before = ReadBytes(wavePath);
+    ASSERT_EQ(store.Add(UndoCut, 400, 800, true, wavePath, temp, prompter), 1);
+    RangeProgress progress;
+    {
+        UnwritableFile locked(wavePath);
+        ASSERT_TRUE(locked.Active());
+        EXPECT_EQ(CutWaveRange(wavePath, 400, 800, prompter, &progress), 0);
+    }
+    EXPECT_FALSE(progress.touched);
+    EXPECT_EQ(ReadBytes(wavePath), before);
+    store.DropNewest();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_TRUE(FilesIn().empty());
+}
+
+} // namespace
+} // namespace faceton::test

@@ -42,7 +42,8 @@ class SoxFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(RunCommand("sox --version >/dev/null 2>&1"), 0) << "sox is not installed";
+        if (RunCommand("sox --version >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh installs it)";
     }
 
     // Makes a wave file with sox from a staircase of the given depth.
@@ -74,8 +75,9 @@ void ExpectStaircase(const std::string& path, int bits, int channels)
     std::vector<int32_t> values;
     ASSERT_EQ(ReadWaveValues(path, values), WaveOk);
     ASSERT_EQ(values.size(), static_cast<size_t>(kFrames * channels));
+    // 32-bit containers come in scaled to the 24-bit scale.
     for (int i = 0; i < kFrames * channels; ++i)
-        ASSERT_EQ(values[i], StaircaseValue(bits, i)) << "value " << i;
+        ASSERT_EQ(values[i], bits == 32 ? StaircaseValue(32, i) >> 8 : StaircaseValue(bits, i)) << "value " << i;
 }
 
 struct SoxCase {
@@ -109,8 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoxWritten,
         SoxCase {"Mono16", 16, 1, "-t wav", WaveOk}, SoxCase {"Stereo16", 16, 2, "-t wav", WaveOk},
         SoxCase {"Mono24Pcm", 24, 1, "-t wavpcm", WaveOk},
         SoxCase {"Stereo24Pcm", 24, 2, "-t wavpcm", WaveOk},
-        // sox marks 24-bit and multichannel files as extensible
-        SoxCase {"Stereo24Extensible", 24, 2, "-t wav", WaveErrFormat},
+        // sox marks files of more than 16 bits and multichannel files as extensible; PCM in
+        // one or two channels with every bit valid reads as plain PCM
+        SoxCase {"Mono24Extensible", 24, 1, "-t wav", WaveOk},
+        SoxCase {"Stereo24Extensible", 24, 2, "-t wav", WaveOk},
+        SoxCase {"Mono32Extensible", 32, 1, "-t wav", WaveOk},
+        SoxCase {"Stereo32Extensible", 32, 2, "-t wav", WaveOk},
         SoxCase {"ThreeChannels", 16, 3, "-t wav", WaveErrFormat},
         SoxCase {"ThreeChannelsPcm", 16, 3, "-t wavpcm", WaveErrFormat},
         SoxCase {"Float", 16, 1, "-t wav -e floating-point -b 32", WaveErrFormat},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "AllocationWatch.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
@@ -43,6 +45,15 @@ std::string WithRiffSize(std::string file, uint32_t size)
     return file.replace(4, 4, U32(size));
 }
 
+// An extensible "fmt " chunk: the classic 16 bytes, cbSize 22, valid bits, a channel mask and the
+// sub-format identifier (PCM unless another is given).
+std::string ExtensibleFmt(uint16_t channels, uint16_t bits, uint16_t validBits,
+    const std::string& subFormat = std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16))
+{
+    return Chunk("fmt ",
+        FmtPayload(0xFFFE, channels, 44100, bits) + U16(22) + U16(validBits) + U32(channels == 1 ? 4 : 3) + subFormat);
+}
+
 std::vector<HeaderCase> HeaderCases()
 {
     const std::string list = Chunk("LIST", "INFOICMT" + U32(5) + "hello"); // odd: padded
@@ -63,7 +74,18 @@ std::vector<HeaderCase> HeaderCases()
         {"EmptyData", Riff({kFmt, Chunk("data", "")}), WaveOk, 0, 0},
         {"PartialFrameAtEnd", Riff({kFmt, Chunk("data", kStereo16Data.substr(0, 7))}), WaveOk, 2, 4},
 
-        {"Extensible", Riff({Chunk("fmt ", FmtPayload(0xFFFE, 2, 44100, 16, 24)), kData}), WaveErrFormat},
+        {"ExtensiblePcm", Riff({ExtensibleFmt(2, 16, 16), kData}), WaveOk},
+        {"FmtAfterData", Riff({kData, kFmt}), WaveOk}, // readable; editing in place is refused
+        {"ExtensibleWithoutItsFields", Riff({Chunk("fmt ", FmtPayload(0xFFFE, 2, 44100, 16, 24)), kData}),
+            WaveErrFormat},
+        {"ExtensibleShort", Riff({Chunk("fmt ", ExtensibleFmt(2, 16, 16).substr(8, 30)), kData}), WaveErrFormat},
+        {"ExtensibleNarrowerValidBits", Riff({ExtensibleFmt(2, 16, 12), kData}), WaveErrFormat},
+        {"ExtensibleFloat",
+            Riff({ExtensibleFmt(2, 16, 16, std::string("\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16)),
+                kData}),
+            WaveErrFormat},
+        {"ExtensibleThreeChannels", Riff({ExtensibleFmt(3, 16, 16), kData}), WaveErrFormat},
+        {"RateZero", Riff({Chunk("fmt ", FmtPayload(1, 2, 0, 16)), kData}), WaveErrFormat},
         {"Float", Riff({Chunk("fmt ", FmtPayload(3, 1, 44100, 32, 2)), kData}), WaveErrFormat},
         {"ThreeChannels", Riff({Chunk("fmt ", FmtPayload(1, 3, 44100, 16)), kData}), WaveErrFormat},
         {"NoChannels", Riff({Chunk("fmt ", FmtPayload(1, 0, 44100, 16)), kData}), WaveErrFormat},
@@ -156,6 +178,35 @@ TEST(WaveHeaderFailures, MissingFileOrFolderCannotBeOpened)
     EXPECT_FALSE(wave.IsOpen());
 }
 
+// A FIFO would block the opening until some writer came along: it is refused at once.
+TEST(WaveHeaderFailures, AFifoIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    CWaveFile wave;
+    EXPECT_EQ(wave.OpenRead(fifo), WaveErrOpen);
+    EXPECT_EQ(wave.OpenRead(fifo, WaveOpenMode::ReadWrite), WaveErrOpen);
+    WaveFormat format;
+    EXPECT_NE(wave.OpenWrite(fifo, format, WaveWriteMode::Overwrite), WaveOk);
+}
+
+// Editing in place ends a file with its data: a format chunk behind them would be cut off.
+TEST(WaveHeaderFailures, AFormatBehindTheDataIsReadButNotEditedInPlace)
+{
+    TempDir dir;
+    const std::string path = dir.File("late.wav");
+    const std::string bytes = Riff({kData, kFmt});
+    WriteFileBytes(path, bytes);
+    CWaveFile wave;
+    EXPECT_EQ(wave.OpenRead(path), WaveOk);
+    EXPECT_EQ(wave.OpenRead(path, WaveOpenMode::ReadWrite), WaveErrInPlace);
+    WaveFormat format;
+    for (const WaveWriteMode mode : {WaveWriteMode::Append, WaveWriteMode::Overwrite})
+        EXPECT_EQ(wave.OpenWrite(path, format, mode), WaveErrInPlace);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
 TEST(WaveHeaderFailures, ClosedObjectRefusesToReadOrWrite)
 {
     CWaveFile wave;
@@ -208,6 +259,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, WaveErrorMessage,
         MessageCase {115,
             "FEHLER: Kann nicht in spezifizierte Wavedatei schreiben. Stellen Sie sicher, daß genug "
             "freier Festplattenplatz vorhanden ist. "},
+        MessageCase {116,
+            "FEHLER: In dieser Wavedatei steht das Format hinter den Audiodaten. Sie kann gelesen, aber "
+            "nicht direkt bearbeitet werden. Filtern oder kopieren Sie sie zuerst in eine neue Datei."},
+        MessageCase {117,
+            "FEHLER: Die Wavedatei ist schreibgeschützt und kann nicht verändert werden. Prüfen Sie die "
+            "Dateirechte."},
         MessageCase {1, kOtherError}, MessageCase {109, kOtherError}, MessageCase {-1, kOtherError}),
     [](const auto& info) {
         return "Code" + std::to_string(info.param.code < 0 ? 0 : info.param.code)

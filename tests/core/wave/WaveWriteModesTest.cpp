@@ -289,7 +289,10 @@ TEST_P(WaveSilence, WritesWholeFramesOfTheSilenceByte)
 INSTANTIATE_TEST_SUITE_P(Formats, WaveSilence,
     ::testing::Values(SilenceCase {"ThreeSecondsStereo16", PcmFormat(2, 44100, 16), 3.0, 529200, '\0'},
         SilenceCase {"OneSecondMono8", PcmFormat(1, 8000, 8), 1.0, 8000, '\x80'},
-        SilenceCase {"HalfSecondStereo8", PcmFormat(2, 11025, 8), 0.5, 11024, '\x80'},
+        // 5512.5 frames: to the nearest frame
+        SilenceCase {"HalfSecondStereo8", PcmFormat(2, 11025, 8), 0.5, 11026, '\x80'},
+        // 13 229.999... in floating point, 13 230 meant
+        SilenceCase {"ThreeTenthsStereo16", PcmFormat(2, 44100, 16), 0.3, 52920, '\0'},
         SilenceCase {"QuarterSecondMono24", PcmFormat(1, 48000, 24), 0.25, 36000, '\0'},
         SilenceCase {"OneSecondStereo20", PcmFormat(2, 22050, 20), 1.0, 132300, '\0'},
         SilenceCase {"Nothing", PcmFormat(2, 44100, 16), 0.0, 0, '\0'}),
