@@ -415,10 +415,10 @@ uint32_t DataBytesOf(const std::string& path)
     return !path.empty() && CWaveFile::GetWaveInfo(path, info, nullptr) == WaveOk ? info.dataBytes : 0;
 }
 
-void PrintJson(const FilterOptions& o, const std::string& destination, int result, const RunState& state,
-    const CollectedMarkers& markers)
+void PrintJson(const FilterOptions& o, const std::string& destination, int result, bool declined,
+    const RunState& state, const CollectedMarkers& markers)
 {
-    std::cout << "{\"result\": " << result << ", \"declined\": " << (result == RunDeclined ? "true" : "false")
+    std::cout << "{\"result\": " << result << ", \"declined\": " << (declined ? "true" : "false")
               << ", \"type\": " << o.type->typeId << ", \"filter\": " << JsonString(o.type->cliName)
               << ", \"source\": " << JsonString(o.source) << ", \"destination\": " << JsonString(destination)
               << ", \"clip\": " << (state.flags.clip ? "true" : "false")
@@ -511,20 +511,22 @@ int CmdFilter(Services& services, const Args& args)
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
     int result = ran == 1 ? RunEnded : ran;
-    // A preview that could not reach the sound card did not run.
+    const bool declined = result == RunDeclined;
+    // A preview that could not reach the sound card did not run (its code is the audio
+    // commands' one, which a preview, asking no question, cannot confuse with a declined run).
     if (audio && audio->player.Failed())
         result = kDeviceFailed;
     else if (audio && Interrupted())
         result = kRefused;
     if (o.json)
-        PrintJson(o, destination, result, state, markers);
+        PrintJson(o, destination, result, declined, state, markers);
     else if (result == RunEnded && writesFile)
         std::cout << destination << "\n";
     else if (result == RunEnded)
         for (const uint32_t position : markers.positions)
             std::cout << position << "\n";
     // A question answered No wrote nothing: no result, yet no failure either.
-    if (result == RunDeclined) {
+    if (declined) {
         if (!o.json)
             std::cerr << "Nichts geschrieben: " << destination << " bleibt unverändert.\n";
         return kRefused;

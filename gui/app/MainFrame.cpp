@@ -178,9 +178,12 @@ CMainFrame::CMainFrame(CKavixApp& app)
 CMainFrame::~CMainFrame()
 {
     idleTimer_.stop();
-    // The document windows go before the application's records they refer to.
-    for (QMdiSubWindow* sub : client_->subWindowList())
+    // The document windows go before the application's records they refer to, without the
+    // refresh their closing would otherwise run on a half-destroyed window.
+    for (QMdiSubWindow* sub : client_->subWindowList()) {
+        sub->disconnect(this);
         delete sub;
+    }
 }
 
 void CMainFrame::CreateActions()

@@ -115,7 +115,7 @@ private slots:
     void ExitStopsWhenADocumentRefuses();
     void ClosingDuringARunCancelsItAndStaysOpen();
     void MakeDestinationTheSourceDeletingTheOriginal();
-    void LoopWithoutOutputDeviceSaysSoOnce();
+    void LoopReplaysTheSelectionUntilStop();
     void FilterCommandsCarryTheirTypeAndFollowTheirDialogs();
     void StatusPaneTexts_data();
     void StatusPaneTexts();
@@ -683,23 +683,43 @@ void AppTest::MakeDestinationTheSourceDeletingTheOriginal()
     QCOMPARE(app_->Frame().Children().front()->Document().SourcePath(), chosen);
 }
 
-void AppTest::LoopWithoutOutputDeviceSaysSoOnce()
+void AppTest::LoopReplaysTheSelectionUntilStop()
 {
     StartApp();
     CChildFrame* child = Open(MakeWave("loop.wav"));
     QVERIFY(child);
     const size_t before = prompter_->messages.size();
     Trigger(Cmd::Loop);
-    QCOMPARE(prompter_->messages.size(), before + 1);
-    QVERIFY(prompter_->messages.back().text.starts_with("FEHLER: Konnte kein Audiogerät zur Wiedergabe"));
-    // A loop that cannot play is not started again at every refresh.
+    QVERIFY(child->Document().Loop());
+    QCOMPARE(app_->Transport().State(), faceton::TransportState::Playing);
+    // The short file plays out in real time; the refresh of Start plays it again, so the play
+    // position comes back to the start at least once.
+    uint32_t last = 0;
+    bool replayed = false;
+    QElapsedTimer watch;
+    watch.start();
+    while (!replayed && watch.elapsed() < 5000) {
+        QTest::qWait(20);
+        const std::optional<uint32_t> position = app_->Transport().PlayPosition();
+        if (position && *position < last)
+            replayed = true;
+        if (position)
+            last = *position;
+    }
+    QVERIFY(replayed);
+    QVERIFY(app_->Frame().Action(Cmd::Loop)->isChecked());
+    Trigger(Cmd::Stop);
     QVERIFY(!child->Document().Loop());
+    QCOMPARE(app_->Transport().State(), faceton::TransportState::Stopped);
     for (int i = 0; i < 3; ++i)
         app_->Frame().RefreshCommands();
-    QCOMPARE(prompter_->messages.size(), before + 1);
+    QCOMPARE(app_->Transport().State(), faceton::TransportState::Stopped);
     QVERIFY(!app_->Frame().Action(Cmd::Loop)->isChecked());
-    QVERIFY(!app_->Frame().Action(Cmd::SetMarker)->isEnabled());
-    QVERIFY(app_->Frame().Action(Cmd::InsertSilence)->isEnabled());
+    QCOMPARE(prompter_->messages.size(), before);
+    // Closing the program while a loop plays stops it without starting it again.
+    Trigger(Cmd::Loop);
+    QCOMPARE(app_->Transport().State(), faceton::TransportState::Playing);
+    app_.reset();
 }
 
 void AppTest::FilterCommandsCarryTheirTypeAndFollowTheirDialogs()
