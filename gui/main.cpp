@@ -1,5 +1,8 @@
 // faceton: the program's window.
 
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,5 +21,9 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments();
     CKavixApp app;
     app.Start(arguments.size() > 1 ? arguments.at(1).toStdString() : std::string());
+    std::vector<std::string> argumentList;
+    for (const QString& argument : arguments)
+        argumentList.push_back(argument.toStdString());
+    app.OfferTip(argumentList);
     return QApplication::exec();
 }

@@ -18,6 +18,9 @@
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CMakeDestDlg.h"
 #include "gui/dialogs/CSettingsDlg.h"
+#include "gui/dialogs/DeviceDlg.h"
+#include "gui/dialogs/RecordDlg.h"
+#include "gui/dialogs/TipDlg.h"
 
 namespace settings = faceton::settings;
 
@@ -56,6 +59,7 @@ CKavixApp::CKavixApp(AppOptions options)
           faceton::ReadAppSettings(settings_, faceton::ProgramFolder())}
     , audio_(faceton::CreateAudioService(notifications_))
     , engine_(services_, *audio_, transportState_, runState_)
+    , recorder_(services_, *audio_, transportState_)
     , transport_({engine_, *audio_, transportState_, runState_, services_.prompter})
     , runContext_ {services_, runState_, transportState_, &engine_}
     , options_(options)
@@ -69,6 +73,7 @@ CKavixApp::CKavixApp(AppOptions options)
 
 CKavixApp::~CKavixApp()
 {
+    delete recordDlg_.data();
     engine_.SetLevelSink(nullptr);
     engine_.StopPlayback();
     pump_.SetNotifications(nullptr);
@@ -91,8 +96,9 @@ void CKavixApp::Start(const std::string& commandLinePath)
         services_.prompter.ShowMessage(kTempFolderMissing, "", faceton::MsgIcon::Warning);
     if (settings_.GetProfileInt(settings::kDispWindowLastState) != 0)
         frame_->OpenTimeDisplay();
-    // The tip of the day is offered here once its window exists.
 }
+
+void CKavixApp::OfferTip(const std::vector<std::string>& arguments) { OfferTipAtStart(services_, arguments, frame_.get()); }
 
 void CKavixApp::OnOpenSource()
 {
@@ -157,6 +163,37 @@ void CKavixApp::OnAbout()
     dialog.exec();
 }
 
+void CKavixApp::OnAudioDevices()
+{
+    CDeviceDlg dialog(*audio_, services_, frame_.get());
+    dialog.exec();
+}
+
+void CKavixApp::OnRecord()
+{
+    if (recordDlg_) {
+        recordDlg_->raise();
+        recordDlg_->activateWindow();
+        return;
+    }
+    RecordDlgContext context {services_, *audio_, recorder_, transportState_,
+        [this](const std::string& path) { return OpenDocumentFile(path); }, [this] { transport_.StopPlayback(); },
+        [this] { transport_.Pause(); }};
+    recordDlg_ = new CRecordDlg(std::move(context), frame_.get());
+    QObject::connect(recordDlg_, &QDialog::finished, recordDlg_, &QObject::deleteLater);
+    QObject::connect(recordDlg_, &QObject::destroyed, frame_.get(), [this] {
+        if (frame_)
+            frame_->RefreshCommands();
+    });
+    recordDlg_->show();
+}
+
+void CKavixApp::OnTipOfDay()
+{
+    CTipDlg dialog(services_, frame_.get());
+    dialog.exec();
+}
+
 void CKavixApp::OnHelp(int context)
 {
     if (!QDesktopServices::openUrl(QUrl(HelpPageUrl(context))))
@@ -201,3 +238,5 @@ void CKavixApp::StartPlayCursorTimer(faceton::CKavixDoc& doc)
         if (&child->Document() == &doc)
             child->View().StartPlayCursorTimer();
 }
+
+CRecordDlg* CKavixApp::RecordDialog() const { return recordDlg_.data(); }

@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "core/audio/AudioDevice.h"
 #include "core/audio/PlayEngine.h"
+#include "core/audio/RecordEngine.h"
 #include "core/doc/ClipboardFile.h"
 #include "core/doc/DocumentHost.h"
 #include "core/filters/FilterRun.h"
@@ -18,6 +21,7 @@
 #include "gui/app/Transport.h"
 
 class CMainFrame;
+class CRecordDlg;
 
 struct AppOptions {
     bool splash = true;                    // the splash picture at start-up
@@ -42,6 +46,7 @@ public:
     faceton::ClipboardFile& Clipboard() { return clipboard_; }
     faceton::RunState& Run() { return runState_; }
     faceton::PlayEngine& Engine() { return engine_; }
+    faceton::AudioService& Audio() { return *audio_; }
     // What a filter run reaches: services, run record, transport state, the player of previews.
     faceton::RunContext& Runs() { return runContext_; }
     QtMessagePump& Pump() { return pump_; }
@@ -51,6 +56,15 @@ public:
     void OnDeleteFiles();
     void OnSettings();
     void OnAbout();
+    void OnAudioDevices();
+    // "&Aufnahme": opens the record dialog unless it is open.
+    void OnRecord();
+    // The open record dialog, or none: while it exists the transport's commands go to it.
+    CRecordDlg* RecordDialog() const;
+    faceton::RecordEngine& Recorder() { return recorder_; }
+    void OnTipOfDay();
+    // The tip of the day at the end of start-up; arguments: the command line.
+    void OfferTip(const std::vector<std::string>& arguments);
     // Opens the help page at context 2 (general) or 7 ("&Aufnahme restaurieren").
     void OnHelp(int context);
 
@@ -78,6 +92,8 @@ private:
     faceton::NotificationQueue notifications_;
     std::unique_ptr<faceton::AudioService> audio_;
     faceton::PlayEngine engine_;
+    faceton::RecordEngine recorder_;
+    QPointer<CRecordDlg> recordDlg_;
     CTransport transport_;
     faceton::RunContext runContext_;
     AppOptions options_;

@@ -23,7 +23,7 @@ QList<CommandText> BuildTable()
         {Cmd::Help, "&Aufnahme restaurieren", "Hilfe zum Restaurieren einer Aufnahme anzeigen.", "", {}},
         {Cmd::HelpTopics, "&Hilfethemen", "Die Hilfe zum Programm anzeigen.", "Hilfe", K {Key(Qt::Key_F1)}},
         {Cmd::About, "&Über Faceton...", "Programminformationen, Versionsnummer und Copyright anzeigen.", "", {}},
-        {Cmd::TipOfDay, "Ti&p des Tages...", "Einen Tip zur Arbeit mit dem Programm anzeigen.", "", {}},
+        {Cmd::TipOfDay, "Ti&p des Tages...", "Zeigt den Tip des Tages an.", "Tip des Tages Dialogfenster aufrufen.", {}},
 
         {Cmd::CloseSource, "Quelle s&chließen", "Die Quelldatei und ihr Fenster schließen.", "", {}},
         {Cmd::OpenDestination, "&Ziel öffnen...", "Eine Wavedatei als Ziel öffnen.", "", {}},

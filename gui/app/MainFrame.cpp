@@ -27,6 +27,7 @@
 #include "gui/app/ChildFrame.h"
 #include "gui/app/Pictures.h"
 #include "gui/app/QtPrompter.h"
+#include "gui/dialogs/RecordDlg.h"
 #include "gui/view/LevelMeter.h"
 #include "gui/view/TimeDisplay.h"
 
@@ -71,10 +72,7 @@ bool IsDocumentCommand(Cmd id)
 bool IsNotYetAvailable(Cmd id)
 {
     switch (id) {
-    case Cmd::AudioDevices:
-    case Cmd::Record:
-    case Cmd::Playlist:
-    case Cmd::TipOfDay: return true;
+    case Cmd::Playlist: return true;
     default: return false;
     }
 }
@@ -426,8 +424,31 @@ void CMainFrame::ShowStatusText(const std::string& text)
     statusBar()->repaint();
 }
 
+namespace {
+
+// While the record dialog is open the transport's commands work its buttons.
+bool RouteToRecorder(CRecordDlg* dialog, Cmd id)
+{
+    if (!dialog)
+        return false;
+    switch (id) {
+    case Cmd::Play: dialog->OnRecord(); return true;
+    case Cmd::Pause: dialog->OnPreview(); return true;
+    case Cmd::Stop: dialog->OnStop(); return true;
+    case Cmd::Rewind: dialog->OnRewind(); return true;
+    case Cmd::Forward: dialog->OnFastForward(); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void CMainFrame::Dispatch(Cmd id)
 {
+    if (RouteToRecorder(app_.RecordDialog(), id)) {
+        RefreshCommands();
+        return;
+    }
     if (CChildFrame* child = ActiveChild(); child && child->Handle(id)) {
         RefreshCommands();
         return;
@@ -438,6 +459,9 @@ void CMainFrame::Dispatch(Cmd id)
         case Cmd::DeleteFiles: app_.OnDeleteFiles(); break;
         case Cmd::Settings: app_.OnSettings(); break;
         case Cmd::About: app_.OnAbout(); break;
+        case Cmd::AudioDevices: app_.OnAudioDevices(); break;
+        case Cmd::Record: app_.OnRecord(); break;
+        case Cmd::TipOfDay: app_.OnTipOfDay(); break;
         case Cmd::Help: app_.OnHelp(7); break;
         case Cmd::HelpTopics: app_.OnHelp(2); break;
         case Cmd::Exit: close(); break;
@@ -480,6 +504,21 @@ CommandState CMainFrame::StateOf(Cmd id) const
     CChildFrame* child = ActiveChild();
     if (IsNotYetAvailable(id)) {
         state.enabled = false;
+        return state;
+    }
+    if (app_.RecordDialog()) {
+        switch (id) {
+        case Cmd::Play:
+        case Cmd::Pause:
+        case Cmd::Stop:
+        case Cmd::Rewind:
+        case Cmd::Forward: return state;
+        default: break;
+        }
+    }
+    if (id == Cmd::Record) {
+        state.enabled = app_.Transport().State() != faceton::TransportState::Playing;
+        state.checked = app_.RecordDialog() != nullptr;
         return state;
     }
     if (IsDocumentCommand(id)) {
