@@ -19,6 +19,7 @@
 #include "gui/dialogs/CMakeDestDlg.h"
 #include "gui/dialogs/CSettingsDlg.h"
 #include "gui/dialogs/DeviceDlg.h"
+#include "gui/dialogs/PlaylistDlg.h"
 #include "gui/dialogs/RecordDlg.h"
 #include "gui/dialogs/TipDlg.h"
 
@@ -221,8 +222,7 @@ std::optional<faceton::MakeDestinationChoice> CKavixApp::AskMakeDestination(cons
 
 void CKavixApp::OpenPlaylist(const std::vector<std::string>& files)
 {
-    // WIRING POINT (playlist editor): open it with files as a new list.
-    (void)files;
+    RunPlaylistEditor(services_, engine_, transportState_, files, frame_.get());
 }
 
 void CKavixApp::ViewsChanged(faceton::CKavixDoc& doc)

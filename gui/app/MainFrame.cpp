@@ -68,15 +68,6 @@ bool IsDocumentCommand(Cmd id)
     }
 }
 
-// Commands whose windows come with later work: their entries exist and stay disabled.
-bool IsNotYetAvailable(Cmd id)
-{
-    switch (id) {
-    case Cmd::Playlist: return true;
-    default: return false;
-    }
-}
-
 QString ToolTipOf(const CommandText& text)
 {
     if (*text.toolTip)
@@ -461,6 +452,7 @@ void CMainFrame::Dispatch(Cmd id)
         case Cmd::About: app_.OnAbout(); break;
         case Cmd::AudioDevices: app_.OnAudioDevices(); break;
         case Cmd::Record: app_.OnRecord(); break;
+        case Cmd::Playlist: app_.OpenPlaylist({}); break;
         case Cmd::TipOfDay: app_.OnTipOfDay(); break;
         case Cmd::Help: app_.OnHelp(7); break;
         case Cmd::HelpTopics: app_.OnHelp(2); break;
@@ -502,10 +494,6 @@ CommandState CMainFrame::StateOf(Cmd id) const
 {
     CommandState state;
     CChildFrame* child = ActiveChild();
-    if (IsNotYetAvailable(id)) {
-        state.enabled = false;
-        return state;
-    }
     if (app_.RecordDialog()) {
         switch (id) {
         case Cmd::Play:

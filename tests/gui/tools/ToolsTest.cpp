@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -23,7 +25,10 @@
 #include "core/platform/SettingsStore.h"
 #include "core/platform/PrivateProfile.h"
 #include "core/audio/RecordEngine.h"
+#include "core/audio/PlayEngine.h"
+#include "core/filters/RunState.h"
 #include "gui/dialogs/DeviceDlg.h"
+#include "gui/dialogs/PlaylistDlg.h"
 #include "gui/dialogs/RecordDlg.h"
 #include "gui/dialogs/TipDlg.h"
 #include "support/ScriptedPrompter.h"
@@ -111,6 +116,24 @@ struct RecordHost : ToolHost {
     QTimer delivery;
 };
 
+// The playlist editor over the Null back end, whose output keeps what it played.
+struct PlayHost : ToolHost {
+    PlayHost()
+        : audio(queue, {.realTime = false, .capture = &played})
+        , engine(services, audio, state, run)
+    {
+        QObject::connect(&delivery, &QTimer::timeout, [this] { queue.Drain(); });
+        delivery.start(5);
+    }
+    std::string played;
+    faceton::NotificationQueue queue;
+    faceton::CNullAudioService audio;
+    faceton::TransportState state = faceton::TransportState::Stopped;
+    faceton::RunState run;
+    faceton::PlayEngine engine;
+    QTimer delivery;
+};
+
 std::vector<uint8_t> Ramp(size_t bytes)
 {
     std::vector<uint8_t> data(bytes);
@@ -139,6 +162,11 @@ private slots:
     void FormatChangeAfterATakeAsks();
     void ClosingDiscardsTheTakeAfterTheQuestion();
     void MeterHoldsAndDecaysPeaks();
+    void PlaylistIsBuiltFromHandedOverFilesAndSaved();
+    void PlaylistEditsMoveRemoveAndAskBeforeClosing();
+    void PlaylistWithWrongHeaderOpensEmptyWithoutName();
+    void ListPlayPlaysTheFilesInOrder();
+    void AuditionWithoutSelectionAsksForOne();
     void TipShowsTipsInTurnAndStoresThePosition();
     void TipWithoutFileSaysSoAndDisablesNext();
     void TipCheckBoxIsStoredOnlyByTheCloseButton();
@@ -352,6 +380,123 @@ void ToolsTest::MeterHoldsAndDecaysPeaks()
     QVERIFY(meter.ClipLit(0));
     clock.Advance(1);
     QVERIFY(!meter.ClipLit(0));
+}
+
+void ToolsTest::PlaylistIsBuiltFromHandedOverFilesAndSaved()
+{
+    PlayHost host;
+    const std::string a = host.dir.File("a.wav");
+    const std::string b = host.dir.File("b.wav");
+    faceton::test::WriteWave(a, {2, 16, 44100}, std::vector<uint8_t>(1764000));
+    faceton::test::WriteWave(b, {2, 8, 44100}, std::vector<uint8_t>(1764000, 128));
+    const std::string list = host.dir.File("neu.wls");
+    {
+        CPlaylistDlg dialog(host.services, host.engine, host.state, list, {a, b});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Play List Editor"));
+        QCOMPARE(dialog.Items()->count(), 2);
+        QCOMPARE(dialog.Items()->item(1)->text().toStdString(), b);
+        // 8-bit data count as 16-bit: both files are listed as ten seconds.
+        QCOMPARE(dialog.TotalText(), QStringLiteral("00:20.000"));
+        QCOMPARE(dialog.NameEdit()->text().toStdString(), list);
+        dialog.show();
+        Screenshot(dialog, "playlist-dialog");
+        dialog.OnSave();
+        QVERIFY(!dialog.List().Modified());
+    }
+    std::vector<faceton::PlaylistEntry> entries;
+    QCOMPARE(faceton::ReadPlaylistFile(list, entries), faceton::PlaylistRead::Ok);
+    QCOMPARE(entries.size(), size_t(2));
+    QCOMPARE(entries[0].path, a);
+    QCOMPARE(entries[1].playMs, 10000);
+}
+
+void ToolsTest::PlaylistEditsMoveRemoveAndAskBeforeClosing()
+{
+    PlayHost host;
+    std::vector<std::string> files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        files.push_back(host.dir.File(name));
+        faceton::test::WriteWave(files.back(), {1, 16, 8000}, std::vector<uint8_t>(16000));
+    }
+    const std::string list = host.dir.File("liste.wls");
+    QVERIFY(faceton::WritePlaylistFile(list, {}, 0));
+    CPlaylistDlg dialog(host.services, host.engine, host.state, list, {});
+    QCOMPARE(dialog.Items()->count(), 0);
+    host.prompter.fileAnswers.push_back(files);
+    dialog.OnAdd();
+    QCOMPARE(dialog.Items()->count(), 3);
+    QCOMPARE(dialog.TotalText(), QStringLiteral("00:03.000"));
+    dialog.Items()->setCurrentRow(0);
+    dialog.OnMove(true); // the first cannot go up
+    dialog.OnMove(false);
+    QCOMPARE(dialog.Items()->item(1)->text().toStdString(), files[0]);
+    QCOMPARE(dialog.Items()->currentRow(), 1);
+    dialog.OnRemove();
+    QCOMPARE(dialog.Items()->count(), 2);
+    QCOMPARE(dialog.Items()->item(1)->text().toStdString(), files[2]);
+    QCOMPARE(dialog.TotalText(), QStringLiteral("00:02.000"));
+    host.prompter.answers.push_back(faceton::MsgAnswer::Yes);
+    dialog.reject();
+    QCOMPARE(host.prompter.messages.back().text,
+        std::string("Die Playliste wurde modifiziert. Wollen Sie die Änderungen abspeichern?"));
+    std::vector<faceton::PlaylistEntry> entries;
+    QCOMPARE(faceton::ReadPlaylistFile(list, entries), faceton::PlaylistRead::Ok);
+    QCOMPARE(entries.size(), size_t(2));
+    QCOMPARE(entries[0].path, files[1]);
+}
+
+void ToolsTest::PlaylistWithWrongHeaderOpensEmptyWithoutName()
+{
+    PlayHost host;
+    const std::string list = host.dir.File("fremd.wls");
+    std::ofstream(list, std::ios::binary) << std::string(192 + 524, 'x');
+    CPlaylistDlg dialog(host.services, host.engine, host.state, list, {});
+    QVERIFY(dialog.Usable());
+    QCOMPARE(dialog.Items()->count(), 0);
+    QVERIFY(dialog.NameEdit()->text().isEmpty());
+    QCOMPARE(host.prompter.messages.back().text, std::string("FEHLER: Unkorrekter Dateityp oder beschädigte Datei."));
+    // Saving without a name is refused.
+    dialog.OnSave();
+    QCOMPARE(host.prompter.messages.back().text, std::string("Listen Name kann nicht leer bleiben."));
+}
+
+void ToolsTest::ListPlayPlaysTheFilesInOrder()
+{
+    PlayHost host;
+    std::vector<std::string> files;
+    std::string expected;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(host.dir.File("t" + std::to_string(i) + ".wav"));
+        const std::vector<uint8_t> data(8000, static_cast<uint8_t>(10 + i));
+        faceton::test::WriteWave(files.back(), {1, 16, 8000}, data);
+        expected.append(data.begin(), data.end());
+    }
+    CPlaylistDlg dialog(host.services, host.engine, host.state, host.dir.File("x.wls"), files);
+    dialog.OnListPlay();
+    QCOMPARE(dialog.ListPlayButton()->text(), QStringLiteral("Liste stoppen"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.ListPlayButton()->text(), QStringLiteral("Liste spielen"), 10000);
+    QTRY_COMPARE(host.state, faceton::TransportState::Stopped);
+    QCOMPARE(dialog.Items()->currentRow(), 2);
+    QCOMPARE(host.played.size(), expected.size());
+    QVERIFY(host.played == expected);
+}
+
+void ToolsTest::AuditionWithoutSelectionAsksForOne()
+{
+    PlayHost host;
+    const std::string a = host.dir.File("a.wav");
+    faceton::test::WriteWave(a, {1, 16, 8000}, std::vector<uint8_t>(80000));
+    CPlaylistDlg dialog(host.services, host.engine, host.state, host.dir.File("x.wls"), {a});
+    dialog.OnAudition();
+    QCOMPARE(host.prompter.messages.back().text, std::string("Wählen Sie zuerst eine Datei."));
+    QCOMPARE(host.prompter.messages.back().caption, std::string("Audition file"));
+    dialog.Items()->setCurrentRow(0);
+    dialog.OnAudition();
+    QCOMPARE(dialog.AuditionButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(host.state, faceton::TransportState::Playing);
+    dialog.OnAudition();
+    QCOMPARE(dialog.AuditionButton()->text(), QStringLiteral("Audition"));
+    QCOMPARE(host.state, faceton::TransportState::Stopped);
 }
 
 void ToolsTest::TipShowsTipsInTurnAndStoresThePosition()
