@@ -182,10 +182,9 @@ void CKavixApp::OnRecord()
         [this] { transport_.Pause(); }};
     recordDlg_ = new CRecordDlg(std::move(context), frame_.get());
     QObject::connect(recordDlg_, &QDialog::finished, recordDlg_, &QObject::deleteLater);
-    QObject::connect(recordDlg_, &QObject::destroyed, frame_.get(), [this] {
-        if (frame_)
-            frame_->RefreshCommands();
-    });
+    // Queued: while the signal runs the dialog is still half there and counts as open.
+    QObject::connect(
+        recordDlg_, &QObject::destroyed, frame_.get(), [this] { frame_->RefreshCommands(); }, Qt::QueuedConnection);
     recordDlg_->show();
 }
 

@@ -194,7 +194,7 @@ void CMainFrame::CreateActions()
         actions_[static_cast<size_t>(id)] = action;
         addAction(action); // accelerators work without the action being in a visible menu
     }
-    for (Cmd id : {Cmd::SyncMode, Cmd::Loop, Cmd::Play, Cmd::Pause, Cmd::ToggleFileBar, Cmd::ToggleFilterBar,
+    for (Cmd id : {Cmd::SyncMode, Cmd::Loop, Cmd::Play, Cmd::Pause, Cmd::Record, Cmd::ToggleFileBar, Cmd::ToggleFilterBar,
              Cmd::ToggleTransportBar, Cmd::ToggleMeterBar, Cmd::ToggleStatusBar})
         Action(id)->setCheckable(true);
 }

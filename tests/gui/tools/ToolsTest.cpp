@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -27,6 +28,8 @@
 #include "core/audio/RecordEngine.h"
 #include "core/audio/PlayEngine.h"
 #include "core/filters/RunState.h"
+#include "gui/app/Application.h"
+#include "gui/app/MainFrame.h"
 #include "gui/dialogs/DeviceDlg.h"
 #include "gui/dialogs/PlaylistDlg.h"
 #include "gui/dialogs/RecordDlg.h"
@@ -167,6 +170,7 @@ private slots:
     void PlaylistWithWrongHeaderOpensEmptyWithoutName();
     void ListPlayPlaysTheFilesInOrder();
     void AuditionWithoutSelectionAsksForOne();
+    void WindowCommandsReachTheToolWindows();
     void TipShowsTipsInTurnAndStoresThePosition();
     void TipWithoutFileSaysSoAndDisablesNext();
     void TipCheckBoxIsStoredOnlyByTheCloseButton();
@@ -497,6 +501,34 @@ void ToolsTest::AuditionWithoutSelectionAsksForOne()
     dialog.OnAudition();
     QCOMPARE(dialog.AuditionButton()->text(), QStringLiteral("Audition"));
     QCOMPARE(host.state, faceton::TransportState::Stopped);
+}
+
+void ToolsTest::WindowCommandsReachTheToolWindows()
+{
+    faceton::test::ScriptedPrompter prompter;
+    CKavixApp app(AppOptions {false, &prompter});
+    app.Start("");
+    CMainFrame& frame = app.Frame();
+    for (Cmd id : {Cmd::AudioDevices, Cmd::Record, Cmd::Playlist, Cmd::TipOfDay})
+        QVERIFY2(frame.Action(id)->isEnabled(), qPrintable(frame.Action(id)->text()));
+    // A cancelled file question opens no playlist editor.
+    frame.Action(Cmd::Playlist)->trigger();
+    QCOMPARE(prompter.fileDialogs.back().filter, std::string("Wave Playlist (*.wls)|*.wls|All files (*.*)|*.*||"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    frame.Action(Cmd::Record)->trigger();
+    CRecordDlg* dialog = app.RecordDialog();
+    QVERIFY(dialog);
+    QVERIFY(frame.Action(Cmd::Record)->isChecked());
+    // Without a document the transport's Stop works the record dialog.
+    QVERIFY(frame.Action(Cmd::Stop)->isEnabled());
+    frame.Action(Cmd::Stop)->trigger();
+    QCOMPARE(dialog->RecordButton()->text(), QStringLiteral("Re-Record"));
+    frame.Action(Cmd::Record)->trigger();
+    QCOMPARE(app.RecordDialog(), dialog);
+    dialog->reject();
+    QTRY_VERIFY(app.RecordDialog() == nullptr);
+    QTRY_VERIFY(!frame.Action(Cmd::Record)->isChecked());
+    QVERIFY(!frame.Action(Cmd::Stop)->isEnabled());
 }
 
 void ToolsTest::TipShowsTipsInTurnAndStoresThePosition()
