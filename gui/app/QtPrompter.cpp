@@ -156,7 +156,10 @@ std::vector<std::string> QtPrompter::AskOpenFileNames(const faceton::FileDialogR
 {
     QFileDialog dialog(parent_, QString::fromStdString(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // A name that need not exist yet (a playlist to be made) is taken as typed.
+    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+            : request.mustExist            ? QFileDialog::ExistingFile
+                                           : QFileDialog::AnyFile);
     PrepareDialog(dialog, request);
     std::vector<std::string> chosen;
     if (dialog.exec() != QDialog::Accepted)
