@@ -179,7 +179,7 @@ void CKavixApp::OnRecord()
     }
     RecordDlgContext context {services_, *audio_, recorder_, transportState_,
         [this](const std::string& path) { return OpenDocumentFile(path); }, [this] { transport_.StopPlayback(); },
-        [this] { transport_.Pause(); }};
+        [this] { transport_.Pause(); }, [this](int32_t fullScale) { frame_->Meter()->SetFullScale(fullScale); }};
     recordDlg_ = new CRecordDlg(std::move(context), frame_.get());
     QObject::connect(recordDlg_, &QDialog::finished, recordDlg_, &QObject::deleteLater);
     // Queued: while the signal runs the dialog is still half there and counts as open.

@@ -272,7 +272,11 @@ bool CRecordDlg::Begin(bool create)
             return false;
     }
     faceton::WaveFormat format {};
-    if (c_.engine.BuildRecordFormat(Choices(), format, true, fullScale_) != 0)
+    int32_t fullScale = faceton::kStartFullScale;
+    const int refused = c_.engine.BuildRecordFormat(Choices(), format, true, fullScale);
+    if (c_.setFullScale)
+        c_.setFullScale(fullScale);
+    if (refused != 0)
         return false;
     bytesPerSecond_ = format.avgBytesPerSec;
     return c_.engine.StartRecording(recordPath_, format, create) == 0;

@@ -55,6 +55,8 @@ struct RecordDlgContext {
     std::function<bool(const std::string&)> openDocument;
     std::function<void()> stopPlayback;
     std::function<void()> pausePlayback;
+    // The level meters' full scale, which a recording format sets for the whole program.
+    std::function<void(int32_t)> setFullScale;
 };
 
 class CRecordDlg : public QDialog {
@@ -106,7 +108,6 @@ private:
     bool recorded_ = false;
     uint32_t recordedMs_ = 0;
     faceton::RecordChoices choices_;
-    int32_t fullScale_ = faceton::kStartFullScale;
     QPushButton* record_;
     QPushButton* preview_;
     QPushButton* stop_;

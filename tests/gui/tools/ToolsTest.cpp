@@ -42,6 +42,30 @@ namespace settings = faceton::settings;
 
 namespace {
 
+faceton::NullAudioOptions Devices(uint32_t outputs, uint32_t inputs)
+{
+    faceton::NullAudioOptions options;
+    options.outputs = outputs;
+    options.inputs = inputs;
+    return options;
+}
+
+faceton::NullAudioOptions Input(const std::string& file, bool realTime)
+{
+    faceton::NullAudioOptions options;
+    options.inputFile = file;
+    options.realTime = realTime;
+    return options;
+}
+
+faceton::NullAudioOptions FastOutput(std::string& played)
+{
+    faceton::NullAudioOptions options;
+    options.realTime = false;
+    options.capture = &played;
+    return options;
+}
+
 // Services over a settings file of the test's own.
 struct ToolHost {
     ToolHost()
@@ -83,7 +107,7 @@ private:
 struct RecordHost : ToolHost {
     // realTime: the input paces its data like a sound card, so that meters see them.
     explicit RecordHost(const std::string& inputFile, bool realTime = false)
-        : audio(queue, {.realTime = realTime, .inputFile = inputFile})
+        : audio(queue, Input(inputFile, realTime))
         , engine(services, audio, state)
     {
         services.app.tempPath = dir.Path().string();
@@ -98,7 +122,7 @@ struct RecordHost : ToolHost {
                 opened.push_back(path);
                 return true;
             },
-            [] {}, [] {}};
+            [] {}, [] {}, {}};
         return new CRecordDlg(std::move(context));
     }
     // Lets the device's buffers arrive until the engine has written bytes (or the watchdog ends).
@@ -122,7 +146,7 @@ struct RecordHost : ToolHost {
 // The playlist editor over the Null back end, whose output keeps what it played.
 struct PlayHost : ToolHost {
     PlayHost()
-        : audio(queue, {.realTime = false, .capture = &played})
+        : audio(queue, FastOutput(played))
         , engine(services, audio, state, run)
     {
         QObject::connect(&delivery, &QTimer::timeout, [this] { queue.Drain(); });
@@ -180,7 +204,7 @@ void ToolsTest::DeviceListsShowTheDevicesAndStoreTheChoice()
 {
     ToolHost host;
     faceton::NotificationQueue queue;
-    faceton::CNullAudioService audio(queue, {.outputs = 3, .inputs = 2});
+    faceton::CNullAudioService audio(queue, Devices(3, 2));
     host.services.app.devIn = 1;
     host.services.app.devOut = 2;
     CDeviceDlg dialog(audio, host.services);
@@ -206,7 +230,7 @@ void ToolsTest::DeviceIdsWithoutEntryStoreAllBits()
     // No input device at all, and a stored output beyond the devices present.
     ToolHost host;
     faceton::NotificationQueue queue;
-    faceton::CNullAudioService audio(queue, {.outputs = 1, .inputs = 0});
+    faceton::CNullAudioService audio(queue, Devices(1, 0));
     host.services.app.devIn = 0;
     host.services.app.devOut = 4;
     CDeviceDlg dialog(audio, host.services);
@@ -222,7 +246,7 @@ void ToolsTest::DeviceCancelChangesNothing()
 {
     ToolHost host;
     faceton::NotificationQueue queue;
-    faceton::CNullAudioService audio(queue, {.outputs = 2, .inputs = 2});
+    faceton::CNullAudioService audio(queue, Devices(2, 2));
     CDeviceDlg dialog(audio, host.services);
     dialog.InputList()->setCurrentIndex(1);
     dialog.reject();
