@@ -333,6 +333,9 @@ void ToolsTest::PreviewMovesTheMetersWithoutWriting()
     QCOMPARE(host.state, faceton::TransportState::RecordPaused);
     QCOMPARE(dialog->StateText(), QStringLiteral("Rec Pause"));
     QTRY_VERIFY(dialog->Meter()->Held(0) > 0);
+    dialog->show();
+    QTest::qWait(100);
+    Screenshot(*dialog, "record-dialog-preview");
     QCOMPARE(dialog->Meter()->Held(1), 0.0);
     QCOMPARE(host.engine.RecordPosition(), 0u);
     dialog->OnStop();
