@@ -140,12 +140,14 @@ int CmdPlay(Services& services, const Args& args)
         if (!session.player.IsOpen())
             return session.player.Failed() || session.audio->OutputCount() == 0 ? kDeviceFailed : kStopped;
         auto next = std::chrono::steady_clock::now();
+        // The first position shows at once: a fast device may have played everything before the
+        // first wait returns.
         while (PlayCursorTimerRuns(session.transport)) {
-            session.WaitAndDispatch();
-            if (std::chrono::steady_clock::now() >= next && PlayCursorTimerRuns(session.transport)) {
+            if (std::chrono::steady_clock::now() >= next) {
                 PrintPosition(session.player.GetPlayPosition(), info, meter, terminal);
                 next += kCursorPeriod;
             }
+            session.WaitAndDispatch();
         }
         if (session.player.Failed())
             return kDeviceFailed;
