@@ -5,7 +5,7 @@
 # Prints each step's duration; exits non-zero when any step fails.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
+cd "$top" || exit 1
 status=0
 
 step() {
