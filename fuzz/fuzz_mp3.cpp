@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FindMp3Sync(data, 0, size);
 
     const std::string path = fuzz::WriteInput(data, size, ".mp3");
-    std::string wave = "/tmp/faceton-fuzz-" + std::to_string(::getpid()) + "-out.wav";
+    std::string wave = fuzz::ScratchPath("-out.wav"); // the conversion may name another file
     if (ConvertMp3(path, wave, "/tmp") == 0) {
         WaveInfo info;
         // A conversion that reports success has written a readable wave of whole frames.

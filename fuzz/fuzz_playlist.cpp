@@ -2,28 +2,16 @@
 // and reads back the same.
 #include <cstdlib>
 
-#include "core/platform/Prompter.h"
 #include "core/tools/PlaylistFile.h"
 #include "fuzz/FuzzFile.h"
+#include "fuzz/SilentPrompter.h"
 
 using namespace faceton;
-
-namespace {
-
-class SilentPrompter : public Prompter {
-public:
-    MsgAnswer Message(const MessageRequest&) override { return MsgAnswer::No; }
-    std::vector<std::string> AskOpenFileNames(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> AskSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> AskText(const TextRequest&) override { return std::nullopt; }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteInput(data, size, ".wls");
-    SilentPrompter prompter;
+    fuzz::SilentPrompter prompter;
     CPlaylist list;
     if (list.Load(path, prompter) == PlaylistRead::Ok) {
         list.MoveDown(0);
@@ -33,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<uint8_t> bytes = EncodePlaylist(list.Entries(), 0);
         fuzz::WriteInput(bytes.data(), bytes.size(), ".wls");
         std::vector<PlaylistEntry> back;
-        if (bytes.empty() || ReadPlaylistFile(path, back) != PlaylistRead::Ok || back.size() != list.Entries().size())
+        if (bytes.empty() || ReadPlaylistFile(path, back) != PlaylistRead::Ok
+            || back.size() != list.Entries().size())
             std::abort();
         for (size_t i = 0; i < back.size(); ++i)
             if (back[i].path != list.Entries()[i].path || back[i].dataBytes != list.Entries()[i].dataBytes

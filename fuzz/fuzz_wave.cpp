@@ -7,7 +7,9 @@ using namespace faceton;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteInput(data, size, ".wav");
-    CWaveFile wave;
+    // One object for every input: its buffers are large, and a reopened object must not carry
+    // anything over from the file before.
+    static CWaveFile wave;
     if (wave.OpenRead(path) == WaveOk) {
         ReadCursor cursor;
         cursor.end = wave.DataBytes();
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (wave.OpenWrite(path, format, WaveWriteMode::Append) == WaveOk) {
             for (int i = 0; i < 100; ++i)
                 wave.PutSample(i * 1000);
-            wave.FinishWrite(true);
+            (void)wave.FinishWrite(true); // the fuzzer looks for crashes, not for the outcome
         }
     }
     std::remove(path.c_str());

@@ -17,6 +17,10 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(ffmpeg hyperfine time)
 fi
+# Extra packages for the libFuzzer targets (scripts/fuzz.sh).
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,83 @@
+// Reads arbitrary bytes as the presets file: every filter's section is listed and each preset in
+// it is loaded through the preset list and through the filter itself, then the filter derives
+// its working values from what it took.
+#include <algorithm>
+#include <array>
+
+#include "core/filters/CPresetList.h"
+#include "core/filters/CreateFilter.h"
+#include "core/platform/PrivateProfile.h"
+#include "fuzz/FuzzFile.h"
+#include "fuzz/SilentPrompter.h"
+
+using namespace faceton;
+
+namespace {
+
+// A preset loaded through the list holds every value to its row's range.
+void CheckRanges(FilterParamTable table, const FilterParams& values)
+{
+    for (const FilterParamRow& row : table)
+        if (values[row.index] < row.minValue || values[row.index] > row.maxValue)
+            __builtin_trap();
+}
+
+struct Subject {
+    const FilterType* type;
+    std::unique_ptr<CAudioFilter> filter;
+};
+
+// Made once: building every filter for every input would leave the fuzzer a few hundred runs a
+// second. The filters read the presets file anew on every load, so they see each input.
+std::vector<Subject> MakeSubjects(CPrivateProfile& presets)
+{
+    FilterEnvironment env;
+    env.presets = &presets;
+    std::vector<Subject> subjects;
+    for (const FilterType& type : FilterTypes())
+        if (type.create)
+            subjects.push_back({&type, type.create(env)});
+    return subjects;
+}
+
+void LoadEverySection(CPrivateProfile& presets, Prompter& prompter)
+{
+    static std::vector<Subject> subjects = MakeSubjects(presets);
+    for (Subject& subject : subjects) {
+        const FilterType& type = *subject.type;
+        CAudioFilter* filter = subject.filter.get();
+        const FilterParamTable table = type.params ? type.params() : FilterParamTable {};
+        FilterParams values {};
+        for (const FilterParamRow& row : table)
+            values[row.index] = row.defaultValue;
+        std::array<int32_t*, 11> targets {};
+        for (const FilterParamRow& row : table)
+            if (row.presetOrder >= 0 && row.presetOrder < 11)
+                targets[row.presetOrder] = &values[row.index];
+
+        CPresetList list(presets, prompter);
+        list.SetSection(type.sectionBase, table);
+        list.FillList();
+        const std::vector<std::string> names = list.Combo().entries;
+        for (size_t i = 0; i < names.size(); ++i) {
+            list.Combo().Select(static_cast<int>(i));
+            if (list.LoadSelected(targets) == 0)
+                CheckRanges(table, values);
+            filter->LoadPreset(names[i]);
+            RealParams real {};
+            filter->GetRealParams(real);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzz::WriteInput(data, size, ".ini");
+    static CPrivateProfile presets(path); // the path is the same for every input
+    fuzz::SilentPrompter prompter;
+    LoadEverySection(presets, prompter);
+    std::remove(path.c_str());
+    return 0;
+}
