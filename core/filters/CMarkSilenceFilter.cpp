@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
+#include "core/dsp/Pi.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -13,8 +14,6 @@ constexpr FilterParamRow kParams[] = {
     {0, "threshold", -40, -100, 0, 0},
     {1, "length", 30, 1, 100, 1},
 };
-
-constexpr double kPi = 3.1415926535898;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "core/filters/eq/CBandPassFilter.h"
 
+#include "core/filters/eq/EffectsSupport.h"
+
 namespace faceton {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "core/filters/eq/CButterworthFilter.h"
 
+#include "core/filters/eq/EffectsSupport.h"
+
 namespace faceton {
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
 
 namespace faceton {
 

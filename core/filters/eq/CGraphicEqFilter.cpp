@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/filters/WideVectorClones.h"
+#include "core/dsp/Pi.h"
+#include "core/dsp/WideVectorClones.h"
 #include "core/filters/eq/EffectsSupport.h"
 #include "core/wave/CWaveFile.h"
 
@@ -173,7 +174,7 @@ void CGraphicEqFilter::DesignBands(double sampleRate)
         const double f0 = 31.25 * std::pow(2.0, i);
         const double e = std::exp(width * 0.346575);
         const double q = f0 / (f0 * e - f0 / e);
-        const double t = std::tan(f0 * 3.1415926535898 / (q * sampleRate));
+        const double t = std::tan(f0 * kPi / (q * sampleRate));
         Band& band = bands_[i];
         band.beta = (1 - t) * 0.5 / (t + 1);
         band.gamma = std::cos(f0 * 6.2831853071796 / sampleRate) * (band.beta + 0.5);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
+#include "core/dsp/Pi.h"
+#include "core/filters/eq/EffectsSupport.h"
 
 namespace faceton {
 
@@ -15,8 +17,6 @@ constexpr FilterParamRow kParams[] = {
     {3, "slot", 0, 0, 1, 3},
 };
 
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
 constexpr double kLowestEdge = 0.01;  // Hz
 
 }  // namespace

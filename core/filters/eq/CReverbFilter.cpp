@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/dsp/Pi.h"
 #include "core/filters/eq/EffectsSupport.h"
 #include "core/wave/CWaveFile.h"
 
@@ -117,7 +118,7 @@ int CReverbFilter::LoadPreset(const std::string& name)
 
 void CReverbFilter::LowPass::Design(double cutoff, double sampleRate)
 {
-    const double c = 1 / std::tan(cutoff * 3.1415926535898 / sampleRate);
+    const double c = 1 / std::tan(cutoff * kPi / sampleRate);
     const double d = c + 1;
     a0 = a1 = 1 / d;
     b1 = (1 - c) / d;

@@ -27,4 +27,23 @@ inline int32_t TruncToSample(double value)
     return static_cast<int32_t>(value);
 }
 
+// Feeds every value of the source block to filter(channel, pointer to the value) in order
+// (channel 0 = left) and writes the result truncated toward zero, or the input itself under
+// bypass, to the destination. The filter runs under bypass too, so its state follows the signal.
+// Returns 0 as soon as PutSample refuses.
+template<class Filter>
+inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t bypass, Filter&& filter)
+{
+    const int stereo = source.Format().channels == 2 ? 1 : 0;
+    const int32_t* const end = source.BlockEnd();
+    int channel = 0;
+    for (const int32_t* p = source.BlockBegin(); p < end; ++p) {
+        const double y = filter(channel, p);
+        if (destination.PutSample(bypass ? *p : TruncToSample(y)) == 0)
+            return 0;
+        channel ^= stereo;
+    }
+    return 1;
+}
+
 } // namespace faceton

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "core/dsp/IirDesign.h"
+#include "core/dsp/Pi.h"
 #include "core/filters/eq/EffectsSupport.h"
-#include "core/filters/eq/IirDesign.h"
 
 namespace faceton {
 
@@ -19,7 +20,6 @@ constexpr FilterParamRow kParams[] = {
     {6, "enhancer", 0, 0, 1, 5},
 };
 
-constexpr double kPi = 3.1415926535898;
 constexpr double kPiPerStep = 0.0030679615757712893;  // pi / 1024
 // A held level of 1023 in 16-bit units opens the low-pass fully.
 constexpr double kHeldMax = 1023.0 * 256.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/dsp/Pi.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -21,8 +22,6 @@ constexpr FilterParamRow kParams[] = {
 
 constexpr double kBandwidthOctaves = 0.1;
 // The constants the band-pass has always been designed with.
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
 
 // Truncates toward zero; values beyond the integer range (only possible with absurd parameters)
 // saturate so that PutSample clips them.

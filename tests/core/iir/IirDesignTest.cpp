@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalyticResponse.h"
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
 
 namespace faceton::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 #include <fftw3.h>
 
