@@ -1,6 +1,6 @@
 #include "core/filters/eq/CBandPassFilter.h"
 
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 
 namespace faceton {
 

@@ -6,7 +6,7 @@
 
 #include "core/dsp/Pi.h"
 #include "core/dsp/WideVectorClones.h"
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {

@@ -5,7 +5,7 @@
 
 #include "core/dsp/IirSection.h"
 #include "core/dsp/Pi.h"
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 
 namespace faceton {
 

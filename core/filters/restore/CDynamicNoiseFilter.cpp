@@ -4,7 +4,7 @@
 
 #include "core/dsp/IirDesign.h"
 #include "core/dsp/Pi.h"
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 
 namespace faceton {
 

@@ -1,10 +1,10 @@
-#include "core/filters/eq/CFileConversionFilter.h"
+#include "core/filters/effects/CFileConversionFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {

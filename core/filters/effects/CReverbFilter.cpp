@@ -1,11 +1,11 @@
-#include "core/filters/eq/CReverbFilter.h"
+#include "core/filters/effects/CReverbFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "core/dsp/Pi.h"
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {

@@ -1,8 +1,8 @@
-#include "core/filters/eq/CSpeedFilter.h"
+#include "core/filters/effects/CSpeedFilter.h"
 
 #include <algorithm>
 
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 #include "core/platform/MessagePump.h"
 #include "core/wave/CWaveFile.h"
 

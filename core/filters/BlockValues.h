@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the effect filters share: the conversion of a computed value to a sample value,
-// and how far back the run's source history reaches.
+// What the filters that compute in floating point share: the conversion of a computed value to a
+// sample value, how far back the run's source history reaches, and the loop that filters a block.
 
 #include <cmath>
 #include <cstdint>
