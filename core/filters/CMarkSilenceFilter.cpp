@@ -11,8 +11,8 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "threshold", -40, -100, 0, 0},
-    {1, "length", 30, 1, 100, 1},
+    {kMarkSilenceThreshold, "threshold", -40, -100, 0, 0},
+    {kMarkSilenceLength, "length", 30, 1, 100, 1},
 };
 
 }  // namespace

@@ -13,11 +13,11 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "mix", 50, 0, 100, 0},
-    {1, "decay", 55, 1, 99, 1},
-    {2, "room", 0, 0, 3, 2},
-    {3, "reflections", 0, 0, 2, 3},
-    {4, "early", 50, 1, 100, 4},
+    {kReverbMix, "mix", 50, 0, 100, 0},
+    {kReverbDecay, "decay", 55, 1, 99, 1},
+    {kReverbRoom, "room", 0, 0, 3, 2},
+    {kReverbReflections, "reflections", 0, 0, 2, 3},
+    {kReverbEarly, "early", 50, 1, 100, 4},
 };
 
 constexpr int32_t kMaxFirstSection = 8191;
@@ -65,7 +65,7 @@ template<size_t N> void FillChain(std::array<int32_t, N>& chain, int32_t first, 
 } // namespace
 
 CReverbFilter::CReverbFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 23, "ReverbSet", "Reverb")
+    : CAudioFilter(env, kTypeId, "ReverbSet", "Reverb")
 {
 }
 

@@ -9,8 +9,16 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum BandPassParam : int {
+    kBandPassSlope = 0,
+    kBandPassLow = 1,
+    kBandPassHigh = 2,
+};
+
 class CBandPassFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 11;
     explicit CBandPassFilter(const FilterEnvironment& env);
     static FilterParamTable Params();
 

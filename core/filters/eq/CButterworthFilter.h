@@ -9,6 +9,12 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ButterworthParam : int {
+    kButterworthSlope = 0,
+    kButterworthFrequency = 1,
+};
+
 class CButterworthFilter : public CAudioFilter {
 public:
     // The parameter table both filters share.

@@ -12,9 +12,9 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {1, "freq", 1000, 5, 19000, 0},
-    {2, "width", 200, 1, 200, 1},
-    {3, "slot", 0, 0, 1, 3},
+    {kNotchFrequency, "freq", 1000, 5, 19000, 0},
+    {kNotchWidth, "width", 200, 1, 200, 1},
+    {kNotchSlot, "slot", 0, 0, 1, 3},
 };
 
 constexpr double kLowestEdge = 0.01;  // Hz
@@ -23,7 +23,7 @@ constexpr double kLowestEdge = 0.01;  // Hz
 
 FilterParamTable CNotchFilter::Params() { return kParams; }
 
-CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env, 13, "NotchSet", "Notch")
+CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env, kTypeId, "NotchSet", "Notch")
 {
 }
 

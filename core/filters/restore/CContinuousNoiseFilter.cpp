@@ -15,10 +15,10 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "attack", 20, 10, 200, 0},
-    {1, "release", 200, 10, 500, 1},
-    {2, "attenuation", 50, 0, 100, 2},
-    {3, "fft-index", kDefaultNoiseBandsIndex, 0, 5, 3},
+    {kContinuousNoiseAttack, "attack", 20, 10, 200, 0},
+    {kContinuousNoiseRelease, "release", 200, 10, 500, 1},
+    {kContinuousNoiseAttenuation, "attenuation", 50, 0, 100, 2},
+    {kContinuousNoiseFftIndex, "fft-index", kDefaultNoiseBandsIndex, 0, 5, 3},
 };
 
 int32_t ClampToParam(int32_t value, int index)

@@ -15,6 +15,14 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ContinuousNoiseParam : int {
+    kContinuousNoiseAttack = 0,
+    kContinuousNoiseRelease = 1,
+    kContinuousNoiseAttenuation = 2,
+    kContinuousNoiseFftIndex = 3,
+};
+
 class CContinuousNoiseFilter : public CAudioFilter {
 public:
     static constexpr int32_t kTypeId = 8;

@@ -12,12 +12,12 @@ namespace {
 
 // Dialog order of a preset: attack, release, threshold, frequency, gain, enhancer.
 constexpr FilterParamRow kParams[] = {
-    {0, "threshold", 1000, 0, 10000, 2},
-    {1, "freq", 1000, 200, 20000, 3},
-    {2, "attack", 50, 1, 300, 0},
-    {3, "release", 100, 1, 500, 1},
-    {5, "gain", 0, -100, 100, 4},
-    {6, "enhancer", 0, 0, 1, 5},
+    {kDynamicNoiseThreshold, "threshold", 1000, 0, 10000, 2},
+    {kDynamicNoiseFrequency, "freq", 1000, 200, 20000, 3},
+    {kDynamicNoiseAttack, "attack", 50, 1, 300, 0},
+    {kDynamicNoiseRelease, "release", 100, 1, 500, 1},
+    {kDynamicNoiseGain, "gain", 0, -100, 100, 4},
+    {kDynamicNoiseEnhancer, "enhancer", 0, 0, 1, 5},
 };
 
 constexpr double kPiPerStep = 0.0030679615757712893;  // pi / 1024
@@ -62,7 +62,7 @@ void ComputeDynamicNoiseCoefficients(const FilterParams& params, uint32_t sample
 
 FilterParamTable CDynamicNoiseFilter::Params() { return kParams; }
 
-CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env) : CAudioFilter(env, 18, "AnalogNoiseFilter", "Dynamic Noise")
+CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env) : CAudioFilter(env, kTypeId, "AnalogNoiseFilter", "Dynamic Noise")
 {
 }
 

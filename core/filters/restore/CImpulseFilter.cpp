@@ -11,11 +11,11 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "threshold", 8000, 1, 12000, 0},
-    {1, "size", 7, 2, 30, 1},
-    {4, "tracking", 1, 0, 100, 2},
-    {2, "type", 0, 0, 2, 3},
-    {5, "precision", 0, 0, 1, 4},
+    {kImpulseThreshold, "threshold", 8000, 1, 12000, 0},
+    {kImpulseSize, "size", 7, 2, 30, 1},
+    {kImpulseTracking, "tracking", 1, 0, 100, 2},
+    {kImpulseRecordType, "type", 0, 0, 2, 3},
+    {kImpulsePrecision, "precision", 0, 0, 1, 4},
 };
 constexpr int kPresetValues = 5;
 
@@ -54,7 +54,7 @@ void CubicGapBlend(double x0, double y0, double x1, double y1, double x2, double
 } // namespace
 
 CImpulseFilter::CImpulseFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 15, "Impulse", "Impulse")
+    : CAudioFilter(env, kTypeId, "Impulse", "Impulse")
 {
 }
 

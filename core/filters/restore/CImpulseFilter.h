@@ -15,8 +15,18 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ImpulseParam : int {
+    kImpulseThreshold = 0,
+    kImpulseSize = 1,
+    kImpulseRecordType = 2,
+    kImpulseTracking = 4,
+    kImpulsePrecision = 5,
+};
+
 class CImpulseFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 15;
     static constexpr int kContext = 1024; // values of history and of look-ahead
     static constexpr int kLongClick = 256; // longest stretch held before it is repaired anyway
     static constexpr int kSmoothHalf = 16; // smoothing reaches this far to either side
