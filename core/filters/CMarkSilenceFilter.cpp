@@ -19,7 +19,8 @@ constexpr FilterParamRow kParams[] = {
 
 FilterParamTable CMarkSilenceFilter::Params() { return kParams; }
 
-CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env) : CAudioFilter(env, 0, "None", "MarkSilence")
+CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env)
+    : CAudioFilter(env, 0, "None", "MarkSilence")
 {
     // The stored type id stays 0 for this filter.
 }

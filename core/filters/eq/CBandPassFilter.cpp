@@ -29,7 +29,8 @@ IirCoefficients EdgeSection(IirKind kind, int order, double edge, double fs)
 
 FilterParamTable CBandPassFilter::Params() { return kParams; }
 
-CBandPassFilter::CBandPassFilter(const FilterEnvironment& env) : CAudioFilter(env, kTypeId, "BandPassSet", "BandPass")
+CBandPassFilter::CBandPassFilter(const FilterEnvironment& env)
+    : CAudioFilter(env, kTypeId, "BandPassSet", "BandPass")
 {
 }
 

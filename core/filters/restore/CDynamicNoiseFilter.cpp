@@ -62,7 +62,8 @@ void ComputeDynamicNoiseCoefficients(const FilterParams& params, uint32_t sample
 
 FilterParamTable CDynamicNoiseFilter::Params() { return kParams; }
 
-CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env) : CAudioFilter(env, kTypeId, "AnalogNoiseFilter", "Dynamic Noise")
+CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env)
+    : CAudioFilter(env, kTypeId, "AnalogNoiseFilter", "Dynamic Noise")
 {
 }
 

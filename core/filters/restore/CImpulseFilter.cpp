@@ -98,7 +98,7 @@ int CImpulseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     for (Channel& s : channel_) {
         s = Channel {};
         // Start outside a click.
-        s.quietCount = params_[1];
+        s.quietCount = params_[kImpulseSize];
     }
     std::array<double, 2 * kSmoothHalf + 1> wrapped {};
     SavitzkyGolayCoefficients(wrapped, kSmoothHalf, kSmoothHalf, 0, 4);
@@ -115,13 +115,15 @@ void CImpulseFilter::Derive(double sampleRate)
     const double rate = std::max(1.0, sampleRate);
     const FilterParams& p = params_;
     Derived d;
-    d.win = std::clamp(p[1], 2, kMaxWindow);
+    d.win = std::clamp(p[kImpulseSize], 2, kMaxWindow);
     d.half = d.win / 2;
-    d.quiet = p[1];
-    d.mode = p[2] == 0 ? Mode::Median : p[2] == 2 ? Mode::HighQuality : Mode::Vinyl;
-    d.base = static_cast<int32_t>(std::clamp<int64_t>(int64_t {p[0]} * 256, INT32_MIN, INT32_MAX));
-    d.tracking = p[4] * 0.005;
-    d.predict = p[5] != 0;
+    d.quiet = p[kImpulseSize];
+    const int32_t type = p[kImpulseRecordType];
+    d.mode = type == 0 ? Mode::Median : type == 2 ? Mode::HighQuality : Mode::Vinyl;
+    const int64_t threshold = int64_t {p[kImpulseThreshold]} * 256;
+    d.base = static_cast<int32_t>(std::clamp<int64_t>(threshold, INT32_MIN, INT32_MAX));
+    d.tracking = p[kImpulseTracking] * 0.005;
+    d.predict = p[kImpulsePrecision] != 0;
 
     const double fmax = 0.45 * rate;
     const double f1 = std::min(0.15873015873015872 * rate, fmax);
@@ -133,7 +135,7 @@ void CImpulseFilter::Derive(double sampleRate)
     }
     d.hq = DesignSection(IirKind::HighPass, 3, f2, rate);
 
-    const double length = d.mode == Mode::Median ? 0.0005 * rate : (p[1] + 23.0) * 0.000015 * rate;
+    const double length = d.mode == Mode::Median ? 0.0005 * rate : (p[kImpulseSize] + 23.0) * 0.000015 * rate;
     d.decay = std::pow(0.38, 1 / length);
     d_ = d;
 }
