@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/wave/CWaveFile.h"
+#include "core/dsp/SampleScale.h"
 
 namespace faceton {
 
