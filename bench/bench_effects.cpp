@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "core/filters/eq/CFileConversionFilter.h"
+#include "core/filters/effects/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
-#include "core/filters/eq/CReverbFilter.h"
-#include "core/filters/eq/CSpeedFilter.h"
+#include "core/filters/effects/CReverbFilter.h"
+#include "core/filters/effects/CSpeedFilter.h"
 
 namespace faceton {
 namespace {

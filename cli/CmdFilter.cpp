@@ -11,7 +11,8 @@
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
-#include "core/filters/eq/CFileConversionFilter.h"
+#include "core/filters/effects/CFileConversionFilter.h"
+#include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
@@ -27,10 +28,10 @@ constexpr int kUsageError = 2;
 constexpr int kRefused = 1;
 constexpr int kNotAvailable = 6;
 
-constexpr int32_t kConversionType = 0;
+constexpr int32_t kConversionType = CFileConversionFilter::kTypeId;
 constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
-constexpr int32_t kHarmonicType = 22;
-constexpr int32_t kEqualizerType = 20;
+constexpr int32_t kHarmonicType = CHarmonicRejectFilter::kTypeId;
+constexpr int32_t kEqualizerType = CGraphicEqFilter::kTypeId;
 
 struct FilterOptions {
     const FilterType* type = nullptr;
@@ -217,12 +218,12 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--gains gilt nur für eq\n";
         return kUsageError;
     }
-    if (o.type->typeId == 8 && !o.preset && !o.noise) {
+    if (o.type->typeId == kContinuousType && !o.preset && !o.noise) {
         std::cerr << "continuous braucht ein Rauschprofil: --noise START:ENDE oder --preset NAME "
                      "(gespeichert mit noise-profile)\n";
         return kUsageError;
     }
-    if (o.noise && o.type->typeId != 8) {
+    if (o.noise && o.type->typeId != kContinuousType) {
         std::cerr << "--noise gilt nur für continuous\n";
         return kUsageError;
     }
@@ -279,8 +280,7 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
     }
     // The harmonic reject filter reads its keep-residue choice from its parameters.
     if (o.keepResidue && o.type->typeId == kHarmonicType)
-        if (const FilterParamRow* residue = FindParam(table, "residue"))
-            params[residue->index] = 1;
+        params[kHarmonicRejectResidue] = 1;
     return 0;
 }
 
@@ -295,19 +295,19 @@ int ChooseChannelMode(const FilterOptions& o, FilterParams& params, int32_t& cha
     bool kindGiven = o.preset.has_value();
     for (const auto& item : o.sets)
         kindGiven = kindGiven || FindParam(o.type->params(), item.substr(0, item.find('='))) == kind;
-    if (o.mode && kindGiven && params[kind->index] != *o.mode) {
-        std::cerr << "--mode " << *o.mode << " widerspricht kind=" << params[kind->index] << "\n";
+    if (o.mode && kindGiven && params[kFileConversionKind] != *o.mode) {
+        std::cerr << "--mode " << *o.mode << " widerspricht kind=" << params[kFileConversionKind] << "\n";
         return kUsageError;
     }
     if (o.mode)
-        params[kind->index] = *o.mode;
+        params[kFileConversionKind] = *o.mode;
     if (!o.mode && !kindGiven)
         return 0;
-    if (!CFileConversionFilter::IsKind(params[kind->index])) {
-        std::cerr << "Ungültige Konvertierungsart: " << params[kind->index] << "\n";
+    if (!CFileConversionFilter::IsKind(params[kFileConversionKind])) {
+        std::cerr << "Ungültige Konvertierungsart: " << params[kFileConversionKind] << "\n";
         return kUsageError;
     }
-    channelMode = params[kind->index];
+    channelMode = params[kFileConversionKind];
     return 0;
 }
 

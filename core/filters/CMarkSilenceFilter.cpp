@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
+#include "core/dsp/Pi.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -10,17 +11,16 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "threshold", -40, -100, 0, 0},
-    {1, "length", 30, 1, 100, 1},
+    {kMarkSilenceThreshold, "threshold", -40, -100, 0, 0},
+    {kMarkSilenceLength, "length", 30, 1, 100, 1},
 };
-
-constexpr double kPi = 3.1415926535898;
 
 }  // namespace
 
 FilterParamTable CMarkSilenceFilter::Params() { return kParams; }
 
-CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env) : CAudioFilter(env, 0, "None", "MarkSilence")
+CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env)
+    : CAudioFilter(env, 0, "None", "MarkSilence")
 {
     // The stored type id stays 0 for this filter.
 }

@@ -13,8 +13,15 @@ namespace faceton {
 // Full scale the threshold is relative to: 32767 on the 24-bit scale.
 constexpr int32_t kLevelFullScale = 32767 * 256;
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum MarkSilenceParam : int {
+    kMarkSilenceThreshold = 0,
+    kMarkSilenceLength = 1,
+};
+
 class CMarkSilenceFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 27;
     explicit CMarkSilenceFilter(const FilterEnvironment& env);
     static FilterParamTable Params();
 

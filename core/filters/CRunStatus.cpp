@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "core/filters/RunState.h"
+#include "core/filters/restore/CImpulseFilter.h"
 
 namespace faceton {
 
 namespace {
 
-constexpr int32_t kImpulseType = 15;
+constexpr int32_t kImpulseType = CImpulseFilter::kTypeId;
 
 } // namespace
 

@@ -6,14 +6,14 @@
 #include "core/filters/CMarkSilenceFilter.h"
 #include "core/filters/FilterMessages.h"
 #include "core/filters/RunState.h"
+#include "core/filters/effects/CFileConversionFilter.h"
+#include "core/filters/effects/CReverbFilter.h"
+#include "core/filters/effects/CSpeedFilter.h"
 #include "core/filters/eq/CBandPassFilter.h"
-#include "core/filters/eq/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/eq/CHighPassFilter.h"
 #include "core/filters/eq/CLowPassFilter.h"
 #include "core/filters/eq/CNotchFilter.h"
-#include "core/filters/eq/CReverbFilter.h"
-#include "core/filters/eq/CSpeedFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
@@ -39,27 +39,32 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
 {
     auto filter = std::make_unique<CSpeedFilter>(env);
     if (env.run)
-        filter->SetRunInfo(
-            {env.run->rangeStart, env.run->rangeEnd, env.run->sync, env.run->cursor.pump, env.run->previewStream});
+        filter->SetRunInfo({env.run->rangeStart, env.run->rangeEnd, env.run->sync, env.run->cursor.pump,
+            env.run->previewStream});
     return filter;
 }
 
 const std::array<FilterType, 14> kFilterTypes = {{
-    {0, "convert", "FileConversions", &CFileConversionFilter::Params, MakeFileConversion},
-    {8, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params, Make<CContinuousNoiseFilter>},
+    {CFileConversionFilter::kTypeId, "convert", "FileConversions", &CFileConversionFilter::Params,
+        MakeFileConversion},
+    {CContinuousNoiseFilter::kTypeId, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params,
+        Make<CContinuousNoiseFilter>},
     // The noise-sample capture runs only from the continuous noise dialog.
-    {9, nullptr, "None", &CNoiseSampleCapture::Params, Make<CNoiseSampleCapture>},
-    {11, "bandpass", "BandPassSet", &CBandPassFilter::Params, Make<CBandPassFilter>},
-    {12, "highpass", "HiPassSet", &CHighPassFilter::Params, Make<CHighPassFilter>},
-    {13, "notch", "NotchSet", &CNotchFilter::Params, Make<CNotchFilter>},
-    {15, "impulse", "Impulse", &CImpulseFilter::Params, Make<CImpulseFilter>},
-    {18, "dynamic", "AnalogNoiseFilter", &CDynamicNoiseFilter::Params, Make<CDynamicNoiseFilter>},
-    {19, "lowpass", "LowPassSet", &CLowPassFilter::Params, Make<CLowPassFilter>},
-    {20, "eq", "Eq", &CGraphicEqFilter::Params, Make<CGraphicEqFilter>},
-    {21, "speed", "Pitch", &CSpeedFilter::Params, MakeSpeed},
-    {22, "harmonic", "HarmReject", &CHarmonicRejectFilter::Params, Make<CHarmonicRejectFilter>},
-    {23, "reverb", "ReverbSet", &CReverbFilter::Params, Make<CReverbFilter>},
-    {27, "mark-silence", "None", &CMarkSilenceFilter::Params, Make<CMarkSilenceFilter>},
+    {CNoiseSampleCapture::kTypeId, nullptr, "None", &CNoiseSampleCapture::Params, Make<CNoiseSampleCapture>},
+    {CBandPassFilter::kTypeId, "bandpass", "BandPassSet", &CBandPassFilter::Params, Make<CBandPassFilter>},
+    {CHighPassFilter::kTypeId, "highpass", "HiPassSet", &CHighPassFilter::Params, Make<CHighPassFilter>},
+    {CNotchFilter::kTypeId, "notch", "NotchSet", &CNotchFilter::Params, Make<CNotchFilter>},
+    {CImpulseFilter::kTypeId, "impulse", "Impulse", &CImpulseFilter::Params, Make<CImpulseFilter>},
+    {CDynamicNoiseFilter::kTypeId, "dynamic", "AnalogNoiseFilter", &CDynamicNoiseFilter::Params,
+        Make<CDynamicNoiseFilter>},
+    {CLowPassFilter::kTypeId, "lowpass", "LowPassSet", &CLowPassFilter::Params, Make<CLowPassFilter>},
+    {CGraphicEqFilter::kTypeId, "eq", "Eq", &CGraphicEqFilter::Params, Make<CGraphicEqFilter>},
+    {CSpeedFilter::kTypeId, "speed", "Pitch", &CSpeedFilter::Params, MakeSpeed},
+    {CHarmonicRejectFilter::kTypeId, "harmonic", "HarmReject", &CHarmonicRejectFilter::Params,
+        Make<CHarmonicRejectFilter>},
+    {CReverbFilter::kTypeId, "reverb", "ReverbSet", &CReverbFilter::Params, Make<CReverbFilter>},
+    {CMarkSilenceFilter::kTypeId, "mark-silence", "None", &CMarkSilenceFilter::Params,
+        Make<CMarkSilenceFilter>},
 }};
 
 } // namespace

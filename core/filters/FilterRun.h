@@ -9,7 +9,10 @@
 
 #include "core/audio/TransportState.h"
 #include "core/filters/CAudioFilter.h"
+#include "core/filters/CMarkSilenceFilter.h"
 #include "core/filters/RunState.h"
+#include "core/filters/effects/CSpeedFilter.h"
+#include "core/filters/restore/CNoiseSampleCapture.h"
 
 namespace faceton {
 
@@ -18,9 +21,9 @@ class Prompter;
 class RunDocument;
 struct Services;
 
-constexpr int32_t kNoiseSampleType = 9;
-constexpr int32_t kSpeedChangeType = 21;
-constexpr int32_t kMarkSilenceType = 27;
+constexpr int32_t kNoiseSampleType = CNoiseSampleCapture::kTypeId;
+constexpr int32_t kSpeedChangeType = CSpeedFilter::kTypeId;
+constexpr int32_t kMarkSilenceType = CMarkSilenceFilter::kTypeId;
 
 // Results of ExecuteRun (RunFilter passes them on). Every failure has shown its message; a run
 // that fails after it began to write leaves a destination it was to replace as it was.

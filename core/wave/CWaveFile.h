@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/dsp/SampleScale.h"
+
 namespace faceton {
 
 class MessagePump;
 class Prompter;
 class CWaveFile;
 
-constexpr int32_t kSampleMax = 8388607;
-constexpr int32_t kSampleMin = -8388608;
 // Values per block of every run and every file operation.
 constexpr int kBlockValues = 4096;
 // Largest data size a file may reach: its RIFF size field must still fit in 32 bits.

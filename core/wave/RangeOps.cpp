@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 #include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/DiskSpace.h"

@@ -1,13 +1,15 @@
 #include "core/filters/eq/CBandPassFilter.h"
 
+#include "core/filters/BlockValues.h"
+
 namespace faceton {
 
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "slope", 0, 0, 2, 2},
-    {1, "low", 1000, 5, 20000, 0},
-    {2, "high", 2000, 5, 20000, 1},
+    {kBandPassSlope, "slope", 0, 0, 2, 2},
+    {kBandPassLow, "low", 1000, 5, 20000, 0},
+    {kBandPassHigh, "high", 2000, 5, 20000, 1},
 };
 
 // A section with its edge exactly at half the rate has no bilinear design (tan 0 in the
@@ -27,7 +29,8 @@ IirCoefficients EdgeSection(IirKind kind, int order, double edge, double fs)
 
 FilterParamTable CBandPassFilter::Params() { return kParams; }
 
-CBandPassFilter::CBandPassFilter(const FilterEnvironment& env) : CAudioFilter(env, 11, "BandPassSet", "BandPass")
+CBandPassFilter::CBandPassFilter(const FilterEnvironment& env)
+    : CAudioFilter(env, kTypeId, "BandPassSet", "BandPass")
 {
 }
 

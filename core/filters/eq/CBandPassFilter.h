@@ -5,12 +5,20 @@
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum BandPassParam : int {
+    kBandPassSlope = 0,
+    kBandPassLow = 1,
+    kBandPassHigh = 2,
+};
+
 class CBandPassFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 11;
     explicit CBandPassFilter(const FilterEnvironment& env);
     static FilterParamTable Params();
 

@@ -1,12 +1,14 @@
 #include "core/filters/eq/CButterworthFilter.h"
 
+#include "core/filters/BlockValues.h"
+
 namespace faceton {
 
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "slope", 0, 0, 2, 2},
-    {1, "freq", 1000, 5, 20000, 0},
+    {kButterworthSlope, "slope", 0, 0, 2, 2},
+    {kButterworthFrequency, "freq", 1000, 5, 20000, 0},
 };
 
 } // namespace

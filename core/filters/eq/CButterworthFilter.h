@@ -5,9 +5,15 @@
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
 
 namespace faceton {
+
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ButterworthParam : int {
+    kButterworthSlope = 0,
+    kButterworthFrequency = 1,
+};
 
 class CButterworthFilter : public CAudioFilter {
 public:

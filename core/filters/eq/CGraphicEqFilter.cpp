@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/filters/WideVectorClones.h"
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/dsp/Pi.h"
+#include "core/dsp/WideVectorClones.h"
+#include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -13,17 +14,17 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "band31", 50, 0, 100, 0},
-    {1, "band62", 50, 0, 100, 1},
-    {2, "band125", 50, 0, 100, 2},
-    {3, "band250", 50, 0, 100, 3},
-    {4, "band500", 50, 0, 100, 4},
-    {5, "band1000", 50, 0, 100, 5},
-    {6, "band2000", 50, 0, 100, 6},
-    {7, "band4000", 50, 0, 100, 7},
-    {8, "band8000", 50, 0, 100, 8},
-    {9, "band16000", 50, 0, 100, 9},
-    {10, "master", 50, 0, 100, 10},
+    {kGraphicEqBand31, "band31", 50, 0, 100, 0},
+    {kGraphicEqBand62, "band62", 50, 0, 100, 1},
+    {kGraphicEqBand125, "band125", 50, 0, 100, 2},
+    {kGraphicEqBand250, "band250", 50, 0, 100, 3},
+    {kGraphicEqBand500, "band500", 50, 0, 100, 4},
+    {kGraphicEqBand1000, "band1000", 50, 0, 100, 5},
+    {kGraphicEqBand2000, "band2000", 50, 0, 100, 6},
+    {kGraphicEqBand4000, "band4000", 50, 0, 100, 7},
+    {kGraphicEqBand8000, "band8000", 50, 0, 100, 8},
+    {kGraphicEqBand16000, "band16000", 50, 0, 100, 9},
+    {kGraphicEqMaster, "master", 50, 0, 100, 10},
 };
 
 constexpr int kMasterIndex = 10;
@@ -83,7 +84,7 @@ template<> struct BandLanes<1> {
 } // namespace
 
 CGraphicEqFilter::CGraphicEqFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 20, "Eq", "Graphic Equalizer")
+    : CAudioFilter(env, kTypeId, "Eq", "Graphic Equalizer")
 {
 }
 
@@ -173,7 +174,7 @@ void CGraphicEqFilter::DesignBands(double sampleRate)
         const double f0 = 31.25 * std::pow(2.0, i);
         const double e = std::exp(width * 0.346575);
         const double q = f0 / (f0 * e - f0 / e);
-        const double t = std::tan(f0 * 3.1415926535898 / (q * sampleRate));
+        const double t = std::tan(f0 * kPi / (q * sampleRate));
         Band& band = bands_[i];
         band.beta = (1 - t) * 0.5 / (t + 1);
         band.gamma = std::cos(f0 * 6.2831853071796 / sampleRate) * (band.beta + 0.5);

@@ -9,8 +9,24 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum GraphicEqParam : int {
+    kGraphicEqBand31 = 0,
+    kGraphicEqBand62 = 1,
+    kGraphicEqBand125 = 2,
+    kGraphicEqBand250 = 3,
+    kGraphicEqBand500 = 4,
+    kGraphicEqBand1000 = 5,
+    kGraphicEqBand2000 = 6,
+    kGraphicEqBand4000 = 7,
+    kGraphicEqBand8000 = 8,
+    kGraphicEqBand16000 = 9,
+    kGraphicEqMaster = 10,
+};
+
 class CGraphicEqFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 20;
     static constexpr int kBands = 10;
 
     explicit CGraphicEqFilter(const FilterEnvironment& env = {});

@@ -3,7 +3,7 @@
 namespace faceton {
 
 CHighPassFilter::CHighPassFilter(const FilterEnvironment& env)
-    : CButterworthFilter(env, IirKind::HighPass, 12, "HiPassSet", "Hi Pass")
+    : CButterworthFilter(env, IirKind::HighPass, kTypeId, "HiPassSet", "Hi Pass")
 {
 }
 

@@ -7,6 +7,7 @@ namespace faceton {
 
 class CHighPassFilter : public CButterworthFilter {
 public:
+    static constexpr int32_t kTypeId = 12;
     explicit CHighPassFilter(const FilterEnvironment& env);
     static FilterParamTable Params() { return SlopeAndCutoffParams(); }
 };

@@ -3,7 +3,7 @@
 namespace faceton {
 
 CLowPassFilter::CLowPassFilter(const FilterEnvironment& env)
-    : CButterworthFilter(env, IirKind::LowPass, 19, "LowPassSet", "LowPass")
+    : CButterworthFilter(env, IirKind::LowPass, kTypeId, "LowPassSet", "LowPass")
 {
 }
 

@@ -7,6 +7,7 @@ namespace faceton {
 
 class CLowPassFilter : public CButterworthFilter {
 public:
+    static constexpr int32_t kTypeId = 19;
     explicit CLowPassFilter(const FilterEnvironment& env);
     static FilterParamTable Params() { return SlopeAndCutoffParams(); }
 };

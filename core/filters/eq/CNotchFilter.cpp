@@ -3,27 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
+#include "core/dsp/Pi.h"
+#include "core/filters/BlockValues.h"
 
 namespace faceton {
 
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {1, "freq", 1000, 5, 19000, 0},
-    {2, "width", 200, 1, 200, 1},
-    {3, "slot", 0, 0, 1, 3},
+    {kNotchFrequency, "freq", 1000, 5, 19000, 0},
+    {kNotchWidth, "width", 200, 1, 200, 1},
+    {kNotchSlot, "slot", 0, 0, 1, 3},
 };
 
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
 constexpr double kLowestEdge = 0.01;  // Hz
 
 }  // namespace
 
 FilterParamTable CNotchFilter::Params() { return kParams; }
 
-CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env, 13, "NotchSet", "Notch")
+CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env, kTypeId, "NotchSet", "Notch")
 {
 }
 

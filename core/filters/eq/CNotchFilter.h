@@ -7,8 +7,16 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum NotchParam : int {
+    kNotchFrequency = 1,
+    kNotchWidth = 2,
+    kNotchSlot = 3,
+};
+
 class CNotchFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 13;
     explicit CNotchFilter(const FilterEnvironment& env);
     static FilterParamTable Params();
 

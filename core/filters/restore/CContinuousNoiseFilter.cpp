@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <new>
 
-#include "core/filters/WideVectorClones.h"
+#include "core/dsp/Pi.h"
+#include "core/dsp/WideVectorClones.h"
 #include "core/platform/PrivateProfile.h"
 #include "core/wave/CWaveFile.h"
 
@@ -14,14 +15,11 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "attack", 20, 10, 200, 0},
-    {1, "release", 200, 10, 500, 1},
-    {2, "attenuation", 50, 0, 100, 2},
-    {3, "fft-index", kDefaultNoiseBandsIndex, 0, 5, 3},
+    {kContinuousNoiseAttack, "attack", 20, 10, 200, 0},
+    {kContinuousNoiseRelease, "release", 200, 10, 500, 1},
+    {kContinuousNoiseAttenuation, "attenuation", 50, 0, 100, 2},
+    {kContinuousNoiseFftIndex, "fft-index", kDefaultNoiseBandsIndex, 0, 5, 3},
 };
-
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
 
 int32_t ClampToParam(int32_t value, int index)
 {

@@ -11,9 +11,17 @@
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
 #include "core/filters/restore/NoiseCurve.h"
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 namespace faceton {
+
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ContinuousNoiseParam : int {
+    kContinuousNoiseAttack = 0,
+    kContinuousNoiseRelease = 1,
+    kContinuousNoiseAttenuation = 2,
+    kContinuousNoiseFftIndex = 3,
+};
 
 class CContinuousNoiseFilter : public CAudioFilter {
 public:

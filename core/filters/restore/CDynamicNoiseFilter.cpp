@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "core/filters/eq/EffectsSupport.h"
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
+#include "core/dsp/Pi.h"
+#include "core/filters/BlockValues.h"
 
 namespace faceton {
 
@@ -11,15 +12,14 @@ namespace {
 
 // Dialog order of a preset: attack, release, threshold, frequency, gain, enhancer.
 constexpr FilterParamRow kParams[] = {
-    {0, "threshold", 1000, 0, 10000, 2},
-    {1, "freq", 1000, 200, 20000, 3},
-    {2, "attack", 50, 1, 300, 0},
-    {3, "release", 100, 1, 500, 1},
-    {5, "gain", 0, -100, 100, 4},
-    {6, "enhancer", 0, 0, 1, 5},
+    {kDynamicNoiseThreshold, "threshold", 1000, 0, 10000, 2},
+    {kDynamicNoiseFrequency, "freq", 1000, 200, 20000, 3},
+    {kDynamicNoiseAttack, "attack", 50, 1, 300, 0},
+    {kDynamicNoiseRelease, "release", 100, 1, 500, 1},
+    {kDynamicNoiseGain, "gain", 0, -100, 100, 4},
+    {kDynamicNoiseEnhancer, "enhancer", 0, 0, 1, 5},
 };
 
-constexpr double kPi = 3.1415926535898;
 constexpr double kPiPerStep = 0.0030679615757712893;  // pi / 1024
 // A held level of 1023 in 16-bit units opens the low-pass fully.
 constexpr double kHeldMax = 1023.0 * 256.0;
@@ -62,7 +62,8 @@ void ComputeDynamicNoiseCoefficients(const FilterParams& params, uint32_t sample
 
 FilterParamTable CDynamicNoiseFilter::Params() { return kParams; }
 
-CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env) : CAudioFilter(env, 18, "AnalogNoiseFilter", "Dynamic Noise")
+CDynamicNoiseFilter::CDynamicNoiseFilter(const FilterEnvironment& env)
+    : CAudioFilter(env, kTypeId, "AnalogNoiseFilter", "Dynamic Noise")
 {
 }
 

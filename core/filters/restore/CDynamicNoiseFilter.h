@@ -34,8 +34,19 @@ void ComputeDynamicNoiseCoefficients(const FilterParams& params, uint32_t sample
 // The filter frequency in Hz actually used at a sample rate.
 double DynamicNoiseFrequency(int32_t filterFrequency, uint32_t sampleRate);
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum DynamicNoiseParam : int {
+    kDynamicNoiseThreshold = 0,
+    kDynamicNoiseFrequency = 1,
+    kDynamicNoiseAttack = 2,
+    kDynamicNoiseRelease = 3,
+    kDynamicNoiseGain = 5,
+    kDynamicNoiseEnhancer = 6,
+};
+
 class CDynamicNoiseFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 18;
     explicit CDynamicNoiseFilter(const FilterEnvironment& env);
     static FilterParamTable Params();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/dsp/Pi.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -11,18 +12,16 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "freq", 10000, 200, 50000, 0},
-    {1, "atten", 50, 1, 100, 1},
-    {2, "harmonics", 3, 0, 500, 2},
-    {3, "even", 0, 0, 1, 3},
+    {kHarmonicRejectFrequency, "freq", 10000, 200, 50000, 0},
+    {kHarmonicRejectAttenuation, "atten", 50, 1, 100, 1},
+    {kHarmonicRejectHarmonics, "harmonics", 3, 0, 500, 2},
+    {kHarmonicRejectEven, "even", 0, 0, 1, 3},
     // Set by the dialog's "Keep Residue" box; presets do not hold it.
-    {4, "residue", 0, 0, 1, -1},
+    {kHarmonicRejectResidue, "residue", 0, 0, 1, -1},
 };
 
 constexpr double kBandwidthOctaves = 0.1;
 // The constants the band-pass has always been designed with.
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
 
 // Truncates toward zero; values beyond the integer range (only possible with absurd parameters)
 // saturate so that PutSample clips them.
@@ -38,7 +37,7 @@ int32_t ToSample(double v)
 } // namespace
 
 CHarmonicRejectFilter::CHarmonicRejectFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 22, "HarmReject", "Harmonic Reject")
+    : CAudioFilter(env, kTypeId, "HarmReject", "Harmonic Reject")
 {
 }
 

@@ -11,7 +11,7 @@
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 namespace faceton {
 
@@ -24,8 +24,18 @@ struct HumBandPass {
     bool active = false; // false: the fundamental is left alone (its band does not fit below rate / 2)
 };
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum HarmonicRejectParam : int {
+    kHarmonicRejectFrequency = 0,
+    kHarmonicRejectAttenuation = 1,
+    kHarmonicRejectHarmonics = 2,
+    kHarmonicRejectEven = 3,
+    kHarmonicRejectResidue = 4,
+};
+
 class CHarmonicRejectFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 22;
     static constexpr int kHalf = 2048; // N: hop and output lag in frames
     static constexpr int kFrame = 2 * kHalf; // M: transform length
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/filters/eq/IirDesign.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -12,11 +11,11 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "threshold", 8000, 1, 12000, 0},
-    {1, "size", 7, 2, 30, 1},
-    {4, "tracking", 1, 0, 100, 2},
-    {2, "type", 0, 0, 2, 3},
-    {5, "precision", 0, 0, 1, 4},
+    {kImpulseThreshold, "threshold", 8000, 1, 12000, 0},
+    {kImpulseSize, "size", 7, 2, 30, 1},
+    {kImpulseTracking, "tracking", 1, 0, 100, 2},
+    {kImpulseRecordType, "type", 0, 0, 2, 3},
+    {kImpulsePrecision, "precision", 0, 0, 1, 4},
 };
 constexpr int kPresetValues = 5;
 
@@ -25,7 +24,6 @@ constexpr int32_t kThresholdCeiling = 8388352;
 constexpr int32_t kBlendMax = 8388352;
 constexpr int32_t kBlendMin = -8388353;
 constexpr int kMaxWindow = 32;
-constexpr int kButterworth = 0;
 
 // Blends a cubic across the gap x1 ... x2 from the points around it, writing the values at their
 // (truncated) positions; position p of the target is origin[p * stride]. A later value at the same
@@ -55,18 +53,8 @@ void CubicGapBlend(double x0, double y0, double x1, double y1, double x2, double
 
 } // namespace
 
-double CImpulseFilter::Delay::Run(const Section& s, double in)
-{
-    const double w0 = in - s.b1 * w1 - s.b2 * w2 - s.b3 * w3;
-    const double y = s.a0 * w0 + s.a1 * w1 + s.a2 * w2 + s.a3 * w3;
-    w3 = w2;
-    w2 = w1;
-    w1 = w0;
-    return y;
-}
-
 CImpulseFilter::CImpulseFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 15, "Impulse", "Impulse")
+    : CAudioFilter(env, kTypeId, "Impulse", "Impulse")
 {
 }
 
@@ -110,7 +98,7 @@ int CImpulseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     for (Channel& s : channel_) {
         s = Channel {};
         // Start outside a click.
-        s.quietCount = params_[1];
+        s.quietCount = params_[kImpulseSize];
     }
     std::array<double, 2 * kSmoothHalf + 1> wrapped {};
     SavitzkyGolayCoefficients(wrapped, kSmoothHalf, kSmoothHalf, 0, 4);
@@ -127,27 +115,27 @@ void CImpulseFilter::Derive(double sampleRate)
     const double rate = std::max(1.0, sampleRate);
     const FilterParams& p = params_;
     Derived d;
-    d.win = std::clamp(p[1], 2, kMaxWindow);
+    d.win = std::clamp(p[kImpulseSize], 2, kMaxWindow);
     d.half = d.win / 2;
-    d.quiet = p[1];
-    d.mode = p[2] == 0 ? Mode::Median : p[2] == 2 ? Mode::HighQuality : Mode::Vinyl;
-    d.base = static_cast<int32_t>(std::clamp<int64_t>(int64_t {p[0]} * 256, INT32_MIN, INT32_MAX));
-    d.tracking = p[4] * 0.005;
-    d.predict = p[5] != 0;
+    d.quiet = p[kImpulseSize];
+    const int32_t type = p[kImpulseRecordType];
+    d.mode = type == 0 ? Mode::Median : type == 2 ? Mode::HighQuality : Mode::Vinyl;
+    const int64_t threshold = int64_t {p[kImpulseThreshold]} * 256;
+    d.base = static_cast<int32_t>(std::clamp<int64_t>(threshold, INT32_MIN, INT32_MAX));
+    d.tracking = p[kImpulseTracking] * 0.005;
+    d.predict = p[kImpulsePrecision] != 0;
 
     const double fmax = 0.45 * rate;
     const double f1 = std::min(0.15873015873015872 * rate, fmax);
-    Section& a = d.detect;
-    DesignHighPass3(f1, rate, kButterworth, a.a0, a.a1, a.a2, a.a3, a.b1, a.b2, a.b3);
+    d.detect = DesignSection(IirKind::HighPass, 3, f1, rate);
     double f2 = f1;
     if (d.mode == Mode::HighQuality) {
         f2 = fmax - (fmax - f1) * (d.win + 5) * 0.03125;
         d.hqGain = 3 * (f2 - f1) / (fmax - f1) + 1;
     }
-    Section& b = d.hq;
-    DesignHighPass3(f2, rate, kButterworth, b.a0, b.a1, b.a2, b.a3, b.b1, b.b2, b.b3);
+    d.hq = DesignSection(IirKind::HighPass, 3, f2, rate);
 
-    const double length = d.mode == Mode::Median ? 0.0005 * rate : (p[1] + 23.0) * 0.000015 * rate;
+    const double length = d.mode == Mode::Median ? 0.0005 * rate : (p[kImpulseSize] + 23.0) * 0.000015 * rate;
     d.decay = std::pow(0.38, 1 / length);
     d_ = d;
 }
@@ -198,7 +186,7 @@ int32_t CImpulseFilter::Deviation(Channel& s, const int32_t* p, double detected)
     case Mode::HighQuality: {
         // The mono path has always fed this filter without the offset.
         const double in = channels_ == 1 ? p[0] : p[0] + 0.01;
-        const auto hp = static_cast<int32_t>(s.hq.Run(d_.hq, in));
+        const auto hp = static_cast<int32_t>(RunSection<3>(d_.hq, s.hq, in));
         return static_cast<int32_t>(hp * d_.hqGain);
     }
     case Mode::Vinyl:
@@ -210,7 +198,7 @@ int32_t CImpulseFilter::Deviation(Channel& s, const int32_t* p, double detected)
 bool CImpulseFilter::Step(int c, int32_t* p, CWaveFile& destination)
 {
     Channel& s = channel_[c];
-    const double y = s.detect.Run(d_.detect, p[0] + 0.01);
+    const double y = RunSection<3>(d_.detect, s.detect, p[0] + 0.01);
     s.env = std::fabs(y) + d_.decay * s.env;
     s.deviation = Deviation(s, p, y);
     const int32_t reset = d_.mode == Mode::Median ? d_.half + 1 : d_.half;

@@ -10,12 +10,23 @@
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/IirSection.h"
+#include "core/dsp/Numerics.h"
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ImpulseParam : int {
+    kImpulseThreshold = 0,
+    kImpulseSize = 1,
+    kImpulseRecordType = 2,
+    kImpulseTracking = 4,
+    kImpulsePrecision = 5,
+};
+
 class CImpulseFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 15;
     static constexpr int kContext = 1024; // values of history and of look-ahead
     static constexpr int kLongClick = 256; // longest stretch held before it is repaired anyway
     static constexpr int kSmoothHalf = 16; // smoothing reaches this far to either side
@@ -39,14 +50,6 @@ public:
     int Finish(CWaveFile& source, CWaveFile& destination) override;
 
 private:
-    // Coefficients of a third-order direct-form-II section.
-    struct Section {
-        double a0 = 1, a1 = 0, a2 = 0, a3 = 0, b1 = 0, b2 = 0, b3 = 0;
-    };
-    struct Delay {
-        double w1 = 0, w2 = 0, w3 = 0;
-        double Run(const Section& s, double in);
-    };
     enum class Mode { Median, Vinyl, HighQuality };
     struct Derived {
         Mode mode = Mode::Median;
@@ -57,10 +60,10 @@ private:
         double decay = 0;
         double hqGain = 1;
         bool predict = false; // "Genau": long clicks are filled by prediction
-        Section detect, hq;
+        IirCoefficients detect, hq; // third-order high-pass sections
     };
     struct Channel {
-        Delay detect, hq;
+        IirDelay detect, hq;
         double env = 0;
         int32_t deviation = 0; // C
         int32_t threshold = 0;

@@ -11,7 +11,7 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "fft", 2048, kMinNoiseBands, kMaxNoiseBands, 0},
+    {kNoiseSampleFftSize, "fft", 2048, kMinNoiseBands, kMaxNoiseBands, 0},
 };
 
 // Pads a range shorter than one frame; a small constant rather than zeros keeps the spectrum's

@@ -6,12 +6,18 @@
 
 #include "core/filters/CAudioFilter.h"
 #include "core/filters/FilterParamTable.h"
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum NoiseSampleParam : int {
+    kNoiseSampleFftSize = 0,
+};
+
 class CNoiseSampleCapture : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 9;
     // The factory id; the object itself keeps type id 0.
     static constexpr int32_t kFactoryId = 9;
     // P1 = N, the number of bands (a power of two, 256 ... 8192).

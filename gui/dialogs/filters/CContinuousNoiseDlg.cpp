@@ -25,7 +25,12 @@
 
 namespace {
 
-enum Param { kAttack = 0, kRelease = 1, kAttenuation = 2, kFftIndex = 3 };
+enum Param {
+    kAttack = faceton::kContinuousNoiseAttack,
+    kRelease = faceton::kContinuousNoiseRelease,
+    kAttenuation = faceton::kContinuousNoiseAttenuation,
+    kFftIndex = faceton::kContinuousNoiseFftIndex,
+};
 
 constexpr const char* kBusy
     = "Kann diese Funktion nicht ausführen, solange die Datei abgespielt oder bearbeitet wird. Bitte stoppen "

@@ -4,11 +4,19 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
 
 namespace {
 
-enum Param { kThreshold = 0, kFrequency = 1, kAttack = 2, kRelease = 3, kGain = 5, kEnhancer = 6 };
+enum Param {
+    kThreshold = faceton::kDynamicNoiseThreshold,
+    kFrequency = faceton::kDynamicNoiseFrequency,
+    kAttack = faceton::kDynamicNoiseAttack,
+    kRelease = faceton::kDynamicNoiseRelease,
+    kGain = faceton::kDynamicNoiseGain,
+    kEnhancer = faceton::kDynamicNoiseEnhancer,
+};
 
 } // namespace
 

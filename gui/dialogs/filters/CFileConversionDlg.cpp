@@ -11,13 +11,21 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/filters/effects/CFileConversionFilter.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
 #include "gui/view/CBitmapSlider.h"
 #include "gui/view/CEditSliderPair.h"
 
 namespace {
 
-enum Param { kLeftGain = 0, kRightGain = 1, kOffset = 2, kKind = 3, kInvertL = 4, kInvertR = 5 };
+enum Param {
+    kLeftGain = faceton::kFileConversionLeft,
+    kRightGain = faceton::kFileConversionRight,
+    kOffset = faceton::kFileConversionOffset,
+    kKind = faceton::kFileConversionKind,
+    kInvertL = faceton::kFileConversionInvertLeft,
+    kInvertR = faceton::kFileConversionInvertRight,
+};
 
 struct KindButton {
     const char* text;

@@ -7,11 +7,18 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
 
 namespace {
 
-enum Param { kFrequency = 0, kAttenuation = 1, kCount = 2, kEven = 3, kResidue = 4 };
+enum Param {
+    kFrequency = faceton::kHarmonicRejectFrequency,
+    kAttenuation = faceton::kHarmonicRejectAttenuation,
+    kCount = faceton::kHarmonicRejectHarmonics,
+    kEven = faceton::kHarmonicRejectEven,
+    kResidue = faceton::kHarmonicRejectResidue,
+};
 
 } // namespace
 

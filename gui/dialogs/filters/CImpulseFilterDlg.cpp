@@ -5,11 +5,18 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/filters/restore/CImpulseFilter.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
 
 namespace {
 
-enum Param { kThreshold = 0, kSize = 1, kRecordType = 2, kTracking = 4, kPrecision = 5 };
+enum Param {
+    kThreshold = faceton::kImpulseThreshold,
+    kSize = faceton::kImpulseSize,
+    kRecordType = faceton::kImpulseRecordType,
+    kTracking = faceton::kImpulseTracking,
+    kPrecision = faceton::kImpulsePrecision,
+};
 
 } // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-enum Param { kThreshold = 0, kLength = 1 };
+enum Param { kThreshold = faceton::kMarkSilenceThreshold, kLength = faceton::kMarkSilenceLength };
 
 constexpr const char* kRemoveMarkers = "Diese Datei enthält bereits Marker. Wollen Sie alle existierenden "
                                        "Marker entfernen, bevor Sie fortfahren?";

@@ -6,11 +6,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/filters/effects/CReverbFilter.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
 
 namespace {
 
-enum Param { kMix = 0, kDecay = 1, kRoom = 2, kReflections = 3, kEarly = 4 };
+enum Param {
+    kMix = faceton::kReverbMix,
+    kDecay = faceton::kReverbDecay,
+    kRoom = faceton::kReverbRoom,
+    kReflections = faceton::kReverbReflections,
+    kEarly = faceton::kReverbEarly,
+};
 
 } // namespace
 

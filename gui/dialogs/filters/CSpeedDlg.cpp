@@ -14,6 +14,7 @@
 
 #include "core/doc/CKavixDoc.h"
 #include "core/filters/FilterMessages.h"
+#include "core/filters/effects/CSpeedFilter.h"
 #include "core/platform/Services.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
 #include "gui/view/CCurveGraph.h"
@@ -21,7 +22,16 @@
 
 namespace {
 
-enum Param { kStart = 0, kTarget = 1, kShape = 2, kX2 = 3, kChange2 = 4, kX3 = 5, kChange3 = 6, kRange = 7 };
+enum Param {
+    kStart = faceton::kSpeedStart,
+    kTarget = faceton::kSpeedTarget,
+    kShape = faceton::kSpeedShape,
+    kX2 = faceton::kSpeedX2,
+    kChange2 = faceton::kSpeedChange2,
+    kX3 = faceton::kSpeedX3,
+    kChange3 = faceton::kSpeedChange3,
+    kRange = faceton::kSpeedCurveRange,
+};
 
 constexpr int kPoints = 4;
 constexpr int kTimeMax = 1000;

@@ -7,7 +7,7 @@
 
 #include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/filters/restore/NoiseProfile.h"
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 #include "tests/support/FilterDriver.h"
 
 namespace faceton {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "support/FilterDriver.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/filters/eq/CFileConversionFilter.h"
+#include "core/filters/effects/CFileConversionFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "support/FilterDriver.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/filters/eq/CReverbFilter.h"
+#include "core/filters/effects/CReverbFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "support/FilterDriver.h"
 

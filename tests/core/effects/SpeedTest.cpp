@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/filters/eq/CSpeedFilter.h"
+#include "core/filters/effects/CSpeedFilter.h"
 #include "core/platform/MessagePump.h"
 #include "support/FilterDriver.h"
 

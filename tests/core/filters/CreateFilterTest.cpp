@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/filters/CreateFilter.h"
+#include "core/filters/restore/CNoiseSampleCapture.h"
 #include "support/ScriptedPrompter.h"
 
 namespace faceton::test {
@@ -49,7 +50,7 @@ TEST(CreateFilter, TableRowsAreFoundByIdAndByTheirCommandLineName)
         EXPECT_EQ(FindFilterType(std::string(type.cliName)), &type);
     }
     EXPECT_EQ(FindFilterType(std::string("noise")), nullptr);
-    EXPECT_EQ(FindFilterType(9)->cliName, nullptr); // the noise capture runs only from its dialog
+    EXPECT_EQ(FindFilterType(CNoiseSampleCapture::kTypeId)->cliName, nullptr); // the noise capture runs only from its dialog
     EXPECT_EQ(names.size(), 13u);
 }
 

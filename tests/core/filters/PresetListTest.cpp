@@ -4,7 +4,7 @@
 
 #include "core/filters/CPresetList.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
-#include "core/filters/eq/CReverbFilter.h"
+#include "core/filters/effects/CReverbFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "support/ScriptedPrompter.h"

@@ -1,10 +1,11 @@
-#include "core/filters/eq/CReverbFilter.h"
+#include "core/filters/effects/CReverbFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/dsp/Pi.h"
+#include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -12,11 +13,11 @@ namespace faceton {
 namespace {
 
 constexpr FilterParamRow kParams[] = {
-    {0, "mix", 50, 0, 100, 0},
-    {1, "decay", 55, 1, 99, 1},
-    {2, "room", 0, 0, 3, 2},
-    {3, "reflections", 0, 0, 2, 3},
-    {4, "early", 50, 1, 100, 4},
+    {kReverbMix, "mix", 50, 0, 100, 0},
+    {kReverbDecay, "decay", 55, 1, 99, 1},
+    {kReverbRoom, "room", 0, 0, 3, 2},
+    {kReverbReflections, "reflections", 0, 0, 2, 3},
+    {kReverbEarly, "early", 50, 1, 100, 4},
 };
 
 constexpr int32_t kMaxFirstSection = 8191;
@@ -64,7 +65,7 @@ template<size_t N> void FillChain(std::array<int32_t, N>& chain, int32_t first, 
 } // namespace
 
 CReverbFilter::CReverbFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 23, "ReverbSet", "Reverb")
+    : CAudioFilter(env, kTypeId, "ReverbSet", "Reverb")
 {
 }
 
@@ -117,7 +118,7 @@ int CReverbFilter::LoadPreset(const std::string& name)
 
 void CReverbFilter::LowPass::Design(double cutoff, double sampleRate)
 {
-    const double c = 1 / std::tan(cutoff * 3.1415926535898 / sampleRate);
+    const double c = 1 / std::tan(cutoff * kPi / sampleRate);
     const double d = c + 1;
     a0 = a1 = 1 / d;
     b1 = (1 - c) / d;

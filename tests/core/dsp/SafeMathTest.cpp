@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/filters/SafeMath.h"
+#include "core/dsp/SafeMath.h"
 
 namespace faceton::test {
 

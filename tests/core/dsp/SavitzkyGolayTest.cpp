@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 namespace faceton {
 namespace {

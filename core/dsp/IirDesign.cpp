@@ -1,14 +1,12 @@
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
 
 #include <cmath>
+
+#include "core/dsp/Pi.h"
 
 namespace faceton {
 
 namespace {
-
-// The constants exactly as the coefficient sets were always computed with.
-constexpr double kPi = 3.1415926535898;
-constexpr double kHalfPi = 1.5707963267949;
 
 double LowPassC(double fc, double fs) { return 1.0 / std::tan(fc * kPi / fs); }
 // Equals tan(pi * fc / fs), written as the high-pass designs always computed it.

@@ -1,10 +1,10 @@
-#include "core/filters/eq/CFileConversionFilter.h"
+#include "core/filters/effects/CFileConversionFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -15,12 +15,12 @@ constexpr int32_t kMaxOffset = 2000; // 20 ms
 constexpr int32_t kBaseLookBack = 2016;
 
 constexpr FilterParamRow kParams[] = {
-    {0, "left", 0, -960, 100, 0},
-    {1, "right", 0, -960, 100, 1},
-    {2, "offset", 0, -kMaxOffset, kMaxOffset, 3},
-    {3, "kind", 3, 0, 9, 2},
-    {4, "invertl", 0, 0, 1, 4},
-    {5, "invertr", 0, 0, 1, 5},
+    {kFileConversionLeft, "left", 0, -960, 100, 0},
+    {kFileConversionRight, "right", 0, -960, 100, 1},
+    {kFileConversionOffset, "offset", 0, -kMaxOffset, kMaxOffset, 3},
+    {kFileConversionKind, "kind", 3, 0, 9, 2},
+    {kFileConversionInvertLeft, "invertl", 0, 0, 1, 4},
+    {kFileConversionInvertRight, "invertr", 0, 0, 1, 5},
 };
 
 // Frames an offset in hundredths of a millisecond spans.

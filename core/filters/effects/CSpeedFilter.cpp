@@ -1,8 +1,8 @@
-#include "core/filters/eq/CSpeedFilter.h"
+#include "core/filters/effects/CSpeedFilter.h"
 
 #include <algorithm>
 
-#include "core/filters/eq/EffectsSupport.h"
+#include "core/filters/BlockValues.h"
 #include "core/platform/MessagePump.h"
 #include "core/wave/CWaveFile.h"
 
@@ -14,14 +14,14 @@ constexpr int32_t kMinChange = -5000;
 constexpr int32_t kMaxChange = 10000;
 
 constexpr FilterParamRow kParams[] = {
-    {0, "start", 0, kMinChange, kMaxChange, 0},
-    {1, "target", 0, kMinChange, kMaxChange, 1},
-    {2, "shape", 0, 0, 1, 2},
-    {3, "x2", 250, 0, 1000, 3},
-    {4, "change2", 0, kMinChange, kMaxChange, 4},
-    {5, "x3", 750, 0, 1000, 5},
-    {6, "change3", 0, kMinChange, kMaxChange, 6},
-    {7, "curverange", 2, 0, 2, 7},
+    {kSpeedStart, "start", 0, kMinChange, kMaxChange, 0},
+    {kSpeedTarget, "target", 0, kMinChange, kMaxChange, 1},
+    {kSpeedShape, "shape", 0, 0, 1, 2},
+    {kSpeedX2, "x2", 250, 0, 1000, 3},
+    {kSpeedChange2, "change2", 0, kMinChange, kMaxChange, 4},
+    {kSpeedX3, "x3", 750, 0, 1000, 5},
+    {kSpeedChange3, "change3", 0, kMinChange, kMaxChange, 6},
+    {kSpeedCurveRange, "curverange", 2, 0, 2, 7},
 };
 
 } // namespace

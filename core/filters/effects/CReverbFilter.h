@@ -17,8 +17,18 @@ struct ReverbLengths {
     std::array<int32_t, 5> early {}; // E1 ... E5
 };
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum ReverbParam : int {
+    kReverbMix = 0,
+    kReverbDecay = 1,
+    kReverbRoom = 2,
+    kReverbReflections = 3,
+    kReverbEarly = 4,
+};
+
 class CReverbFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 23;
     explicit CReverbFilter(const FilterEnvironment& env = {});
 
     // P1 mix (wet %), P2 decay %, P3 room size 0 ... 3, P4 reflections 0 ... 2, P5 early level.

@@ -5,7 +5,7 @@
 #include <complex>
 #include <vector>
 
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
 
 namespace faceton::test {
 

@@ -1,4 +1,4 @@
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 #include <fftw3.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/wave/CWaveFile.h"
+#include "core/dsp/SampleScale.h"
 
 namespace faceton {
 

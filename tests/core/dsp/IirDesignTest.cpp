@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AnalyticResponse.h"
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
+#include "support/AnalyticResponse.h"
 
 namespace faceton::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "core/filters/restore/Numerics.h"
+#include "core/dsp/Numerics.h"
 
 namespace faceton {
 namespace {

@@ -26,8 +26,21 @@ struct SpeedRunInfo {
     StreamLengthSink* stream = nullptr;
 };
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum SpeedParam : int {
+    kSpeedStart = 0,
+    kSpeedTarget = 1,
+    kSpeedShape = 2,
+    kSpeedX2 = 3,
+    kSpeedChange2 = 4,
+    kSpeedX3 = 5,
+    kSpeedChange3 = 6,
+    kSpeedCurveRange = 7,
+};
+
 class CSpeedFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 21;
     explicit CSpeedFilter(const FilterEnvironment& env = {});
 
     // Changes in hundredths of a percent (10000 = +100 %, -5000 = -50 %): P1 start, P2 target,

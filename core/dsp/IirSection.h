@@ -1,12 +1,9 @@
 #pragma once
 // The building blocks the recursive filters share: a direct-form-II section of first to third
-// order and the loop that filters a block.
+// order and the dispatch that gives each order a loop of its own.
 
 #include <cstdint>
 #include <type_traits>
-
-#include "core/filters/eq/EffectsSupport.h"
-#include "core/wave/CWaveFile.h"
 
 namespace faceton {
 
@@ -53,10 +50,6 @@ inline double RunSection(const IirCoefficients& c, IirDelay& d, double x)
     return y;
 }
 
-// Feeds every value of the source block to filter(channel, pointer to the value) in order
-// (channel 0 = left) and writes the result truncated toward zero, or the input itself under
-// bypass, to the destination. The filter runs under bypass too, so its state follows the signal.
-// Returns 0 as soon as PutSample refuses.
 // Calls run with the section order as a compile-time constant, so each order gets a loop of its
 // own: 1, 2, and 3 for anything else.
 template<class Run>
@@ -70,21 +63,6 @@ inline int DispatchOrder(int order, Run&& run)
     default:
         return run(std::integral_constant<int, 3> {});
     }
-}
-
-template<class Filter>
-inline int FilterBlockValues(CWaveFile& source, CWaveFile& destination, int32_t bypass, Filter&& filter)
-{
-    const int stereo = source.Format().channels == 2 ? 1 : 0;
-    const int32_t* const end = source.BlockEnd();
-    int channel = 0;
-    for (const int32_t* p = source.BlockBegin(); p < end; ++p) {
-        const double y = filter(channel, p);
-        if (destination.PutSample(bypass ? *p : TruncToSample(y)) == 0)
-            return 0;
-        channel ^= stereo;
-    }
-    return 1;
 }
 
 }  // namespace faceton

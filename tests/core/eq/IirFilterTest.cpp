@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AnalyticResponse.h"
 #include "core/filters/eq/CBandPassFilter.h"
 #include "core/filters/eq/CHighPassFilter.h"
 #include "core/filters/eq/CLowPassFilter.h"
 #include "core/filters/eq/CNotchFilter.h"
+#include "support/AnalyticResponse.h"
 #include "support/FilterDriver.h"
 #include "support/TempDir.h"
 

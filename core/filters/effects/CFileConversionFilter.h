@@ -10,8 +10,19 @@
 
 namespace faceton {
 
+// The parameters P1 ... P11 by their place in the filter's parameter array.
+enum FileConversionParam : int {
+    kFileConversionLeft = 0,
+    kFileConversionRight = 1,
+    kFileConversionOffset = 2,
+    kFileConversionKind = 3,
+    kFileConversionInvertLeft = 4,
+    kFileConversionInvertRight = 5,
+};
+
 class CFileConversionFilter : public CAudioFilter {
 public:
+    static constexpr int32_t kTypeId = 0;
     explicit CFileConversionFilter(const FilterEnvironment& env = {});
 
     // P1/P2 left/right gain in tenths of a dB, P3 offset in hundredths of a millisecond

@@ -1,6 +1,6 @@
-#include "core/filters/eq/IirSection.h"
+#include "core/dsp/IirSection.h"
 
-#include "core/filters/eq/IirDesign.h"
+#include "core/dsp/IirDesign.h"
 
 namespace faceton {
 
