@@ -52,7 +52,8 @@ FACETON_CONFIG_DIR="$work/config" XDG_RUNTIME_DIR="$work/runtime" FACETON_AUDIO=
 app=$!
 
 window=""
-for _ in $(seq 1 150); do
+# A loaded machine (a parallel test run) can take a while to show the first window.
+for _ in $(seq 1 600); do
   window=$(xdotool search --name "Faceton - \[Aufnahme.wav\]" 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   kill -0 "$app" 2>/dev/null || break
