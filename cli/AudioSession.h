@@ -10,6 +10,7 @@
 
 #include "core/audio/PlayEngine.h"
 #include "core/audio/RecordEngine.h"
+#include "core/filters/RunState.h"
 #include "core/platform/Services.h"
 
 namespace faceton::cli {

@@ -20,7 +20,7 @@ uint32_t DeviceIdOf(int32_t setting)
 
 } // namespace
 
-PlayEngine::PlayEngine(Services& services, AudioService& audio, TransportState& transport, RunState& run)
+PlayEngine::PlayEngine(Services& services, AudioService& audio, TransportState& transport, PlayerRunLink run)
     : services_(services)
     , audio_(audio)
     , transport_(transport)

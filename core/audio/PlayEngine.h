@@ -13,7 +13,6 @@
 #include "core/audio/BlockPeaks.h"
 #include "core/audio/PreviewPlayer.h"
 #include "core/audio/TransportState.h"
-#include "core/filters/RunState.h"
 
 namespace faceton {
 
@@ -25,7 +24,7 @@ class PlayEngine final : public PreviewPlayer, private AudioDeviceHandler {
 public:
     // All references must outlive the engine. run is the processing run's record: the engine
     // reads its busy flag and range start and sets its cancel flag when play ends.
-    PlayEngine(Services& services, AudioService& audio, TransportState& transport, RunState& run);
+    PlayEngine(Services& services, AudioService& audio, TransportState& transport, PlayerRunLink run);
     ~PlayEngine() override;
     PlayEngine(const PlayEngine&) = delete;
     PlayEngine& operator=(const PlayEngine&) = delete;
@@ -85,7 +84,7 @@ private:
     Services& services_;
     AudioService& audio_;
     TransportState& transport_;
-    RunState& run_;
+    PlayerRunLink run_;
     LevelSink* levels_ = nullptr;
     std::function<void()> closedListener_;
 

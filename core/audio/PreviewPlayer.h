@@ -8,6 +8,14 @@
 
 namespace faceton {
 
+// What the player shares with the processing run: the run's cancel flag (set to stop it), whether
+// a run is active, and where its range starts. The run record hands this part of itself over.
+struct PlayerRunLink {
+    RunFlags& flags;
+    const bool& busy;
+    const uint32_t& rangeStart;
+};
+
 // Told the length of a preview's output where a filter changes it (speed change), so that the
 // stream's positions follow what is played.
 class StreamLengthSink {

@@ -18,7 +18,7 @@ struct TransportContext {
     PlayEngine& engine;
     AudioService& audio;
     TransportState& state;
-    RunState& run;
+    PlayerRunLink run;
     Prompter& prompter;
 };
 

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "core/audio/PreviewPlayer.h"
 #include "core/filters/CAudioFilter.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
 
 class CRunStatus;
-class StreamLengthSink;
 
 struct RunState {
     CAudioFilter* runningFilter = nullptr; // the filter object of the current run; none outside it
@@ -35,6 +35,9 @@ struct RunState {
     uint32_t writeEnd = 0;
     bool lengthChanged = false;
     StreamLengthSink* previewStream = nullptr; // the player of a running preview; none otherwise
+
+    // The part of the record the player shares.
+    operator PlayerRunLink() { return {flags, busy, rangeStart}; }
 };
 
 // Channel modes above 9 or below 1 count as 0.
