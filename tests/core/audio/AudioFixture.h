@@ -14,6 +14,7 @@
 #include "core/audio/PlayEngine.h"
 #include "core/audio/RecordEngine.h"
 #include "core/audio/TransportCommands.h"
+#include "core/filters/RunState.h"
 #include "core/platform/Services.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
