@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "cli/AudioSession.h"
+#include "cli/CliRange.h"
 #include "core/audio/AudioMessages.h"
 #include "core/audio/TransportCommands.h"
 
@@ -16,7 +17,6 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kStopped = 1;
 // The play cursor of a window moves every 80 ms; so does the printed position.
 constexpr auto kCursorPeriod = std::chrono::milliseconds(80);
@@ -24,8 +24,8 @@ constexpr int kMeterWidth = 20;
 
 struct PlayOptions {
     std::string file;
-    uint32_t start = 0;
-    uint32_t end = 0;
+    ByteRange range; // as typed; an end of 0 reaches to the end of the data
+    std::string rangeText = "0:0";
     int passes = 1;
     std::optional<uint32_t> device;
 };
@@ -38,29 +38,28 @@ int ParsePlayArgs(const Args& args, PlayOptions& o)
         const bool hasValue = i + 1 < args.size();
         if (const int taken = TakeDeviceOption(args, i, o.device)) {
             if (taken < 0)
-                return kUsageError;
+                return kBadUsage;
         } else if (a == "--range" && hasValue) {
-            if (!ParseRange(args[++i], o.start, o.end) || (o.end != 0 && o.end <= o.start)) {
-                std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
-                return kUsageError;
-            }
+            o.rangeText = args[++i];
+            if (!ParseRange(o.rangeText, o.range.start, o.range.end))
+                return RefuseRange(o.rangeText, "Bereich S:E erwartet");
         } else if (a == "--loop" && hasValue) {
             const std::string& text = args[++i];
             const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), o.passes);
             if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || o.passes < 1) {
                 std::cerr << "--loop erwartet eine Anzahl Durchläufe ab 1: " << text << "\n";
-                return kUsageError;
+                return kBadUsage;
             }
         } else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
-            return kUsageError;
+            return kBadUsage;
         } else {
             positional.push_back(a);
         }
     }
     if (positional.size() != 1) {
         std::cerr << "Aufruf: faceton-cli " << kPlayUsage << "\n";
-        return kUsageError;
+        return kBadUsage;
     }
     o.file = positional[0];
     return 0;
@@ -128,12 +127,10 @@ int CmdPlay(Services& services, const Args& args)
     });
     CatchInterrupt();
 
-    // Start plays nothing for an empty selection; the command line's "to the end" is an end of 0.
-    const PlayRequest request {o.file, o.start, o.end != 0 ? o.end : info.dataBytes};
-    if (request.start >= request.end) {
-        std::cerr << "Der Bereich enthält keine Daten\n";
-        return kStopped;
-    }
+    ByteRange range = o.range;
+    if (const std::string problem = ResolveRange(range, {info.dataBytes, info.blockAlign}); !problem.empty())
+        return RefuseRange(o.rangeText, problem);
+    const PlayRequest request {o.file, range.start, range.end};
     const bool terminal = isatty(STDERR_FILENO) != 0;
     for (int pass = 0; pass < o.passes && !stopped; ++pass) {
         TransportStart(t, request);

@@ -1,11 +1,12 @@
 #include "core/platform/IniDocument.h"
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/platform/AtomicFile.h"
 
 namespace faceton {
 
@@ -103,32 +104,6 @@ std::optional<std::string> ReadAll(const std::filesystem::path& file)
     }
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates a new file beside the target under a name no other writer uses; -1 on failure.
-int CreateSibling(const std::filesystem::path& file, std::string& name)
-{
-    static std::atomic<unsigned> counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = file.string() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 } // namespace
 
 bool EqualNoCase(std::string_view a, std::string_view b)
@@ -180,22 +155,10 @@ bool IniDocument::Save(const std::filesystem::path& file) const
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
-    std::string tempName;
-    Fd fd(CreateSibling(file, tempName));
-    if (fd.Get() < 0)
-        return false;
     std::string text;
     for (const auto& line : lines_)
         text.append(line).push_back('\n');
-    struct stat existing { };
-    bool ok = ::stat(file.c_str(), &existing) != 0 || ::fchmod(fd.Get(), existing.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd.Get(), text);
-    ok = ok && ::fsync(fd.Get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && ::rename(tempName.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempName.c_str());
-    return ok;
+    return ReplaceFileContents(file.string(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 size_t IniDocument::FindSection(std::string_view section) const

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "core/platform/Prompter.h"
-#include "core/tools/AtomicFile.h"
+#include "core/platform/AtomicFile.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileBytes.h"
 

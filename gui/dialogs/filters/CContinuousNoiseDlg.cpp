@@ -21,7 +21,7 @@
 #include "gui/dialogs/filters/CRunStatusDlg.h"
 #include "gui/dialogs/filters/FilterDialogs.h"
 #include "gui/dialogs/filters/FilterTypeIds.h"
-#include "gui/dialogs/filters/NoiseSpectrumView.h"
+#include "gui/dialogs/filters/NoiseCurveView.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ CContinuousNoiseDlg::CContinuousNoiseDlg(FilterDialogHost& host, QWidget* parent
     right->addWidget(caption, 0, 1);
     auto* amp = new QLabel("Amp (dB)", ControlArea());
     right->addWidget(amp, 1, 0, Qt::AlignVCenter);
-    display_ = new NoiseSpectrumView(ControlArea());
+    display_ = new NoiseCurveView(ControlArea());
     display_->setObjectName("display");
     display_->setMinimumSize(520, 300);
     right->addWidget(display_, 1, 1);
@@ -108,8 +108,8 @@ CContinuousNoiseDlg::CContinuousNoiseDlg(FilterDialogHost& host, QWidget* parent
     });
     connect(reset, &QPushButton::clicked, this, &CContinuousNoiseDlg::ResetCurve);
     connect(sample, &QPushButton::clicked, this, &CContinuousNoiseDlg::SampleNoise);
-    connect(display_, &NoiseSpectrumView::curveMouseMoved, this, &CContinuousNoiseDlg::DragCurve);
-    connect(display_, &NoiseSpectrumView::curveMouseReleased, this, &CContinuousNoiseDlg::EndCurveDrag);
+    connect(display_, &NoiseCurveView::curveMouseMoved, this, &CContinuousNoiseDlg::DragCurve);
+    connect(display_, &NoiseCurveView::curveMouseReleased, this, &CContinuousNoiseDlg::EndCurveDrag);
     FinishSetup(true);
 }
 

@@ -8,7 +8,7 @@
 #include "core/filters/restore/NoiseCurve.h"
 #include "gui/dialogs/filters/CFilterDlg.h"
 
-class NoiseSpectrumView;
+class NoiseCurveView;
 class QScrollBar;
 
 class CContinuousNoiseDlg : public CFilterDlg {
@@ -39,7 +39,7 @@ public:
     const faceton::NoiseCurve& Curve() const { return curve_; }
     const std::vector<double>& ThresholdsL() const { return thresholdL_; }
     const std::vector<double>& SpectrumL() const { return spectrumL_; }
-    NoiseSpectrumView* Display() const { return display_; }
+    NoiseCurveView* Display() const { return display_; }
     QComboBox* FftSizeList() const { return fftSize_; }
     QScrollBar* ShiftBar() const { return shift_; }
     int SelectedPoint() const { return selected_; }
@@ -57,7 +57,7 @@ private:
     void HandOverThresholds();
     void ShowDisplay();
 
-    NoiseSpectrumView* display_;
+    NoiseCurveView* display_;
     QComboBox* fftSize_;
     QScrollBar* shift_;
     bool hasNoiseSample_ = false;

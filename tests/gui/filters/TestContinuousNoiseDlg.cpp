@@ -12,7 +12,7 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseCurveEdit.h"
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
-#include "gui/dialogs/filters/NoiseSpectrumView.h"
+#include "gui/dialogs/filters/NoiseCurveView.h"
 #include "gui/view/CEditSliderPair.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
@@ -124,7 +124,7 @@ private slots:
         host.OpenDocument(MakeHiss(host));
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         dialog->show();
-        NoiseSpectrumView* display = dialog->Display();
+        NoiseCurveView* display = dialog->Display();
         const QRect r = display->DisplayRect();
         const std::vector<double> before = dialog->ThresholdsL();
 

@@ -20,10 +20,10 @@ struct NoiseDisplayData {
     const faceton::NoiseCurve* curve = nullptr;
 };
 
-class NoiseSpectrumView : public QFrame {
+class NoiseCurveView : public QFrame {
     Q_OBJECT
 public:
-    explicit NoiseSpectrumView(QWidget* parent = nullptr);
+    explicit NoiseCurveView(QWidget* parent = nullptr);
 
     void SetData(const NoiseDisplayData& data);
     // The framed area of the display (labels stand outside it), in widget coordinates.

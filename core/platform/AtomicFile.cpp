@@ -1,11 +1,11 @@
-#include "core/tools/AtomicFile.h"
+#include "core/platform/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/wave/FileBytes.h"
 
 namespace faceton {
 
@@ -14,7 +14,7 @@ namespace {
 // A new file beside path under a name no other writer uses; -1 on failure.
 int CreateSibling(const std::string& path, std::string& name)
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = path + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -22,6 +22,19 @@ int CreateSibling(const std::string& path, std::string& name)
             return fd;
     }
     return -1;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -36,7 +49,7 @@ bool ReplaceFileContents(const std::string& path, const uint8_t* bytes, size_t s
     struct stat existing { };
     bool ok = ::lstat(path.c_str(), &existing) != 0 || S_ISLNK(existing.st_mode)
         || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    ok = ok && WriteAllAt(fd, bytes, size, 0);
+    ok = ok && WriteAll(fd, bytes, size);
     ok = ok && ::fsync(fd) == 0;
     // A failing close can be the first sign of a full disk on network file systems.
     ok = ::close(fd) == 0 && ok;

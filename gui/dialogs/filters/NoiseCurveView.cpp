@@ -1,4 +1,4 @@
-#include "gui/dialogs/filters/NoiseSpectrumView.h"
+#include "gui/dialogs/filters/NoiseCurveView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,25 +30,25 @@ QString Format(const char* format, double value)
 
 } // namespace
 
-NoiseSpectrumView::NoiseSpectrumView(QWidget* parent)
+NoiseCurveView::NoiseCurveView(QWidget* parent)
     : QFrame(parent)
 {
     setMinimumSize(420, 220);
 }
 
-void NoiseSpectrumView::SetData(const NoiseDisplayData& data)
+void NoiseCurveView::SetData(const NoiseDisplayData& data)
 {
     data_ = data;
     UpdateMapping();
     update();
 }
 
-QRect NoiseSpectrumView::DisplayRect() const
+QRect NoiseCurveView::DisplayRect() const
 {
     return QRect(kLabelWidth, 8, width() - kLabelWidth - 28, height() - kLabelHeight - 10);
 }
 
-void NoiseSpectrumView::UpdateMapping()
+void NoiseCurveView::UpdateMapping()
 {
     const QRect r = DisplayRect();
     const double left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
@@ -59,39 +59,39 @@ void NoiseSpectrumView::UpdateMapping()
     ox_ = (left + 1) - sx_ * std::log10(data_.fmin);
 }
 
-void NoiseSpectrumView::resizeEvent(QResizeEvent* event)
+void NoiseCurveView::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     UpdateMapping();
 }
 
-double NoiseSpectrumView::X(double frequency) const
+double NoiseCurveView::X(double frequency) const
 {
     return frequency > 0.0 ? sx_ * std::log10(frequency) + ox_ : ox_;
 }
 
-double NoiseSpectrumView::Y(double levelDb) const
+double NoiseCurveView::Y(double levelDb) const
 {
     return sy_ * levelDb + oy_;
 }
 
-double NoiseSpectrumView::FrequencyAt(double x) const
+double NoiseCurveView::FrequencyAt(double x) const
 {
     return std::pow(10.0, (x - ox_) / sx_);
 }
 
-double NoiseSpectrumView::LevelAt(double y) const
+double NoiseCurveView::LevelAt(double y) const
 {
     return (y - oy_) / sy_;
 }
 
-QPointF NoiseSpectrumView::PointPosition(int i) const
+QPointF NoiseCurveView::PointPosition(int i) const
 {
     const faceton::CurvePoint& point = (*data_.curve)[i];
     return QPointF(X(point.bin * data_.nyquist / data_.bands), Y(faceton::PointLevel(point)));
 }
 
-void NoiseSpectrumView::paintEvent(QPaintEvent* event)
+void NoiseCurveView::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
@@ -171,12 +171,12 @@ void NoiseSpectrumView::paintEvent(QPaintEvent* event)
     }
 }
 
-void NoiseSpectrumView::mouseMoveEvent(QMouseEvent* event)
+void NoiseCurveView::mouseMoveEvent(QMouseEvent* event)
 {
     emit curveMouseMoved(event->buttons(), event->position().toPoint());
 }
 
-void NoiseSpectrumView::mouseReleaseEvent(QMouseEvent* event)
+void NoiseCurveView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         emit curveMouseReleased();
