@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/CmdBatch.h"
 #include "cli/CmdDevices.h"
 #include "cli/CmdEdit.h"
 #include "cli/CmdFilter.h"
@@ -23,6 +24,7 @@ const std::vector<Command>& AllCommands()
         {"info", kInfoUsage, CmdInfo},
         {"filter", kFilterUsage, CmdFilter},
         {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
+        {"batch", kBatchUsage, CmdBatch},
         {"edit", kEditUsage, CmdEdit},
         {"peaks", kPeaksUsage, CmdPeaks},
         {"markers", kMarkersUsage, CmdMarkers},
