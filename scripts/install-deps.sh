@@ -13,9 +13,11 @@ packages=(
   sox alsa-utils
   libmpg123-dev lame twolame ffmpeg
 )
-# Extra packages for the benchmark comparisons (scripts/bench.sh).
+# Extra packages for the benchmark comparisons (scripts/bench.sh, scripts/bench-quality.sh); the
+# quality benchmark takes its real recordings from an audiobook excerpt (speech) and a game's
+# music track.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(ffmpeg hyperfine time)
+  packages+=(ffmpeg hyperfine time pocketsphinx-testdata funnyboat)
 fi
 # Extra packages for the libFuzzer targets (scripts/fuzz.sh).
 if [ "${1:-}" = "--fuzz" ]; then
