@@ -196,15 +196,19 @@ int CheckChain(Services& services, const std::vector<ChainStep>& chain)
             }
             continue;
         }
+        // A noise profile is stored under the preset's name for every filter that reads one.
+        NoiseCurve curve;
+        if (NeedsProfile(*step.type)) {
+            if (!ReadCurvePreset(services.presets, *step.preset, curve)) {
+                std::cerr << "Preset " << *step.preset << " enthält kein Rauschprofil; " << name
+                          << " braucht eines (gespeichert mit noise-profile)\n";
+                return kUsageError;
+            }
+            continue;
+        }
         FilterParams stored {};
         if (!ReadPresetValue(services.presets, std::string(step.type->sectionBase) + "Set", *step.preset, stored)) {
             std::cerr << "Preset nicht gefunden: " << name << "=" << *step.preset << "\n";
-            return kUsageError;
-        }
-        NoiseCurve curve;
-        if (NeedsProfile(*step.type) && !ReadCurvePreset(services.presets, *step.preset, curve)) {
-            std::cerr << "Preset " << *step.preset << " enthält kein Rauschprofil; " << name
-                      << " braucht eines (gespeichert mit noise-profile)\n";
             return kUsageError;
         }
     }

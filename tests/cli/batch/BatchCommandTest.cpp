@@ -86,6 +86,20 @@ TEST_F(BatchCommand, AChainWritesWhatItsFiltersWriteOneAfterAnother)
     EXPECT_EQ(FolderEntries(dir.File("out")), std::vector<std::string> {"song.wav"});
 }
 
+// A filter that needs a noise profile runs with a preset that holds one, as filter does.
+TEST_F(BatchCommand, ANoiseProfileComesFromAPreset)
+{
+    const std::string source = Wave("song.wav");
+    ASSERT_EQ(Cli("noise-profile " + source + " --range 0:88200 --save hiss").status, 0);
+
+    const CliResult single = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("single.wav"));
+    const CliResult batch = Cli("batch --chain continuous=hiss -d " + dir.File("out") + " " + source);
+
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(ReadFileBytes(Out("song.wav")), ReadFileBytes(dir.File("single.wav")));
+}
+
 TEST_F(BatchCommand, ADamagedFileFailsAloneAndSetsTheExitCode)
 {
     const std::string a = Wave("a.wav", 440);
@@ -165,8 +179,9 @@ TEST_F(BatchCommand, IntermediateFilesAreRemovedWhenALaterStepFails)
 TEST_F(BatchCommand, ParallelFilesGiveTheSameOutputsAsOneAtATime)
 {
     std::string files;
-    for (int i = 0; i < 4; ++i)
-        files += " " + Wave("f" + std::to_string(i) + ".wav", 300 + 170 * i);
+    const std::pair<const char*, double> pieces[] = {{"f0.wav", 300}, {"f1.wav", 470}, {"f2.wav", 640}, {"f3.wav", 810}};
+    for (const auto& [name, frequency] : pieces)
+        files.append(" ").append(Wave(name, frequency));
 
     const CliResult one = Cli("batch --chain impulse,lowpass -j 1 -d " + dir.File("one") + files);
     const CliResult two = Cli("batch --chain impulse,lowpass -j 2 -d " + dir.File("two") + files);
