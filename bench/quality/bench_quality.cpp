@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -201,8 +202,8 @@ Audio Tail(const Audio& a, size_t from)
 struct Processor {
     std::string name;
     std::string filter; // our filter it needs (looked up by its command-line name); empty: none
-    // Command lines with {cli} {in} {out} {tmp} {nb} (noise bytes) {ns} (noise seconds); the
-    // first that succeeds counts.
+    // Command lines with {cli} {in} {out} {tmp} {nb} (noise bytes) {ns} (noise seconds) {nf}
+    // (the noise's RMS in dBFS); the first that succeeds counts.
     std::vector<std::string> commands;
 };
 
@@ -244,10 +245,13 @@ std::vector<Processor> HissProcessors(bool anlmdn)
                 "{cli} noise-profile {in} --save BenchNoise --range 0:{nb} && "
                 "{cli} filter denoise {in} -o {out} --preset BenchNoise"}},
         {"continuous", "continuous", {"{cli} filter continuous {in} -o {out} --noise 0:{nb}"}},
+        {"sox noisered 0.21", "",
+            {"sox {in} -n trim 0 {ns} noiseprof {tmp}.prof && sox {in} {out} noisered {tmp}.prof 0.21"}},
         {"sox noisered 0.5", "",
             {"sox {in} -n trim 0 {ns} noiseprof {tmp}.prof && sox {in} {out} noisered {tmp}.prof 0.5"}},
-        {"ffmpeg afftdn sampled", "",
-            {Ffmpeg("asendcmd=c='0.0 afftdn sn start\\;{nse} afftdn sn stop',afftdn")}},
+        // This ffmpeg's noise sampling command (sn start/stop) leaves the output as it is without
+        // it, so the floor is measured from the noise-only second and given as nf.
+        {"ffmpeg afftdn nf=sampled", "", {Ffmpeg("afftdn=nf={nf}")}},
     };
     if (anlmdn)
         p.push_back({"ffmpeg anlmdn", "", {Ffmpeg("anlmdn")}});
@@ -299,6 +303,18 @@ struct Result {
     double realTime = 0; // times real time
 };
 
+// RMS level of the first frames in dB of full scale, within what afftdn takes as a noise floor.
+double NoiseFloorDb(const Audio& a, size_t frames)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (const auto& ch : a.channels)
+        for (size_t i = 0; i < std::min(frames, ch.size()); ++i, ++count)
+            sum += ch[i] * ch[i];
+    const double db = count && sum > 0 ? 10 * std::log10(sum / static_cast<double>(count)) : -80;
+    return std::clamp(db, -80.0, -20.0);
+}
+
 class Bench {
 public:
     explicit Bench(Options o) : o_(std::move(o)) { }
@@ -317,7 +333,7 @@ public:
         const std::map<std::string, std::string> values {{"{cli}", Quote(o_.cli)}, {"{in}", Quote(input)},
             {"{out}", Quote(out)}, {"{tmp}", Quote(tmp)},
             {"{nb}", std::to_string(noiseFrames * 2 * inputAudio.channels.size())},
-            {"{nse}", Fixed(kLeadIn * 0.9, 2)}, {"{ns}", Fixed(kLeadIn, 2)}};
+            {"{ns}", Fixed(kLeadIn, 2)}, {"{nf}", Fixed(NoiseFloorDb(inputAudio, noiseFrames), 1)}};
         Timed t;
         for (const std::string& command : p.commands) {
             fs::remove(out);
