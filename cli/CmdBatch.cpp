@@ -427,6 +427,9 @@ std::string ResultText(const ChildResult& child, const char* filter)
 {
     if (child.code == 0)
         return "fertig";
+    // A step stopped for Ctrl+C did not crash.
+    if (child.crashed && Interrupted())
+        return std::string("abgebrochen (") + filter + ")";
     if (child.crashed)
         return "abgestürzt (Signal " + std::to_string(child.code - kSignalBase) + ", " + filter + ")";
     if (child.code == kRefused)
