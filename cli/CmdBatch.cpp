@@ -1,6 +1,7 @@
 #include "cli/CmdBatch.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "core/filters/restore/NoiseCurve.h"
 #include "core/platform/IniDocument.h"
 #include "core/wave/FileNames.h"
+#include "core/wave/ReplaceFile.h"
 
 extern char** environ;
 
@@ -65,6 +67,7 @@ struct FileJob {
     std::string destination;
     bool overwrite = false; // the destination exists and the user agreed to replace it
     std::string refusal; // why the file is not processed; empty: it runs
+    int refusalCode = 1; // its exit code
 };
 
 struct FileOutcome {
@@ -90,8 +93,8 @@ void PrintBatchHelp()
                  "                    vorhandenem Ziel abgelehnt, die anderen laufen weiter\n\n"
                  "Jede Datei läuft in eigenen Prozessen: ein Fehler oder Absturz bei einer Datei hält die\n"
                  "anderen nicht auf. Zwischendateien der Kette entstehen in einem eigenen Ordner neben dem\n"
-                 "Ziel und werden immer gelöscht. stderr: eine Zeile je fertiger Datei und eine Gesamtzeile; stdout: eine\n"
-                 "Tabelle (Datei, Ergebnis, Klicks, Sekunden).\n\n"
+                 "Ziel und werden immer gelöscht. stderr: eine Zeile je fertiger Datei und eine\n"
+                 "Gesamtzeile; stdout: eine Tabelle (Datei, Ergebnis, Klicks, Sekunden).\n\n"
                  "Exit-Code: 0 alle Dateien fertig, 1 Dateien abgelehnt (vorhandenes Ziel ohne --yes,\n"
                  "Ziel gleich einer Quelle), 2 fehlerhafter Aufruf, 6 Filter nicht verfügbar, sonst das\n"
                  "Ergebnis der ersten fehlgeschlagenen Datei (wie bei filter; 128+n: Signal n).\n";
@@ -250,7 +253,10 @@ std::vector<FileJob> PlanFiles(Services& services, const BatchOptions& o)
             job.refusal = "Das Ziel " + job.destination + " ist eine Quelle des Aufrufs";
         else if (claimed.contains(canonical))
             job.refusal = "Das Ziel " + job.destination + " hat schon eine andere Datei des Aufrufs";
-        else if (fs::exists(fs::symlink_status(job.destination, ec))) {
+        else if (fs::is_directory(job.destination, ec)) {
+            job.refusal = FormatPercent1(msg::kDestinationIsFolder, job.destination);
+            job.refusalCode = RunErrDestination;
+        } else if (fs::exists(fs::symlink_status(job.destination, ec))) {
             const std::string_view pattern = msg::kOverwriteDestination;
             const size_t at = pattern.find("%s");
             const std::string text = std::string(pattern.substr(0, at)) + job.destination
@@ -391,9 +397,9 @@ uint64_t ClicksOf(const std::string& json)
     return clicks;
 }
 
-// The chain's files between its steps live in a folder of their own beside the destination,
-// made exclusively, so that no other file is ever touched by them; whatever happens to the file,
-// the folder goes with it.
+// The outputs of a file's steps live in a folder of their own beside the destination, made
+// exclusively, so that no other file is ever touched by them; whatever happens to the file, the
+// folder goes with it.
 class Intermediates {
 public:
     ~Intermediates()
@@ -423,6 +429,29 @@ private:
     std::string folder_;
 };
 
+// Every step writes into the file's own folder, so that a step stopped half-way leaves nothing
+// beside the destination; the finished file then takes the destination's name in one rename,
+// over an existing file only when the user agreed. Returns 0 or an exit code.
+int PlaceResult(const std::string& result, const FileJob& job, std::string& messages)
+{
+    int error = 0;
+    if (job.overwrite) {
+        error = ReplaceFileWith(result, ReplacementTarget(job.destination));
+    } else if (::renameat2(AT_FDCWD, result.c_str(), AT_FDCWD, job.destination.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        // A file that appeared after the question was asked is not replaced either.
+        if (error == EEXIST) {
+            messages += "Faceton: Das Ziel " + job.destination + " besteht inzwischen (überschreiben mit --yes)\n";
+            return kRefused;
+        }
+    }
+    if (error == 0)
+        return 0;
+    messages += "Faceton: " + FormatPercent1(msg::kDestinationNotReplaced, job.destination) + " ("
+        + std::strerror(error) + ")\n";
+    return RunErrWrite;
+}
+
 std::string ResultText(const ChildResult& child, const char* filter)
 {
     if (child.code == 0)
@@ -441,30 +470,24 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
 {
     FileOutcome outcome;
     if (!job.refusal.empty()) {
-        outcome.code = kRefused;
-        outcome.result = "abgelehnt";
+        outcome.code = job.refusalCode;
+        outcome.result = job.refusalCode == kRefused ? "abgelehnt" : "Fehler " + std::to_string(job.refusalCode);
         outcome.messages = "Faceton: " + job.refusal + "\n";
         return outcome;
     }
     Intermediates intermediates;
     std::string input = job.source;
     for (size_t i = 0; i < chain.size(); ++i) {
-        const bool last = i + 1 == chain.size();
-        std::string output = job.destination;
-        if (!last) {
-            int error = 0;
-            output = intermediates.PathFor(job.destination, i, error);
-            if (output.empty()) {
-                outcome.code = RunErrDestination;
-                outcome.result = "Fehler " + std::to_string(RunErrDestination);
-                outcome.messages += "Faceton: Keine Zwischendatei neben " + job.destination + ": "
-                    + std::strerror(error) + "\n";
-                return outcome;
-            }
+        int error = 0;
+        const std::string output = intermediates.PathFor(job.destination, i, error);
+        if (output.empty()) {
+            outcome.code = RunErrDestination;
+            outcome.result = "Fehler " + std::to_string(RunErrDestination);
+            outcome.messages += "Faceton: Keine Zwischendatei neben " + job.destination + ": "
+                + std::strerror(error) + "\n";
+            return outcome;
         }
-        // The destination is replaced only when the user said so.
-        std::vector<std::string> arguments {(last && job.overwrite) ? "--yes" : "--no", "filter",
-            chain[i].type->cliName, input, "-o", output, "--json"};
+        std::vector<std::string> arguments {"--no", "filter", chain[i].type->cliName, input, "-o", output, "--json"};
         if (chain[i].preset) {
             arguments.push_back("--preset");
             arguments.push_back(*chain[i].preset);
@@ -479,7 +502,10 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
         }
         input = output;
     }
-    outcome.result = "fertig";
+    outcome.code = PlaceResult(input, job, outcome.messages);
+    outcome.result = outcome.code == 0 ? "fertig"
+        : outcome.code == kRefused     ? "abgelehnt"
+                                       : "Fehler " + std::to_string(outcome.code);
     return outcome;
 }
 

@@ -162,18 +162,35 @@ TEST_F(BatchCommand, ADestinationThatIsASourceIsRefused)
     EXPECT_NE(r.err.find("ist eine Quelle"), std::string::npos) << r.err;
 }
 
-// A step that fails after an earlier one wrote its output: the intermediate goes too.
+// A step that fails after an earlier one wrote its output: the intermediate goes too, and the
+// destination is never begun.
 TEST_F(BatchCommand, IntermediateFilesAreRemovedWhenALaterStepFails)
 {
     const std::string a = Wave("a.wav");
-    fs::create_directories(Out("a.wav")); // the last step cannot replace a folder
+    fs::create_directories(dir.File("config"));
+    // A conversion that needs a mono source, given a stereo one.
+    WriteFileBytes(dir.File("config/KavixmoPresets.INI"), "[FileConversionsSet]\nMono=0,0,0,0,0,0,0,0,0,0,0\n");
 
-    const CliResult r = Cli("--yes batch --chain impulse,lowpass,highpass -d " + dir.File("out") + " " + a);
+    const CliResult r = Cli("batch --chain impulse,convert=Mono,highpass -d " + dir.File("out") + " " + a);
+
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(RowOf(r, a).find("Fehler 4 (convert)"), std::string::npos) << r.out;
+    EXPECT_EQ(FolderEntries(dir.File("out")), std::vector<std::string> {});
+}
+
+TEST_F(BatchCommand, ADestinationThatIsAFolderFailsAlone)
+{
+    const std::string a = Wave("a.wav", 440);
+    const std::string b = Wave("b.wav", 660);
+    fs::create_directories(Out("a.wav"));
+
+    const CliResult r = Cli("--yes batch --chain impulse,lowpass -d " + dir.File("out") + " " + a + " " + b);
 
     EXPECT_EQ(r.status, 10) << r.err;
-    EXPECT_NE(RowOf(r, a).find("Fehler 10 (highpass)"), std::string::npos) << r.out;
-    EXPECT_EQ(FolderEntries(dir.File("out")), std::vector<std::string> {"a.wav"});
+    EXPECT_NE(RowOf(r, a).find("Fehler 10"), std::string::npos) << r.out;
+    EXPECT_NE(RowOf(r, b).find("fertig"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_directory(Out("a.wav")));
+    EXPECT_EQ(FolderEntries(dir.File("out")), (std::vector<std::string> {"a.wav", "b.wav"}));
 }
 
 TEST_F(BatchCommand, ParallelFilesGiveTheSameOutputsAsOneAtATime)
