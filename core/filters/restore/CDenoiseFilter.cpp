@@ -6,6 +6,7 @@
 
 #include "core/dsp/Pi.h"
 #include "core/dsp/SpectralGain.h"
+#include "core/dsp/WideVectorClones.h"
 #include "core/filters/BlockValues.h"
 #include "core/filters/restore/NoiseCurve.h"
 #include "core/wave/CWaveFile.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kOverlap = 4;
 
 constexpr FilterParamRow kParams[] = {
-    {kDenoiseReduction, "reduction", 24, 0, 60, 0},
+    {kDenoiseReduction, "reduction", 30, 0, 60, 0},
     {kDenoiseFftIndex, "fft-index", 1, 0, 5, 1},
     {kDenoiseSmoothing, "smoothing", 970, 500, 998, 2},
     {kDenoiseFloor, "floor", -25, -40, 0, 3},
@@ -31,6 +32,10 @@ int32_t ParamValue(const FilterParams& params, DenoiseParam index)
     return LimitToRow(kParams[index], params[index]);
 }
 
+// Prior odds that a bin holds noise alone (one in three) for the signal-presence weighting of
+// the gain.
+constexpr double kAbsenceOdds = 0.5;
+
 // Bins on either side that the noise power is averaged over: a profile measured over a second
 // or two scatters by about a decibel from bin to bin, which would leave the bins it
 // underestimates as flickering residue.
@@ -39,6 +44,39 @@ constexpr int kProfileSmoothing = 2;
 // The power of a 24-bit quantisation step: a profile of digital silence must not make every
 // bin count as far above its noise.
 constexpr double kLeastNoisePower = 1.0 / 12.0;
+
+struct BinGainValues {
+    double smoothing; // of the decision-directed a priori SNR
+    double least; // least a priori SNR
+    double logFloor; // ln of the least gain
+};
+
+// The gain of a bin from its a posteriori SNR (and its neighbours'); advances the bin's
+// decision-directed estimate (|clean amplitude|^2 / noise power of the last frame).
+[[gnu::always_inline]] inline double BinGain(
+    const BinGainValues& values, double below, double gamma, double above, double& estimate)
+{
+    // The instantaneous part of the a priori SNR is taken over the bin and its neighbours: a
+    // single bin that noise lifts by chance then counts for little, while a tone, whose window
+    // spreads it over several bins, keeps its weight.
+    const double spread = (below + gamma + above) * (1.0 / 3.0);
+    const double instant = spread > 1.0 ? spread - 1.0 : 0.0;
+    const double decided = values.smoothing * estimate + (1.0 - values.smoothing) * instant;
+    const double xi = decided > values.least ? decided : values.least;
+    const double product = gamma * xi / (1.0 + xi);
+    const double v = product < 1e-12 ? 1e-12 : (product > 700.0 ? 700.0 : product);
+    const double expMinusV = FastExp(-v);
+    // The estimator never raises a bin: beyond 1 it would only amplify what lies below the noise.
+    const double logGain = LogSpectralLogGain(xi, v, expMinusV);
+    const double held = logGain < 0.0 ? logGain : 0.0;
+    estimate = FastExp(2.0 * held) * gamma;
+    // Weighted by the probability that the bin holds signal at all, the gain sinks to the floor
+    // where it does not: the noise peaks that the estimator alone lets through a little are
+    // what is heard as residue once the rest of the noise is gone.
+    const double presence = 1.0 / (1.0 + kAbsenceOdds * (1.0 + xi) * expMinusV);
+    const double overFloor = held > values.logFloor ? held - values.logFloor : 0.0;
+    return FastExp(values.logFloor + presence * overFloor);
+}
 
 // Sum of the squares of the capture's Hamming window of length m.
 double HammingEnergy(int m)
@@ -122,6 +160,8 @@ bool CDenoiseFilter::Allocate(int bands)
             ch.overlap.assign(m, 0.0);
             ch.inverseNoise.assign(bands + 1, 0.0);
             ch.estimate.assign(bands + 1, 0.0);
+            ch.gamma.assign(bands + 1, 0.0);
+            ch.gain.assign(bands + 1, 0.0);
             ch.output.assign(m / kOverlap, 0);
         }
     } catch (const std::bad_alloc&) {
@@ -219,33 +259,34 @@ void CDenoiseFilter::ResampleProfile()
     profileChanged_ = false;
 }
 
-void CDenoiseFilter::ApplyGains(Channel& channel) const
+FACETON_WIDE_VECTOR_CLONES void CDenoiseFilter::ApplyGains(Channel& channel) const
 {
+    // Everything the loops read goes into locals first, and the loops are kept free of branches
+    // and calls, so that the compiler vectorises them.
     double* const f = channel.fft.Spectrum().data();
     double* const estimate = channel.estimate.data();
+    double* const gamma = channel.gamma.data();
+    double* const gain = channel.gain.data();
     const double* const inverseNoise = channel.inverseNoise.data();
-    const double smoothing = smoothing_, least = leastPrioriSnr_, floor = floorGain_;
+    const BinGainValues values {smoothing_, leastPrioriSnr_, std::log(floorGain_)};
     const double noiseFactor = noiseFactor_;
     const int n = n_;
-    // The gain of bin k for its power; advances the bin's decision-directed estimate.
-    auto gainOf = [&](int k, double power) {
-        const double gamma = power * inverseNoise[k] * noiseFactor;
-        const double xi
-            = std::max(smoothing * estimate[k] + (1.0 - smoothing) * std::max(gamma - 1.0, 0.0), least);
-        // The estimator never raises a bin: beyond 1 it would only amplify what lies below the noise.
-        const double g = std::min(LogSpectralGain(xi, gamma), 1.0);
-        estimate[k] = g * g * gamma;
-        return std::max(g, floor);
-    };
     // Packed layout: the DC value first, then the real and imaginary parts of bins 1 ... n-1,
     // then the value at half the sample rate.
-    f[0] *= gainOf(0, f[0] * f[0]);
+    gamma[0] = f[0] * f[0] * inverseNoise[0] * noiseFactor;
+    for (int k = 1; k < n; ++k)
+        gamma[k] = (f[2 * k - 1] * f[2 * k - 1] + f[2 * k] * f[2 * k]) * inverseNoise[k] * noiseFactor;
+    gamma[n] = f[2 * n - 1] * f[2 * n - 1] * inverseNoise[n] * noiseFactor;
+    gain[0] = BinGain(values, gamma[0], gamma[0], gamma[1], estimate[0]);
+    for (int k = 1; k < n; ++k)
+        gain[k] = BinGain(values, gamma[k - 1], gamma[k], gamma[k + 1], estimate[k]);
+    gain[n] = BinGain(values, gamma[n - 1], gamma[n], gamma[n], estimate[n]);
+    f[0] *= gain[0];
     for (int k = 1; k < n; ++k) {
-        const double gain = gainOf(k, f[2 * k - 1] * f[2 * k - 1] + f[2 * k] * f[2 * k]);
-        f[2 * k - 1] *= gain;
-        f[2 * k] *= gain;
+        f[2 * k - 1] *= gain[k];
+        f[2 * k] *= gain[k];
     }
-    f[2 * n - 1] *= gainOf(n, f[2 * n - 1] * f[2 * n - 1]);
+    f[2 * n - 1] *= gain[n];
 }
 
 void CDenoiseFilter::FilterFrame(Channel& channel) const

@@ -1,11 +1,13 @@
 #pragma once
 // Statistical hiss reduction: a short-time spectral gain per bin from the minimum mean-square-error
 // log-spectral amplitude estimator, its a priori SNR found by the decision-directed rule, against
-// the noise power spectrum of a captured noise profile. Frames of 2N samples with a square-root
+// the noise power spectrum of a captured noise profile, weighted by the probability that the bin
+// holds signal at all. Frames of 2N samples with a square-root
 // Hann window for analysis and synthesis start every quarter frame, which puts the signal back exactly
 // where every gain is 1. The estimator's gain is held above the floor that the reduction amount
-// sets, and the a priori SNR above a minimum: together with the slow decision-directed smoothing
-// this keeps isolated noise peaks from turning into "musical" tones. Output sample i belongs to
+// sets, and the a priori SNR above a minimum: together with the slow decision-directed smoothing,
+// an instantaneous SNR taken over neighbouring bins and the presence weighting this keeps
+// isolated noise peaks from turning into "musical" tones. Output sample i belongs to
 // input sample i; the destination receives as many samples as the source range holds, the last
 // of them from Finish.
 
@@ -66,6 +68,8 @@ private:
         std::vector<double> overlap; // the synthesised frames added up, from the frame's start
         std::vector<double> inverseNoise; // 1 / noise power of bins 0 ... N, in the frame's scale
         std::vector<double> estimate; // last frame's |clean amplitude|^2 / noise power per bin
+        std::vector<double> gamma; // this frame's power / noise power per bin
+        std::vector<double> gain; // this frame's gain per bin
         std::vector<int32_t> output; // sample values of a hop, before they are interleaved
     };
 

@@ -128,8 +128,8 @@ TEST_F(DenoiseFilterTest, HissUnderItsProfileDropsByTheReductionAndAToneStays)
         double leastDrop; // dB
     };
     for (const Case c : {Case {"same size", &same, 6, 5.0}, Case {"same size", &same, 12, 10.0},
-             Case {"same size", &same, 24, 15.0}, Case {"finer profile", &finer, 24, 15.0},
-             Case {"curve only", &fromCurve, 24, 15.0}}) {
+             Case {"same size", &same, 24, 18.0}, Case {"finer profile", &finer, 24, 18.0},
+             Case {"curve only", &fromCurve, 24, 18.0}}) {
         CDenoiseFilter filter;
         filter.SetParams(Params(c.reduction));
         ASSERT_TRUE(ApplyNoiseProfile(*c.profile, filter)) << c.name;
