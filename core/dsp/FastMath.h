@@ -4,9 +4,19 @@
 // the same numbers wherever they run. Relative error below 2e-7 over the whole range.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace faceton {
+
+// c[0] x^(n-1) + c[1] x^(n-2) + ... + c[n-1].
+template<size_t N> inline double Horner(double x, const double (&c)[N])
+{
+    double sum = c[0];
+    for (size_t i = 1; i < N; ++i)
+        sum = sum * x + c[i];
+    return sum;
+}
 
 // 1.5 * 2^52: a double this large has no fraction bits left, so adding it rounds to a whole
 // number, which then stands in the low bits of its mantissa.
@@ -23,10 +33,9 @@ inline double FastExp(double x)
     const double whole = shifted - kRoundingShift; // t rounded to the nearest whole number
     const double f = (t - whole) * kLn2; // |f| <= ln 2 / 2
     // e^f: Taylor terms to the eighth.
-    const double p = 1.0
-        + f * (1.0
-            + f * (1.0 / 2 + f * (1.0 / 6 + f * (1.0 / 24 + f * (1.0 / 120 + f * (1.0 / 720
-                + f * (1.0 / 5040 + f * (1.0 / 40320))))))));
+    constexpr double kTerms[]
+        = {1.0 / 40320, 1.0 / 5040, 1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 0.5, 1.0, 1.0};
+    const double p = Horner(f, kTerms);
     // 2^whole: the whole number plus the exponent bias, moved into the exponent field (the
     // shift drops the high bits of the mantissa).
     const uint64_t scale = (std::bit_cast<uint64_t>(shifted) + 1023) << 52;
@@ -50,8 +59,8 @@ inline double FastLog(double x)
     // ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172.
     const double s = (m - 1.0) / (m + 1.0);
     const double s2 = s * s;
-    const double series
-        = 2.0 * s * (1.0 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11))))));
+    constexpr double kTerms[] = {1.0 / 11, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3, 1.0};
+    const double series = 2.0 * s * Horner(s2, kTerms);
     return exponent * kLn2 + series;
 }
 

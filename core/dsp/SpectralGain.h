@@ -14,8 +14,7 @@ inline double ExpIntegralE1(double x, double expMinusX)
 {
     const double small = -FastLog(x) - 0.57721566
         + x * (0.99999193 + x * (-0.24991055 + x * (0.05519968 + x * (-0.00976004 + x * 0.00107857))));
-    const double large
-        = expMinusX / x * (x * (x + 2.334733) + 0.250621) / (x * (x + 3.330657) + 1.681534);
+    const double large = expMinusX / x * (x * (x + 2.334733) + 0.250621) / (x * (x + 3.330657) + 1.681534);
     return x <= 1.0 ? small : large;
 }
 
@@ -24,20 +23,22 @@ inline double ExpIntegralE1(double x)
     return ExpIntegralE1(x, FastExp(-x));
 }
 
-// The natural logarithm of the estimator's gain for a priori SNR xi > 0 and the product
-// v = gamma * xi / (1 + xi) (given with e^-v): ln(xi / (1 + xi)) + E1(v) / 2. v must be
-// positive; callers hold it above 1e-12 so that a bin of no power gets a finite gain.
-inline double LogSpectralLogGain(double xi, double v, double expMinusV)
+// The natural logarithm of the estimator's gain from the Wiener gain w = xi / (1 + xi) of the
+// a priori SNR xi > 0 and the product v = gamma * w of the a posteriori SNR with it (given with
+// e^-v): ln w + E1(v) / 2. v must be positive; callers hold it above 1e-12 so that a bin of no
+// power gets a finite gain.
+inline double LogSpectralLogGain(double wiener, double v, double expMinusV)
 {
-    return FastLog(xi / (1.0 + xi)) + 0.5 * ExpIntegralE1(v, expMinusV);
+    return FastLog(wiener) + 0.5 * ExpIntegralE1(v, expMinusV);
 }
 
 // The gain itself, for a priori SNR xi > 0 and a posteriori SNR gamma >= 0.
 inline double LogSpectralGain(double xi, double gamma)
 {
-    const double v = gamma * xi / (1.0 + xi);
+    const double wiener = xi / (1.0 + xi);
+    const double v = gamma * wiener;
     const double held = v > 1e-12 ? v : 1e-12;
-    return FastExp(LogSpectralLogGain(xi, held, FastExp(-held)));
+    return FastExp(LogSpectralLogGain(wiener, held, FastExp(-held)));
 }
 
 } // namespace faceton

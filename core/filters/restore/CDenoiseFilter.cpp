@@ -63,11 +63,12 @@ struct BinGainValues {
     const double instant = spread > 1.0 ? spread - 1.0 : 0.0;
     const double decided = values.smoothing * estimate + (1.0 - values.smoothing) * instant;
     const double xi = decided > values.least ? decided : values.least;
-    const double product = gamma * xi / (1.0 + xi);
+    const double wiener = xi / (1.0 + xi);
+    const double product = gamma * wiener;
     const double v = product < 1e-12 ? 1e-12 : (product > 700.0 ? 700.0 : product);
     const double expMinusV = FastExp(-v);
     // The estimator never raises a bin: beyond 1 it would only amplify what lies below the noise.
-    const double logGain = LogSpectralLogGain(xi, v, expMinusV);
+    const double logGain = LogSpectralLogGain(wiener, v, expMinusV);
     const double held = logGain < 0.0 ? logGain : 0.0;
     estimate = FastExp(2.0 * held) * gamma;
     // Weighted by the probability that the bin holds signal at all, the gain sinks to the floor
@@ -114,7 +115,8 @@ bool CDenoiseFilter::SetNoiseSpectrum(std::span<const double> left, std::span<co
         return false;
     try {
         profile_[0].assign(left.begin(), left.end());
-        profile_[1].assign(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(right.empty() ? 0 : left.size()));
+        profile_[1].assign(
+            right.begin(), right.begin() + static_cast<std::ptrdiff_t>(right.empty() ? 0 : left.size()));
     } catch (const std::bad_alloc&) {
         profile_[0].clear();
         profile_[1].clear();

@@ -2,14 +2,13 @@
 // Statistical hiss reduction: a short-time spectral gain per bin from the minimum mean-square-error
 // log-spectral amplitude estimator, its a priori SNR found by the decision-directed rule, against
 // the noise power spectrum of a captured noise profile, weighted by the probability that the bin
-// holds signal at all. Frames of 2N samples with a square-root
-// Hann window for analysis and synthesis start every quarter frame, which puts the signal back exactly
-// where every gain is 1. The estimator's gain is held above the floor that the reduction amount
-// sets, and the a priori SNR above a minimum: together with the slow decision-directed smoothing,
-// an instantaneous SNR taken over neighbouring bins and the presence weighting this keeps
-// isolated noise peaks from turning into "musical" tones. Output sample i belongs to
-// input sample i; the destination receives as many samples as the source range holds, the last
-// of them from Finish.
+// holds signal at all. Frames of 2N samples with a square-root Hann window for analysis and
+// synthesis start every quarter frame, which puts the signal back exactly where every gain is 1.
+// The gain is held above the floor that the reduction amount sets, and the a priori SNR above a
+// minimum: together with the slow decision-directed smoothing, an instantaneous SNR taken over
+// neighbouring bins and the presence weighting this keeps isolated noise peaks from turning into
+// "musical" tones. Output sample i belongs to input sample i; the destination receives as many
+// samples as the source range holds, the last of them from Finish.
 
 #include <span>
 #include <vector>

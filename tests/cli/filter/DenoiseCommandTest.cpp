@@ -23,7 +23,8 @@ protected:
         std::mt19937 rng(5);
         std::normal_distribution<double> hiss(0.0, 300.0);
         for (size_t i = 0; i < 2 * kRate; ++i) {
-            const double tone = i >= kRate ? 8000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate) : 0.0;
+            const double tone
+                = i >= kRate ? 8000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate) : 0.0;
             for (int c = 0; c < 2; ++c)
                 values_.push_back(static_cast<int32_t>(std::lround(hiss(rng) + tone)));
         }
@@ -69,14 +70,18 @@ TEST_F(DenoiseCommand, RunsWithACapturedOrASavedProfile)
     for (const std::string profile : {"--noise 0:176400", "--profile hiss"}) {
         const std::string destination = dir_.File("clean.wav");
         std::string err;
-        ASSERT_EQ(Cli("--yes filter denoise " + source_ + " " + profile + " --set reduction=20 -o " + destination, &err), 0)
+        ASSERT_EQ(
+            Cli("--yes filter denoise " + source_ + " " + profile + " --set reduction=20 -o " + destination,
+                &err),
+            0)
             << profile << ": " << err;
         const auto written = ReadWaveFile(destination);
         ASSERT_TRUE(written) << profile;
         ASSERT_EQ(written->data.size(), original->data.size()) << profile;
         // The hiss alone drops by more than 12 dB; hiss and tone together stay within 1 dB.
         EXPECT_LT(Energy(written->data, 0, kRate), Energy(original->data, 0, kRate) / 16) << profile;
-        const double kept = Energy(written->data, kRate + 4096, 2 * kRate) / Energy(original->data, kRate + 4096, 2 * kRate);
+        const double kept = Energy(written->data, kRate + 4096, 2 * kRate)
+            / Energy(original->data, kRate + 4096, 2 * kRate);
         EXPECT_NEAR(10.0 * std::log10(kept), 0.0, 1.0) << profile;
     }
 }
@@ -93,8 +98,8 @@ TEST_F(DenoiseCommand, RefusesWithoutAProfileOrWithOneItCannotRead)
     EXPECT_EQ(Cli("filter dynamic " + source_ + " --profile hiss"), 2);
     // What the help lists: the name with every parameter.
     const std::string help = RunCapture(std::string(FACETON_CLI_PATH) + " filter --help");
-    for (const char* line : {"  denoise\n", "reduction (P1)", "fft-index (P2)", "smoothing (P3)", "floor (P4)",
-             "noise-offset (P5)"})
+    for (const char* line : {"  denoise\n", "reduction (P1)", "fft-index (P2)", "smoothing (P3)",
+             "floor (P4)", "noise-offset (P5)"})
         EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 
@@ -108,7 +113,8 @@ TEST_F(DenoiseCommand, KeepResidueWritesWhatWasRemoved)
     ASSERT_EQ(a->data.size(), original->data.size());
     ASSERT_EQ(b->data.size(), original->data.size());
     for (size_t i = 0; i + 1 < original->data.size(); i += 2) {
-        auto value = [i](const std::vector<uint8_t>& d) { return static_cast<int16_t>(d[i] | d[i + 1] << 8); };
+        auto value
+            = [i](const std::vector<uint8_t>& d) { return static_cast<int16_t>(d[i] | d[i + 1] << 8); };
         ASSERT_NEAR(value(a->data) + value(b->data), value(original->data), 1) << i;
     }
 }

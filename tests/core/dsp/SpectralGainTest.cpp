@@ -33,7 +33,8 @@ TEST(SpectralGain, GainLiesBetweenWienerAndOneAndApproachesWienerForStrongBins)
     struct Case {
         double xi, gamma;
     };
-    for (const Case c : {Case {0.003, 0.5}, Case {0.1, 1.0}, Case {1.0, 2.0}, Case {10.0, 11.0}, Case {100.0, 101.0}}) {
+    for (const Case c :
+        {Case {0.003, 0.5}, Case {0.1, 1.0}, Case {1.0, 2.0}, Case {10.0, 11.0}, Case {100.0, 101.0}}) {
         const double wiener = c.xi / (1.0 + c.xi);
         const double g = LogSpectralGain(c.xi, c.gamma);
         EXPECT_GE(g, wiener * (1.0 - 1e-6)) << c.xi;

@@ -32,12 +32,13 @@ std::string MakeHiss(DialogFixture& host)
 
 // What the command line writes for the source with the profile option given, in the host's
 // configuration folder (its presets file).
-std::vector<uint8_t> CommandLineBytes(DialogFixture& host, const std::string& source, const std::string& profile)
+std::vector<uint8_t> CommandLineBytes(
+    DialogFixture& host, const std::string& source, const std::string& profile)
 {
     const std::string reference = host.dir.File("cli.wav");
-    const std::string command = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.Path().string()) + " "
-        + FACETON_CLI_PATH + " --yes filter denoise " + faceton::test::ShellQuote(source) + " " + profile + " -o "
-        + faceton::test::ShellQuote(reference) + " >/dev/null 2>&1";
+    const std::string command = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.Path().string())
+        + " " + FACETON_CLI_PATH + " --yes filter denoise " + faceton::test::ShellQuote(source) + " "
+        + profile + " -o " + faceton::test::ShellQuote(reference) + " >/dev/null 2>&1";
     if (faceton::test::RunCommand(command) != 0)
         return {};
     return faceton::test::DataBytesOf(reference);

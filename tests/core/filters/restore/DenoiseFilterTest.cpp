@@ -114,7 +114,8 @@ TEST_F(DenoiseFilterTest, HissUnderItsProfileDropsByTheReductionAndAToneStays)
     const uint32_t noiseBytes = static_cast<uint32_t>(kRate * 6); // the first second, 24-bit stereo
 
     NoiseProfile same, finer, fromCurve;
-    ASSERT_EQ(CaptureNoiseProfile(source, 0, noiseBytes, NoiseProfileBands(CDenoiseFilter::kTypeId, Params(0)), same),
+    ASSERT_EQ(CaptureNoiseProfile(
+                  source, 0, noiseBytes, NoiseProfileBands(CDenoiseFilter::kTypeId, Params(0)), same),
         NoiseCaptureStatus::Ok);
     ASSERT_EQ(CaptureNoiseProfile(source, 0, noiseBytes, 4096, finer), NoiseCaptureStatus::Ok);
     fromCurve = finer;
@@ -143,8 +144,8 @@ TEST_F(DenoiseFilterTest, HissUnderItsProfileDropsByTheReductionAndAToneStays)
         const size_t from = kRate + kRate / 2; // the estimator has settled on the tone
         for (const auto& [channel, before, after] :
             {std::tuple {"left", left, outLeft}, std::tuple {"right", right, outRight}}) {
-            const double drop = Db(BandPower(after, from, length, 3000, 20000)
-                / BandPower(before, from, length, 3000, 20000));
+            const double drop = Db(
+                BandPower(after, from, length, 3000, 20000) / BandPower(before, from, length, 3000, 20000));
             EXPECT_LE(drop, -c.leastDrop) << c.name << ", " << channel << ", " << c.reduction << " dB";
             EXPECT_GE(drop, -c.reduction - 0.5) << c.name << ", " << channel << ", " << c.reduction << " dB";
         }
