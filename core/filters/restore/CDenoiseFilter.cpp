@@ -7,6 +7,15 @@
 #include "core/dsp/Pi.h"
 #include "core/dsp/SpectralGain.h"
 #include "core/dsp/WideVectorClones.h"
+
+// The per-bin loop works on the bits of doubles (the fast exponential and logarithm): 256-bit
+// vectors of 64-bit integers need AVX2, so it gets a copy for that as well. As with the shared
+// clones, no copy fuses a multiply with an add, and all compute the same numbers.
+#if defined(__x86_64__) && !defined(__clang__)
+#define DENOISE_VECTOR_CLONES __attribute__((target_clones("avx2", "avx", "default")))
+#else
+#define DENOISE_VECTOR_CLONES FACETON_WIDE_VECTOR_CLONES
+#endif
 #include "core/filters/BlockValues.h"
 #include "core/filters/restore/NoiseCurve.h"
 #include "core/wave/CWaveFile.h"
@@ -261,7 +270,7 @@ void CDenoiseFilter::ResampleProfile()
     profileChanged_ = false;
 }
 
-FACETON_WIDE_VECTOR_CLONES void CDenoiseFilter::ApplyGains(Channel& channel) const
+DENOISE_VECTOR_CLONES void CDenoiseFilter::ApplyGains(Channel& channel) const
 {
     // Everything the loops read goes into locals first, and the loops are kept free of branches
     // and calls, so that the compiler vectorises them.
