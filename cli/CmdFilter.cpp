@@ -14,6 +14,7 @@
 #include "core/filters/effects/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/IniDocument.h"
@@ -30,6 +31,7 @@ constexpr int kNotAvailable = 6;
 
 constexpr int32_t kConversionType = CFileConversionFilter::kTypeId;
 constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
+constexpr int32_t kDenoiseType = CDenoiseFilter::kTypeId;
 constexpr int32_t kHarmonicType = CHarmonicRejectFilter::kTypeId;
 constexpr int32_t kEqualizerType = CGraphicEqFilter::kTypeId;
 
@@ -44,6 +46,7 @@ struct FilterOptions {
     uint32_t end = 0;
     std::optional<std::string> rangeText; // --range as given
     std::optional<std::pair<uint32_t, uint32_t>> noise; // range to capture the noise profile from
+    std::optional<std::string> profile; // --profile: a noise profile saved under this name
     std::optional<int32_t> mode; // --mode: the conversion kind
     bool sync = false;
     bool bypass = false;
@@ -91,10 +94,12 @@ void PrintFilterHelp()
                  "  --preset NAME     Preset aus der Presetdatei (danach gilt --set); continuous liest\n"
                  "                    daraus auch das Rauschprofil\n"
                  "  --range S:E       Bytes des data-Chunks der Quelle; E = 0 bis zum Ende (Vorgabe 0:0)\n"
-                 "  --noise S:E       continuous: nimmt das Rauschprofil zuerst aus diesen Bytes der Quelle\n"
+                 "  --noise S:E       continuous, denoise: nimmt das Rauschprofil zuerst aus diesen Bytes\n"
+                 "                    der Quelle\n"
+                 "  --profile NAME    continuous, denoise: das mit noise-profile gespeicherte Rauschprofil\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
-                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, harmonic)\n"
+                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, denoise, harmonic)\n"
                  "  --mode N          Konvertierungsart (nur convert, wie kind=N), Vorgabe nach der Quelle\n"
                  "  --gains g1,...    elf reelle Verstärkungen (nur eq)\n"
                  "  --json            Ergebnis als JSON-Objekt\n\n"
@@ -115,6 +120,15 @@ void PrintFilterHelp()
             std::cout << "      " << p.name << " (P" << p.index + 1 << ") = " << p.defaultValue << "  ["
                       << p.minValue << " .. " << p.maxValue << "]\n";
     }
+}
+
+FilterParams DefaultParams(const FilterType& type)
+{
+    FilterParams params {};
+    if (type.params)
+        for (const auto& entry : type.params())
+            params[entry.index] = entry.defaultValue;
+    return params;
 }
 
 // Makes the run's range explicit, checked against the source's data; without --range it is the
@@ -162,7 +176,9 @@ int ParseArgs(const Args& args, FilterOptions& o)
                 return kUsageError;
             }
             o.noise = std::make_pair(start, end);
-        } else if (a == "--mode" && hasValue) {
+        } else if (a == "--profile" && hasValue)
+            o.profile = value();
+        else if (a == "--mode" && hasValue) {
             int32_t mode = 0;
             if (!ParseNumber(std::string_view(value()), mode)) {
                 std::cerr << "Ungültiger Kanalmodus: " << args[i] << "\n";
@@ -210,21 +226,27 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--mode gilt nur für convert (die Konvertierungsart)\n";
         return kUsageError;
     }
-    if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kHarmonicType) {
-        std::cerr << "--keep-residue gilt nur für continuous und harmonic\n";
+    if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kDenoiseType
+        && o.type->typeId != kHarmonicType) {
+        std::cerr << "--keep-residue gilt nur für continuous, denoise und harmonic\n";
         return kUsageError;
     }
     if (o.gains && o.type->typeId != kEqualizerType) {
         std::cerr << "--gains gilt nur für eq\n";
         return kUsageError;
     }
-    if (o.type->typeId == kContinuousType && !o.preset && !o.noise) {
-        std::cerr << "continuous braucht ein Rauschprofil: --noise START:ENDE oder --preset NAME "
-                     "(gespeichert mit noise-profile)\n";
+    // Whether the filter works from a noise profile does not depend on its parameters.
+    const bool takesProfile = NoiseProfileBands(o.type->typeId, DefaultParams(*o.type)) != 0;
+    // The continuous noise filter's own presets carry its profile.
+    const bool presetHoldsProfile = o.type->typeId == kContinuousType && o.preset;
+    if (takesProfile && !presetHoldsProfile && !o.noise && !o.profile) {
+        std::cerr << o.type->cliName << " braucht ein Rauschprofil: --noise START:ENDE oder --profile NAME "
+                  << "(gespeichert mit noise-profile)"
+                  << (o.type->typeId == kContinuousType ? " oder --preset NAME" : "") << "\n";
         return kUsageError;
     }
-    if (o.noise && o.type->typeId != kContinuousType) {
-        std::cerr << "--noise gilt nur für continuous\n";
+    if ((o.noise || o.profile) && !takesProfile) {
+        std::cerr << "--noise und --profile gelten nur für Filter mit Rauschprofil (continuous, denoise)\n";
         return kUsageError;
     }
     return ResolveSourceRange(o);
@@ -245,9 +267,7 @@ const FilterParamRow* FindParam(const FilterParamTable& table, const std::string
 int ResolveParams(Services& services, const FilterOptions& o, FilterParams& params)
 {
     const FilterParamTable table = o.type->params();
-    params.fill(0);
-    for (const auto& entry : table)
-        params[entry.index] = entry.defaultValue;
+    params = DefaultParams(*o.type);
     if (o.preset) {
         FilterParams stored {};
         if (!ReadPresetValue(services.presets, std::string(o.type->sectionBase) + "Set", *o.preset, stored)) {
@@ -362,9 +382,9 @@ public:
         filter_ = filter;
         if (filter && o_.preset && filter->LoadPreset(*o_.preset) != 0)
             std::cerr << "Preset " << *o_.preset << " konnte nicht vollständig geladen werden\n";
-        // A profile captured for this call wins over one from the preset.
+        // A profile captured or named for this call wins over one from the preset.
         if (filter && noise_)
-            ApplyNoiseProfile(*noise_, static_cast<CContinuousNoiseFilter&>(*filter));
+            ApplyNoiseProfile(*noise_, *filter);
     }
     void DispatchPending() override
     {
@@ -434,14 +454,20 @@ void PrintJson(const FilterOptions& o, const std::string& destination, int resul
     std::cout << "}\n";
 }
 
-// Captures the noise profile of --noise with the FFT size the parameters choose.
-// Returns 0 or an exit code.
-int CaptureNoise(
-    Services& services, const FilterOptions& o, const FilterParams& params, NoiseProfile& profile)
+// The noise profile of --profile, or the one --noise captures with the size the parameters
+// choose. Returns 0 or an exit code.
+int TakeNoise(Services& services, const FilterOptions& o, const FilterParams& params, NoiseProfile& profile)
 {
+    if (o.profile) {
+        if (ReadNoiseProfilePreset(services.presets, *o.profile, profile))
+            return 0;
+        std::cerr << "Rauschprofil nicht gefunden oder nicht lesbar: " << *o.profile << "\n";
+        return kRefused;
+    }
     int waveError = WaveOk;
     const auto [start, end] = *o.noise;
-    switch (CaptureNoiseProfile(o.source, start, end, NoiseBandsForIndex(params[3]), profile, &waveError)) {
+    switch (CaptureNoiseProfile(
+        o.source, start, end, NoiseProfileBands(o.type->typeId, params), profile, &waveError)) {
     case NoiseCaptureStatus::Ok:
         return 0;
     case NoiseCaptureStatus::CannotOpen:
@@ -490,8 +516,9 @@ int CmdFilter(Services& services, const Args& args)
     }
 
     NoiseProfile noise;
-    if (o.noise)
-        if (const int code = CaptureNoise(services, o, params, noise))
+    const bool noiseGiven = o.noise || o.profile;
+    if (noiseGiven)
+        if (const int code = TakeNoise(services, o, params, noise))
             return code;
 
     const std::unique_ptr<AudioSession> audio = StartPreviewSession(services, o.preview);
@@ -503,7 +530,7 @@ int CmdFilter(Services& services, const Args& args)
     TransportState ownTransport = TransportState::Stopped;
     TransportState& transport = audio ? audio->transport : ownTransport;
     CollectedMarkers markers;
-    CliRequester requester(o, base.pump, o.noise ? &noise : nullptr);
+    CliRequester requester(o, base.pump, noiseGiven ? &noise : nullptr);
     Services runServices {base.prompter, requester, base.clock, base.settings, base.presets, base.app};
     RunContext ctx {runServices, state, transport, audio ? &audio->player : nullptr, &markers, {}};
     CliDocument document(o, destination);

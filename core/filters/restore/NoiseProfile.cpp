@@ -1,6 +1,9 @@
 #include "core/filters/restore/NoiseProfile.h"
 
+#include <cmath>
+
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/wave/CWaveFile.h"
 
@@ -53,6 +56,58 @@ bool ApplyNoiseProfile(const NoiseProfile& profile, CContinuousNoiseFilter& filt
 {
     filter.SetCurvePoints(profile.curve);
     return filter.SetThresholds(profile.thresholdL, profile.thresholdR, profile.bands);
+}
+
+int NoiseProfileBands(int32_t typeId, const FilterParams& params)
+{
+    switch (typeId) {
+    case CContinuousNoiseFilter::kTypeId:
+        return NoiseBandsForIndex(params[kContinuousNoiseFftIndex]);
+    case CDenoiseFilter::kTypeId:
+        return NoiseBandsForIndex(params[kDenoiseFftIndex]);
+    default:
+        return 0;
+    }
+}
+
+bool ApplyNoiseProfile(const NoiseProfile& profile, CAudioFilter& filter)
+{
+    if (auto* continuous = dynamic_cast<CContinuousNoiseFilter*>(&filter))
+        return ApplyNoiseProfile(profile, *continuous);
+    auto* denoise = dynamic_cast<CDenoiseFilter*>(&filter);
+    if (!denoise)
+        return false;
+    if (!profile.spectrumL.empty())
+        return denoise->SetNoiseSpectrum(profile.spectrumL, profile.spectrumR);
+    // A profile from a preset has only its curve, which lies 6 dB over the mean noise magnitude.
+    const double underCurve = std::pow(10.0, -0.3);
+    std::vector<double> left(profile.thresholdL.size()), right(profile.thresholdR.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = underCurve * std::sqrt(profile.thresholdL[i]);
+    for (size_t i = 0; i < right.size(); ++i)
+        right[i] = underCurve * std::sqrt(profile.thresholdR[i]);
+    return denoise->SetNoiseSpectrum(left, right);
+}
+
+bool ReadNoiseProfilePreset(const CPrivateProfile& presets, const std::string& name, NoiseProfile& profile)
+{
+    FilterParams values {};
+    NoiseCurve curve;
+    if (!ReadPresetValue(presets, "HissfilterSet", name, values) || !ReadCurvePreset(presets, name, curve))
+        return false;
+    // The size is the preset's fourth value; one outside the six sizes stands for the default,
+    // as in the dialog.
+    int bands = NoiseBandsForIndex(values[3]);
+    if (bands == 0)
+        bands = NoiseBandsForIndex(kDefaultNoiseBandsIndex);
+    profile = {};
+    profile.bands = bands;
+    profile.channels = 2;
+    profile.curve = curve;
+    profile.thresholdL.assign(bands, 0.0);
+    profile.thresholdR.assign(bands, 0.0);
+    ComputeThresholds(curve, bands, profile.thresholdL, profile.thresholdR);
+    return true;
 }
 
 } // namespace faceton

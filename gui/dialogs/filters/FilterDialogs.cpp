@@ -5,6 +5,7 @@
 #include <map>
 
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
+#include "gui/dialogs/filters/CDenoiseDlg.h"
 #include "gui/dialogs/filters/CDynamicNoiseDlg.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"
@@ -37,6 +38,8 @@ CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
         return new CDynamicNoiseDlg(host, parent);
     case kContinuousNoise:
         return new CContinuousNoiseDlg(host, parent);
+    case kDenoise:
+        return new CDenoiseDlg(host, parent);
     case kLowPass:
     case kHighPass:
     case kBandPass:
