@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up of the storage tests: a temporary folder, a scripted prompter and wave files
+// Shared set-up of the storage tests (undo copies, range edits, peaks): a temporary folder, a scripted prompter and wave files
 // with staircase data.
 
 #include <gtest/gtest.h>
