@@ -14,6 +14,7 @@
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
 #include "gui/dialogs/filters/NoiseCurveView.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
 

@@ -25,6 +25,7 @@
 #include "gui/dialogs/filters/CSpeedDlg.h"
 #include "gui/view/CCurveGraph.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
 
