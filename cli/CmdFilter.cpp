@@ -8,6 +8,7 @@
 
 #include "cli/AudioSession.h"
 #include "cli/CliRange.h"
+#include "cli/ProgressLine.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
@@ -441,7 +442,8 @@ int CaptureNoise(
 {
     int waveError = WaveOk;
     const auto [start, end] = *o.noise;
-    switch (CaptureNoiseProfile(o.source, start, end, NoiseBandsForIndex(params[3]), profile, &waveError)) {
+    switch (CaptureNoiseProfile(
+        o.source, start, end, NoiseBandsForIndex(params[kContinuousNoiseFftIndex]), profile, &waveError)) {
     case NoiseCaptureStatus::Ok:
         return 0;
     case NoiseCaptureStatus::CannotOpen:
@@ -508,6 +510,12 @@ int CmdFilter(Services& services, const Args& args)
     RunContext ctx {runServices, state, transport, audio ? &audio->player : nullptr, &markers, {}};
     CliDocument document(o, destination);
 
+    const ProgressSourceScope progress(services.pump, [&state] {
+        const uint32_t done
+            = state.cursor.position > state.rangeStart ? state.cursor.position - state.rangeStart : 0;
+        return std::pair<uint64_t, uint64_t>(
+            done, state.rangeEnd - std::min(state.rangeStart, state.rangeEnd));
+    });
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
     int result = ran == 1 ? RunEnded : ran;
