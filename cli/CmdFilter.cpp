@@ -8,6 +8,7 @@
 
 #include "cli/AudioSession.h"
 #include "cli/CliRange.h"
+#include "cli/ProgressLine.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
@@ -535,6 +536,12 @@ int CmdFilter(Services& services, const Args& args)
     RunContext ctx {runServices, state, transport, audio ? &audio->player : nullptr, &markers, {}};
     CliDocument document(o, destination);
 
+    const ProgressSourceScope progress(services.pump, [&state] {
+        const uint32_t done
+            = state.cursor.position > state.rangeStart ? state.cursor.position - state.rangeStart : 0;
+        return std::pair<uint64_t, uint64_t>(
+            done, state.rangeEnd - std::min(state.rangeStart, state.rangeEnd));
+    });
     // RunFilter answers 1 for a run that took place; no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
     int result = ran == 1 ? RunEnded : ran;

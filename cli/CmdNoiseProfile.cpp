@@ -97,7 +97,7 @@ std::optional<std::string> ParseOptions(const Args& args, NoiseProfileOptions& o
         return std::string("Keine Quelldatei angegeben.");
     if (o.name.empty() || o.name.size() > kMaxPresetName)
         return std::string("--save braucht einen Presetnamen mit 1 bis 64 Zeichen.");
-    o.params[3] = NoiseIndexForBands(o.bands);
+    o.params[kContinuousNoiseFftIndex] = NoiseIndexForBands(o.bands);
     return std::nullopt;
 }
 

@@ -15,6 +15,7 @@ struct Command {
     const char* name;
     const char* usage;  // one line for --help
     int (*run)(Services& services, const Args& args);
+    bool longWork = false; // shows a progress line on a terminal
 };
 
 const std::vector<Command>& AllCommands();

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 #include "cli/CliPrompter.h"
 #include "cli/Commands.h"
+#include "cli/ProgressLine.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/SettingsKeys.h"
 
@@ -12,10 +14,11 @@ namespace faceton::cli {
 
 static void PrintHelp()
 {
-    std::cout << "Aufruf: faceton-cli [--yes|--no] BEFEHL [ARGUMENTE]\n\n"
+    std::cout << "Aufruf: faceton-cli [--yes|--no] [--quiet] BEFEHL [ARGUMENTE]\n\n"
                  "Globale Optionen:\n"
                  "  --yes   beantwortet Fragen mit Ja\n"
                  "  --no    beantwortet Fragen mit Nein (Vorgabe)\n"
+                 "  --quiet zeigt keinen Fortschritt an\n"
                  "  --help  zeigt diese Hilfe\n\nBefehle:\n";
     for (const auto& c : AllCommands())
         std::cout << "  " << c.usage << "\n";
@@ -24,6 +27,7 @@ static void PrintHelp()
 static int Main(int argc, char** argv)
 {
     bool answerYes = false;
+    bool quiet = false;
     Args rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -31,6 +35,8 @@ static int Main(int argc, char** argv)
             answerYes = true;
         else if (arg == "--no")
             answerYes = false;
+        else if (arg == "--quiet")
+            quiet = true;
         else
             rest.push_back(arg);
     }
@@ -48,7 +54,14 @@ static int Main(int argc, char** argv)
     }
 
     CliPrompter prompter(answerYes);
-    HeadlessPump pump;
+    ProgressPump pump;
+    // The line draws straight to stderr; what the command prints there or on stdout first takes
+    // the line away. Declared after the pump, so that it goes before it.
+    std::ostream terminal(std::cerr.rdbuf());
+    ProgressLine progress(terminal, command->name, command->longWork && ProgressWanted(quiet, STDERR_FILENO));
+    pump.line = &progress;
+    const ProgressOutputGuard results(progress, std::cout);
+    const ProgressOutputGuard messages(progress, std::cerr);
     SystemClock clock;
     CSettingsStore settings(CSettingsStore::DefaultFile());
     CPrivateProfile presets(CSettingsStore::DefaultFolder() / settings::kPresetsFileName);

@@ -107,8 +107,8 @@ int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, i
             == MsgAnswer::Yes)
         source.DeleteMarker(-1);
     FilterParams params {};
-    params[0] = thresholdDb;
-    params[1] = intervalTenths;
+    params[kMarkSilenceThreshold] = thresholdDb;
+    params[kMarkSilenceLength] = intervalTenths;
     // The markers found go to the source panel, whichever panel is active.
     MarkerSink* const previous = context.markers;
     context.markers = &source;

@@ -81,8 +81,11 @@ public:
     const char* PrepareFailureText() const { return prepareFailure_; }
 
 protected:
-    // A filter's identity: its type id (0 for the objects the factory knows under another id),
-    // the base of its presets section and its display name.
+    // The type id kept by objects the factory makes under another id (speed change, silence
+    // marking, the noise-sample capture). Nothing branches on an object's own id.
+    static constexpr int32_t kUnlistedTypeId = 0;
+
+    // A filter's identity: its type id, the base of its presets section and its display name.
     CAudioFilter(
         const FilterEnvironment& env, int32_t typeId, const char* sectionBase, const char* displayName);
 
@@ -91,7 +94,7 @@ protected:
     // Takes a preset's values by the rows' preset order, each limited to its row's range.
     void TakePresetValues(FilterParamTable table, const FilterParams& stored);
 
-    int32_t typeId_ = 0;
+    int32_t typeId_ = kUnlistedTypeId;
     FilterParams params_ {};
     int32_t paramsChanged_ = 0;
     int32_t bypass_ = 0;

@@ -20,7 +20,7 @@ constexpr FilterParamRow kParams[] = {
 FilterParamTable CMarkSilenceFilter::Params() { return kParams; }
 
 CMarkSilenceFilter::CMarkSilenceFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 0, "None", "MarkSilence")
+    : CAudioFilter(env, kUnlistedTypeId, "None", "MarkSilence")
 {
     // The stored type id stays 0 for this filter.
 }
@@ -29,9 +29,9 @@ int CMarkSilenceFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 {
     const WaveFormat& format = source.Format();
     const double fs = format.samplesPerSec;
-    threshold_ = std::round(std::pow(10.0, params_[0] * 0.05) * kLevelFullScale);
+    threshold_ = std::round(std::pow(10.0, params_[kMarkSilenceThreshold] * 0.05) * kLevelFullScale);
     frameBytes_ = format.blockAlign > 0 ? format.blockAlign : 1;
-    minLength_ = int64_t{params_[1]} * format.samplesPerSec * frameBytes_ / 10;
+    minLength_ = int64_t {params_[kMarkSilenceLength]} * format.samplesPerSec * frameBytes_ / 10;
     DesignHighPass2(30.0, fs, a0_, a1_, a2_, b1_, b2_);
     double e1 = 0.0;
     DesignLowPass1(5.0 / kPi, fs, e0_, e1, f1_);

@@ -1,7 +1,9 @@
 #pragma once
 // A fresh folder per test, removed with everything in it when the test ends.
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& file);
 // Replaces a file with bytes; throws when it cannot be written.
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+// The same as byte vectors.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Concatenates byte vectors.
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
+// Bytes [from, to) of a vector.
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t to);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 

@@ -32,7 +32,7 @@ int64_t OffsetFrames(uint32_t sampleRate, int32_t offset)
 } // namespace
 
 CFileConversionFilter::CFileConversionFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 0, "FileConversions", "File Conversion")
+    : CAudioFilter(env, kTypeId, "FileConversions", "File Conversion")
 {
 }
 
@@ -74,13 +74,13 @@ int CFileConversionFilter::SavePreset(const std::string& name)
 void CFileConversionFilter::Derive()
 {
     paramsChanged_ = 0;
-    kind_ = channelMode_ >= 0 ? channelMode_ : params_[3];
-    gainL_ = std::pow(10.0, params_[0] / 200.0);
-    gainR_ = std::pow(10.0, params_[1] / 200.0);
-    invertL_ = params_[4] ? -1 : 1;
-    invertR_ = params_[5] ? -1 : 1;
+    kind_ = channelMode_ >= 0 ? channelMode_ : params_[kFileConversionKind];
+    gainL_ = std::pow(10.0, params_[kFileConversionLeft] / 200.0);
+    gainR_ = std::pow(10.0, params_[kFileConversionRight] / 200.0);
+    invertL_ = params_[kFileConversionInvertLeft] ? -1 : 1;
+    invertR_ = params_[kFileConversionInvertRight] ? -1 : 1;
     // Both directions are limited to 20 ms, so no offset reaches past the history.
-    const int32_t offset = std::clamp(params_[2], -kMaxOffset, kMaxOffset);
+    const int32_t offset = std::clamp(params_[kFileConversionOffset], -kMaxOffset, kMaxOffset);
     const int64_t frames = std::min<int64_t>(OffsetFrames(sampleRate_, offset), lookBack_ / channels_);
     const auto values = static_cast<int32_t>(frames * channels_);
     delayL_ = offset < 0 ? values : 0;

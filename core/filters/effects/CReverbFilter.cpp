@@ -167,13 +167,14 @@ void CReverbFilter::SetUp()
     early_.Design(5000, sampleRate_);
     input_.Design(5000, sampleRate_);
     tail_.Design(2500, sampleRate_);
-    lengths_ = ComputeLengths(sampleRate_, params_[2]);
-    wet_ = params_[0] * 0.01;
+    lengths_ = ComputeLengths(sampleRate_, params_[kReverbRoom]);
+    wet_ = params_[kReverbMix] * 0.01;
     dry_ = 1 - wet_;
     for (size_t i = 0; i < decay_.size(); ++i)
-        decay_[i] = params_[1] * 0.01 * std::pow(kDecayStep, static_cast<double>(i));
+        decay_[i] = params_[kReverbDecay] * 0.01 * std::pow(kDecayStep, static_cast<double>(i));
     for (size_t i = 0; i < level_.size(); ++i)
-        level_[i] = params_[4] * 0.008333333333333333 * std::pow(kDecayStep, static_cast<double>(i));
+        level_[i]
+            = params_[kReverbEarly] * 0.008333333333333333 * std::pow(kDecayStep, static_cast<double>(i));
 }
 
 double CReverbFilter::EarlyReflections(int32_t* frame)
@@ -190,11 +191,11 @@ double CReverbFilter::EarlyReflections(int32_t* frame)
 
 double CReverbFilter::DampInput(double in)
 {
-    return params_[3] != 0 ? input_.Run(in) : in;
+    return params_[kReverbReflections] != 0 ? input_.Run(in) : in;
 }
 double CReverbFilter::DampTail(double in)
 {
-    return params_[3] > 1 ? tail_.Run(in) : in;
+    return params_[kReverbReflections] > 1 ? tail_.Run(in) : in;
 }
 
 double CReverbFilter::MonoWet(double x)

@@ -27,7 +27,7 @@ constexpr FilterParamRow kParams[] = {
 } // namespace
 
 CSpeedFilter::CSpeedFilter(const FilterEnvironment& env)
-    : CAudioFilter(env, 0, "Pitch", "Pitch")
+    : CAudioFilter(env, kUnlistedTypeId, "Pitch", "Pitch")
 {
     // The factory knows this filter as 21; the object itself keeps 0.
 }
@@ -67,12 +67,12 @@ int CSpeedFilter::Prepare(CWaveFile& source, CWaveFile&)
     progress_ = 0;
     outputValues_ = 0;
     phase_ = 0;
-    curve_ = params_[2] != 0;
+    curve_ = params_[kSpeedShape] != 0;
     if (frames_ > 0) {
-        y0_ = StepFor(params_[0]);
-        const double y1 = StepFor(params_[4]);
-        const double y2 = StepFor(params_[6]);
-        const double y3 = StepFor(params_[1]);
+        y0_ = StepFor(params_[kSpeedStart]);
+        const double y1 = StepFor(params_[kSpeedChange2]);
+        const double y2 = StepFor(params_[kSpeedChange3]);
+        const double y3 = StepFor(params_[kSpeedTarget]);
         cy_ = 3 * (y1 - y0_);
         by_ = 3 * (y2 - y1) - cy_;
         ay_ = y3 - y0_ - cy_ - by_;
@@ -86,8 +86,8 @@ int CSpeedFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
 {
     if (paramsChanged_) {
         paramsChanged_ = 0;
-        startStep_ = StepFor(params_[0]);
-        const double endStep = StepFor(params_[1]);
+        startStep_ = StepFor(params_[kSpeedStart]);
+        const double endStep = StepFor(params_[kSpeedTarget]);
         slope_ = frames_ > 0 ? (endStep - startStep_) / (2.0 * frames_) : 0;
         phase_ = 0;
     }

@@ -47,9 +47,9 @@ void CBandPassFilter::Design(uint32_t sampleRate)
     const int64_t half = sampleRate / 2;
     // Unlike the single sections, an edge exactly at half the rate is kept.
     const auto edge = [&](int32_t hz) { return hz > half ? 0.475 * fs : static_cast<double>(hz); };
-    const int order = OrderOfSlope(params_[0]);
-    highPass_ = EdgeSection(IirKind::HighPass, order, edge(params_[1]), fs);
-    lowPass_ = EdgeSection(IirKind::LowPass, order, edge(params_[2]), fs);
+    const int order = OrderOfSlope(params_[kBandPassSlope]);
+    highPass_ = EdgeSection(IirKind::HighPass, order, edge(params_[kBandPassLow]), fs);
+    lowPass_ = EdgeSection(IirKind::LowPass, order, edge(params_[kBandPassHigh]), fs);
     for (int ch = 0; ch < 2; ++ch) {
         highDelay_[ch] = {};
         lowDelay_[ch] = {};

@@ -37,8 +37,10 @@ void CButterworthFilter::Design(uint32_t sampleRate)
 {
     const double fs = sampleRate;
     // A cut-off at or above half the rate cannot be designed; it is pulled just below.
-    const double cutoff = params_[1] >= static_cast<int64_t>(sampleRate / 2) ? 0.475 * fs : params_[1];
-    coeffs_ = DesignSection(kind_, OrderOfSlope(params_[0]), cutoff, fs);
+    const double cutoff = params_[kButterworthFrequency] >= static_cast<int64_t>(sampleRate / 2)
+        ? 0.475 * fs
+        : params_[kButterworthFrequency];
+    coeffs_ = DesignSection(kind_, OrderOfSlope(params_[kButterworthSlope]), cutoff, fs);
 }
 
 template<int N> int CButterworthFilter::Run(CWaveFile& source, CWaveFile& destination)

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/dsp/Pi.h"
+#include "core/dsp/SafeMath.h"
 #include "core/dsp/WideVectorClones.h"
 #include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
@@ -112,7 +113,7 @@ int32_t CGraphicEqFilter::PositionFromBandGain(double gain)
 int32_t CGraphicEqFilter::PositionFromMasterGain(double gain)
 {
     // A logarithm outside its domain counts as 1.0, as everywhere in the filters.
-    const double decades = gain > 0 ? std::log10(gain) : 1.0;
+    const double decades = SafeLog10(gain);
     return RoundPosition(50 - 100 * decades);
 }
 

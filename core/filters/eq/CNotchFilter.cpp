@@ -29,7 +29,7 @@ CNotchFilter::CNotchFilter(const FilterEnvironment& env) : CAudioFilter(env, kTy
 
 int CNotchFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 {
-    slot_ = params_[3];
+    slot_ = params_[kNotchSlot];
     for (int ch = 0; ch < 2; ++ch)
         y1_[ch] = y2_[ch] = 0.0;
     paramsChanged_ = 1;
@@ -39,9 +39,9 @@ int CNotchFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 void CNotchFilter::Design(uint32_t sampleRate)
 {
     const double fs = sampleRate;
-    const double centre = params_[1];
+    const double centre = params_[kNotchFrequency];
     // Half the band width in octaves, as a frequency factor.
-    const double e = std::exp(params_[2] * 0.01 * 0.346575);
+    const double e = std::exp(params_[kNotchWidth] * 0.01 * 0.346575);
     const double fl = std::max(centre / e, kLowestEdge);
     // The band may reach at most up to half the rate; above, the recursion would turn unstable.
     const double fh = std::min(centre * e, 0.5 * fs);
@@ -63,7 +63,7 @@ int CNotchFilter::ProcessBlock(CWaveFile& source, CWaveFile& destination)
         paramsChanged_ = 0;
         for (int ch = 0; ch < 2; ++ch)
             y1_[ch] = y2_[ch] = 0.0;
-        slot_ = params_[3];
+        slot_ = params_[kNotchSlot];
         Design(source.Format().samplesPerSec);
     }
     const double alpha = alpha_;

@@ -45,10 +45,10 @@ FilterParamTable CContinuousNoiseFilter::Params()
 CContinuousNoiseFilter::CContinuousNoiseFilter(const FilterEnvironment& env)
     : CAudioFilter(env, kTypeId, "Hissfilter", "Continuous Noise")
 {
-    params_[0] = 20;
-    params_[1] = 100;
-    params_[2] = 100;
-    params_[3] = NoiseIndexForBands(kMaxNoiseBands);
+    params_[kContinuousNoiseAttack] = 20;
+    params_[kContinuousNoiseRelease] = 100;
+    params_[kContinuousNoiseAttenuation] = 100;
+    params_[kContinuousNoiseFftIndex] = NoiseIndexForBands(kMaxNoiseBands);
     allocated_ = Allocate();
 }
 
@@ -91,7 +91,7 @@ bool CContinuousNoiseFilter::SetThresholds(
         return false;
     n_ = bands;
     m_ = 2 * bands;
-    params_[3] = index;
+    params_[kContinuousNoiseFftIndex] = index;
     std::copy_n(left.begin(), bands, thresholdL_.begin());
     std::copy_n(right.begin(), bands, thresholdR_.begin());
     thresholdsValid_ = true;
@@ -124,7 +124,7 @@ int CContinuousNoiseFilter::LoadPreset(const std::string& name)
         return 1;
     TakePresetValues(kParams, values);
     // A running transform keeps its size; the new one applies from the next Prepare.
-    const int bands = NoiseBandsForIndex(params_[3]);
+    const int bands = NoiseBandsForIndex(params_[kContinuousNoiseFftIndex]);
     if (!running_ && bands != 0 && bands != n_) {
         n_ = bands;
         m_ = 2 * bands;
@@ -145,7 +145,7 @@ int CContinuousNoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     const WaveFormat& format = source.Format();
     if (!allocated_ || format.samplesPerSec == 0)
         return 0;
-    const int bands = NoiseBandsForIndex(params_[3]);
+    const int bands = NoiseBandsForIndex(params_[kContinuousNoiseFftIndex]);
     if (bands != 0 && bands != n_) {
         n_ = bands;
         thresholdsValid_ = false;
@@ -190,9 +190,11 @@ void CContinuousNoiseFilter::DeriveValues()
     const double rate = sampleRate_;
     // Gains cannot follow faster than the frame rate allows.
     const double minAttack = n_ / (rate * kPi);
-    const double attack = std::max(ClampToParam(params_[0], 0) * 0.001, minAttack);
-    const double release = ClampToParam(params_[1], 1) * 0.001;
-    const int32_t attenuation = ClampToParam(params_[2], 2);
+    const double attack
+        = std::max(ClampToParam(params_[kContinuousNoiseAttack], kContinuousNoiseAttack) * 0.001, minAttack);
+    const double release = ClampToParam(params_[kContinuousNoiseRelease], kContinuousNoiseRelease) * 0.001;
+    const int32_t attenuation
+        = ClampToParam(params_[kContinuousNoiseAttenuation], kContinuousNoiseAttenuation);
 
     const double frameRate = rate / n_;
     const double corner = 1.0 / (kTwoPi * attack);

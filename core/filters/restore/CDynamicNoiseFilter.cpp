@@ -40,17 +40,17 @@ void ComputeDynamicNoiseCoefficients(const FilterParams& params, uint32_t sample
                                      DynamicNoiseCoefficients& out)
 {
     const double fs = sampleRate;
-    out.threshold = params[0] * 256.0;
-    out.enhancer = params[6];
+    out.threshold = params[kDynamicNoiseThreshold] * 256.0;
+    out.enhancer = params[kDynamicNoiseEnhancer];
     // Corner of 1 / (2 pi * attack) with the attack in ms.
     double c1 = 0.0;
-    DesignLowPass1(500.0 / (kPi * params[2]), fs, out.c0, c1, out.d1);
+    DesignLowPass1(500.0 / (kPi * params[kDynamicNoiseAttack]), fs, out.c0, c1, out.d1);
     // The held level falls to 0.38 within the release time.
-    const int64_t releaseFrames = int64_t{params[3]} * sampleRate / 1000;
+    const int64_t releaseFrames = int64_t {params[kDynamicNoiseRelease]} * sampleRate / 1000;
     out.release = std::pow(0.38, 1.0 / static_cast<double>(releaseFrames));
-    out.gain = std::pow(10.0, params[5] * 0.1 * 0.05);
+    out.gain = std::pow(10.0, params[kDynamicNoiseGain] * 0.1 * 0.05);
     // Step i is the first-order low-pass at f + i * (fs / 2 - f) / 1024.
-    const double f = DynamicNoiseFrequency(params[1], sampleRate);
+    const double f = DynamicNoiseFrequency(params[kDynamicNoiseFrequency], sampleRate);
     const double step = (fs * 0.5 - f) * kPiPerStep / fs;
     const double base = f * kPi / fs;
     for (int i = 0; i < DynamicNoiseCoefficients::kSteps; ++i) {
@@ -72,7 +72,7 @@ int CDynamicNoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
     const uint32_t rate = source.Format().samplesPerSec;
     ComputeDynamicNoiseCoefficients(params_, rate, k_);
     // The detector keeps this design for the whole run, even when the frequency is moved.
-    DesignHighPass1(DynamicNoiseFrequency(params_[1], rate), rate, ha0_, ha1_, hb1_);
+    DesignHighPass1(DynamicNoiseFrequency(params_[kDynamicNoiseFrequency], rate), rate, ha0_, ha1_, hb1_);
     h1_ = e1_ = 0.0;
     z_[0] = z_[1] = 0.0;
     held_ = kHeldStart;

@@ -126,12 +126,13 @@ int CHarmonicRejectFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 
 void CHarmonicRejectFilter::Derive()
 {
-    g_ = std::pow(10.0, -0.05 * params_[1]);
-    const double f0 = 0.1 * params_[0];
+    g_ = std::pow(10.0, -0.05 * params_[kHarmonicRejectAttenuation]);
+    const double f0 = 0.1 * params_[kHarmonicRejectFrequency];
     bandPass_ = DesignBandPass(f0, rate_);
     for (Channel& ch : channel_)
         ch.y1 = ch.y2 = 0;
-    BuildBandGains(f0, g_, params_[2], params_[3] != 0, rate_, gains_);
+    BuildBandGains(
+        f0, g_, params_[kHarmonicRejectHarmonics], params_[kHarmonicRejectEven] != 0, rate_, gains_);
 }
 
 double CHarmonicRejectFilter::RemoveFundamental(Channel& ch, double h)
@@ -150,7 +151,7 @@ double CHarmonicRejectFilter::OutputFor(double cleaned, int32_t input) const
 {
     if (bypass_)
         return input;
-    if (params_[4])
+    if (params_[kHarmonicRejectResidue])
         return input - cleaned;
     return cleaned;
 }

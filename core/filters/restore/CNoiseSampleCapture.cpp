@@ -33,7 +33,7 @@ CNoiseSampleCapture::CNoiseSampleCapture(const FilterEnvironment& env)
 int CNoiseSampleCapture::Prepare(CWaveFile& source, CWaveFile& destination)
 {
     prepared_ = finished_ = false;
-    n_ = params_[0];
+    n_ = params_[kNoiseSampleFftSize];
     if (NoiseIndexForBands(n_) < 0) {
         n_ = 0;
         return 0;

@@ -26,7 +26,7 @@ NoiseCaptureStatus CaptureNoiseProfile(const std::string& sourcePath, uint32_t s
 
     CNoiseSampleCapture capture;
     FilterParams params {};
-    params[0] = bands;
+    params[kNoiseSampleFftSize] = bands;
     capture.SetParams(params);
     // The capture writes nothing; its destination only carries the format.
     CWaveFile destination;

@@ -211,7 +211,7 @@ void CContinuousNoiseDlg::SampleNoise()
         return;
     }
     faceton::FilterParams params {};
-    params[0] = n_;
+    params[faceton::kNoiseSampleFftSize] = n_;
     (void)RunFilterWithStatus(host_, Document(), faceton::kNoiseSampleType, this, false, -1, params);
     hasNoiseSample_ = true;
     BuildCurve();

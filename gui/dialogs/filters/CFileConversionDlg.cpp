@@ -110,6 +110,11 @@ CFileConversionDlg::CFileConversionDlg(FilterDialogHost& host, QWidget* parent)
     ProcessButton()->setDefault(true);
 }
 
+int32_t CFileConversionDlg::ChannelMode() const
+{
+    return params_[kKind];
+}
+
 void CFileConversionDlg::AfterOpen()
 {
     // Only the gains and the kind come from "Default"; offset and inversions start neutral.

@@ -21,7 +21,7 @@ protected:
     void ShowParams() override;
     void AfterOpen() override;
     void AfterRun(int result, bool preview) override;
-    int32_t ChannelMode() const override { return params_[3]; }
+    int32_t ChannelMode() const override;
 
 private:
     void ShowGainPairs();

@@ -15,7 +15,15 @@
 
 namespace {
 
-enum Param { kSlope = 0, kFirst = 1, kSecond = 2, kSlot = 3 };
+// The four filters share one parameter layout: slope, first and second frequency, slot.
+enum Param {
+    kSlope = faceton::kBandPassSlope,
+    kFirst = faceton::kBandPassLow,
+    kSecond = faceton::kBandPassHigh,
+    kSlot = faceton::kNotchSlot,
+};
+static_assert(kSlope == faceton::kButterworthSlope && kFirst == faceton::kButterworthFrequency);
+static_assert(kFirst == faceton::kNotchFrequency && kSecond == faceton::kNotchWidth);
 
 struct IirLayout {
     int32_t typeId;

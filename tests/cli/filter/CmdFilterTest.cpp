@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "support/TempDir.h"
-#include "support/frameworkWaveBytes.h"
-#include "support/storageWaves.h"
+#include "support/WaveReadBack.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 

@@ -8,7 +8,8 @@
 #include <fstream>
 
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

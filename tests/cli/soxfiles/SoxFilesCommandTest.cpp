@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 

@@ -4,7 +4,7 @@
 
 #include "core/tools/PlaylistFile.h"
 #include "support/TempDir.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 #include "CliRun.h"
 
 namespace faceton::test {

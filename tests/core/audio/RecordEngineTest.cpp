@@ -2,11 +2,8 @@
 
 #include "AudioFixture.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "core/audio/AudioMessages.h"
+#include "support/FileFaults.h"
 #include "support/TestSignals.h"
 
 namespace faceton::test {
@@ -188,28 +185,6 @@ TEST_F(RecordTest, StartFailuresLeaveNothingOpen)
     EXPECT_FALSE(engine.IsOpen());
     EXPECT_EQ(DataOf(take).size(), 4000u);
 }
-
-// Lowers the largest file size this process may write, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_ {};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 TEST_F(RecordTest, AFailedWriteEndsTheTakeWithAMessageAndAValidFile)
 {

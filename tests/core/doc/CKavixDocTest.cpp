@@ -6,7 +6,8 @@
 #include "core/doc/FileInformation.h"
 #include "core/doc/WaveFileTransfer.h"
 #include "core/wave/PeakFile.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

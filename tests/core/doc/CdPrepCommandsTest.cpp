@@ -5,7 +5,8 @@
 
 #include "core/doc/CdPrepCommands.h"
 #include "core/wave/PeakFile.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

@@ -7,7 +7,9 @@
 #include "core/doc/EditCommands.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/PeakFile.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
+#include "support/WaveReadBack.h"
+#include "support/FileFaults.h"
 
 namespace faceton::test {
 

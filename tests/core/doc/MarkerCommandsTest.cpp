@@ -9,7 +9,7 @@
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunState.h"
 #include "core/wave/PeakFile.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
 
 namespace faceton::test {
 

@@ -7,6 +7,7 @@
 
 #include "RunFixture.h"
 #include "core/filters/CRunStatus.h"
+#include "support/FileFaults.h"
 
 namespace faceton::test {
 

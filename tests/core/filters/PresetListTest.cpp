@@ -9,7 +9,7 @@
 #include "core/platform/PrivateProfile.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/wave/CWaveFile.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 

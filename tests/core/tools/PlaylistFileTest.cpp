@@ -12,7 +12,7 @@
 #include "core/wave/CWaveFile.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/platform/MessagePump.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {

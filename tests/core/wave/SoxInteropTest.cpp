@@ -5,7 +5,7 @@
 
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {

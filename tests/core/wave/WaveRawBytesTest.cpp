@@ -5,7 +5,7 @@
 
 #include "core/wave/CWaveFile.h"
 #include "support/TempDir.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
 
+#include "support/FileFaults.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {
@@ -307,28 +306,6 @@ TEST(WaveWriteFailure, UncreatableFileGives115)
     EXPECT_EQ(wave.OpenWrite(dir.Path().string(), PcmFormat(2, 44100, 16), WaveWriteMode::New), WaveErrWrite);
     EXPECT_FALSE(wave.IsOpen());
 }
-
-// A full disk: the process may not write past a file size limit.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_ {};
-    void (*previousHandler_)(int);
-};
 
 TEST(WaveWriteFailure, FullDiskIsNeverReportedAsSuccess)
 {

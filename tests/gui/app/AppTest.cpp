@@ -47,7 +47,7 @@
 #include "gui/dialogs/EditDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
 
 using faceton::MsgAnswer;
 using faceton::test::ScriptedPrompter;

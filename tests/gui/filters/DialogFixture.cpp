@@ -13,6 +13,7 @@
 #include "gui/dialogs/filters/CFilterDlg.h"
 #include "gui/dialogs/filters/CPresetNameDlg.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/WaveReadBack.h"
 
 int RecordingPlayer::OpenPlayStream(const faceton::WaveFormat&, uint32_t)
 {

@@ -19,8 +19,8 @@
 #include "gui/dialogs/filters/FilterDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/docFixture.h"
-#include "support/storageWaves.h"
+#include "support/DocFixture.h"
+#include "support/WaveBuilder.h"
 
 class CFilterDlg;
 

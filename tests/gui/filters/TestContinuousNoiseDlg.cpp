@@ -14,6 +14,7 @@
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
 #include "gui/dialogs/filters/NoiseCurveView.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
 
@@ -33,7 +34,7 @@ std::string MakeHiss(DialogFixture& host)
 
 CContinuousNoiseDlg* OpenWithSample(DialogFixture& host)
 {
-    auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(8));
+    auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
     dialog->resize(1000, 520);
     dialog->SampleNoise();
     return dialog;
@@ -48,7 +49,7 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(MakeHiss(host));
-        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(8));
+        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
         QVERIFY(!dialog->HasNoiseSample());
         dialog->ProcessButton()->click();
         QCOMPARE(host.prompter.Texts().back(),
@@ -61,7 +62,7 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(MakeHiss(host));
-        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(8));
+        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
         host.transport = faceton::TransportState::PlayPaused;
         dialog->SampleNoise();
         QCOMPARE(host.prompter.Texts().back(),

@@ -23,8 +23,10 @@
 #include "gui/dialogs/filters/CMarkSilenceDlg.h"
 #include "gui/dialogs/filters/CRunStatusDlg.h"
 #include "gui/dialogs/filters/CSpeedDlg.h"
+#include "gui/dialogs/filters/FilterTypeIds.h"
 #include "gui/view/CCurveGraph.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
 
@@ -41,18 +43,18 @@ faceton::FilterParamTable TableOf(int typeId)
 void AddDialogRows()
 {
     QTest::addColumn<int>("typeId");
-    QTest::newRow("impulse") << 15;
-    QTest::newRow("harmonic") << 22;
-    QTest::newRow("dynamic") << 18;
-    QTest::newRow("continuous") << 8;
-    QTest::newRow("lowpass") << 19;
-    QTest::newRow("highpass") << 12;
-    QTest::newRow("bandpass") << 11;
-    QTest::newRow("notch") << 13;
-    QTest::newRow("eq") << 20;
-    QTest::newRow("reverb") << 23;
-    QTest::newRow("speed") << 21;
-    QTest::newRow("convert") << 0;
+    QTest::newRow("impulse") << faceton::CImpulseFilter::kTypeId;
+    QTest::newRow("harmonic") << faceton::CHarmonicRejectFilter::kTypeId;
+    QTest::newRow("dynamic") << faceton::CDynamicNoiseFilter::kTypeId;
+    QTest::newRow("continuous") << faceton::CContinuousNoiseFilter::kTypeId;
+    QTest::newRow("lowpass") << faceton::CLowPassFilter::kTypeId;
+    QTest::newRow("highpass") << faceton::CHighPassFilter::kTypeId;
+    QTest::newRow("bandpass") << faceton::CBandPassFilter::kTypeId;
+    QTest::newRow("notch") << faceton::CNotchFilter::kTypeId;
+    QTest::newRow("eq") << faceton::CGraphicEqFilter::kTypeId;
+    QTest::newRow("reverb") << faceton::CReverbFilter::kTypeId;
+    QTest::newRow("speed") << faceton::CSpeedFilter::kTypeId;
+    QTest::newRow("convert") << faceton::CFileConversionFilter::kTypeId;
 }
 
 // Sets every edit-and-slider pair of the dialog to a value a third of the way up its range and
@@ -149,7 +151,7 @@ private slots:
     void dynamicPresetOrderDiffersFromParameters()
     {
         DialogFixture host;
-        CFilterDlg* dialog = host.Open(18);
+        CFilterDlg* dialog = host.Open(faceton::CDynamicNoiseFilter::kTypeId);
         const int values[] = {2000, 500, 40, 300, 0, 25, 1}; // P1 ... P7, P5 unused
         for (int i : {0, 1, 2, 3, 5}) {
             dialog->PairOf(i)->SetValue(values[i]);
@@ -165,7 +167,7 @@ private slots:
     void presetDialogueMessages()
     {
         DialogFixture host;
-        CFilterDlg* dialog = host.Open(23);
+        CFilterDlg* dialog = host.Open(faceton::CReverbFilter::kTypeId);
         // "Default" cannot be deleted.
         dialog->DeleteButton()->click();
         QCOMPARE(
@@ -193,20 +195,20 @@ private slots:
     void aDialogOpensWhereItWasClosed()
     {
         DialogFixture host;
-        CFilterDlg* dialog = host.Open(18);
+        CFilterDlg* dialog = host.Open(faceton::CDynamicNoiseFilter::kTypeId);
         dialog->move(123, 77);
         const QPoint where = dialog->pos();
         QVERIFY(dialog->close());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!OpenFilterDialogOf(18));
-        QCOMPARE(host.Open(18)->pos(), where);
+        QVERIFY(!OpenFilterDialogOf(faceton::CDynamicNoiseFilter::kTypeId));
+        QCOMPARE(host.Open(faceton::CDynamicNoiseFilter::kTypeId)->pos(), where);
     }
 
     void closingSavesDefaultWhenAsked()
     {
         DialogFixture host;
         host.services.app.autoSaveDefault = 1;
-        CFilterDlg* dialog = host.Open(15);
+        CFilterDlg* dialog = host.Open(faceton::CImpulseFilter::kTypeId);
         dialog->PairOf(1)->SetValue(12);
         dialog->close();
         const auto stored = host.presets.ReadString("ImpulseSet", "Default");
@@ -218,16 +220,16 @@ private slots:
     void filternWritesWhatTheRunWrites_data()
     {
         QTest::addColumn<int>("typeId");
-        QTest::newRow("impulse") << 15;
-        QTest::newRow("harmonic") << 22;
-        QTest::newRow("dynamic") << 18;
-        QTest::newRow("lowpass") << 19;
-        QTest::newRow("bandpass") << 11;
-        QTest::newRow("notch") << 13;
-        QTest::newRow("eq") << 20;
-        QTest::newRow("reverb") << 23;
-        QTest::newRow("speed") << 21;
-        QTest::newRow("convert") << 0;
+        QTest::newRow("impulse") << faceton::CImpulseFilter::kTypeId;
+        QTest::newRow("harmonic") << faceton::CHarmonicRejectFilter::kTypeId;
+        QTest::newRow("dynamic") << faceton::CDynamicNoiseFilter::kTypeId;
+        QTest::newRow("lowpass") << faceton::CLowPassFilter::kTypeId;
+        QTest::newRow("bandpass") << faceton::CBandPassFilter::kTypeId;
+        QTest::newRow("notch") << faceton::CNotchFilter::kTypeId;
+        QTest::newRow("eq") << faceton::CGraphicEqFilter::kTypeId;
+        QTest::newRow("reverb") << faceton::CReverbFilter::kTypeId;
+        QTest::newRow("speed") << faceton::CSpeedFilter::kTypeId;
+        QTest::newRow("convert") << faceton::CFileConversionFilter::kTypeId;
     }
     void filternWritesWhatTheRunWrites()
     {
@@ -237,14 +239,14 @@ private slots:
         host.OpenDocument(source);
         CFilterDlg* dialog = host.Open(typeId);
         MoveEveryPair(*dialog, typeId);
-        if (typeId == 20)
+        if (typeId == faceton::CGraphicEqFilter::kTypeId)
             dialog->findChild<QSlider*>("slider3")->setValue(10);
         dialog->ProcessButton()->click();
         const std::string destination = host.document->DestinationPath();
         QVERIFY(!destination.empty());
         const std::vector<uint8_t> written = faceton::test::DataBytesOf(destination);
         QVERIFY(!written.empty());
-        const int32_t mode = typeId == 0 ? dialog->Params()[3] : -1;
+        const int32_t mode = typeId == faceton::CFileConversionFilter::kTypeId ? dialog->Params()[faceton::kFileConversionKind] : -1;
         QCOMPARE(written, host.ExecuteRunBytes(source, typeId, dialog->Params(), mode));
         QVERIFY(!host.state.busy);
     }
@@ -256,7 +258,7 @@ private slots:
         DialogFixture host;
         const std::string source = host.MakeTestSignal("song.wav", 2, 30000);
         host.OpenDocument(source);
-        CFilterDlg* dialog = host.Open(19);
+        CFilterDlg* dialog = host.Open(faceton::CLowPassFilter::kTypeId);
         dialog->PairOf(1)->SetValue(5000);
         emit dialog->PairOf(1)->valueEdited();
         dialog->PreviewButton()->click();
@@ -288,7 +290,7 @@ private slots:
         DialogFixture host;
         const std::string source = host.MakeTestSignal("song.wav", 2, 30000);
         host.OpenDocument(source);
-        CFilterDlg* dialog = host.Open(18);
+        CFilterDlg* dialog = host.Open(faceton::CDynamicNoiseFilter::kTypeId);
         bool previewing = false;
         host.player.onBlock = [&](int index) {
             if (index == 1) {
@@ -312,7 +314,7 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(host.MakeTestSignal("song.wav", 2, 20000));
-        CFilterDlg* dialog = host.Open(19);
+        CFilterDlg* dialog = host.Open(faceton::CLowPassFilter::kTypeId);
         host.transport = faceton::TransportState::Playing;
         dialog->ProcessButton()->click();
         QCOMPARE(host.player.stops, 1);
@@ -325,7 +327,7 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(host.MakeTestSignal("song.wav", 2, 30000));
-        QPointer<CFilterDlg> dialog = host.Open(23);
+        QPointer<CFilterDlg> dialog = host.Open(faceton::CReverbFilter::kTypeId);
         bool visibleAfterClose = false;
         host.player.onBlock = [&](int index) {
             if (index == 1) {
@@ -354,7 +356,7 @@ private slots:
         format.samplesPerSec = 44100;
         format.blockAlign = 4;
         format.bitsPerSample = 16;
-        faceton::CRunStatus status(run, format, 15);
+        faceton::CRunStatus status(run, format, faceton::CImpulseFilter::kTypeId);
         run.statusDialog = &status;
         CRunStatusDlg dialog(run, &host.mainWindow);
         dialog.FollowRun();
@@ -380,7 +382,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         run.statusDialog = nullptr;
 
-        faceton::CRunStatus other(run, format, 18);
+        faceton::CRunStatus other(run, format, faceton::CDynamicNoiseFilter::kTypeId);
         run.statusDialog = &other;
         CRunStatusDlg plain(run, &host.mainWindow);
         plain.FollowRun();
@@ -390,7 +392,7 @@ private slots:
     void equalizerTakesOneSliderEventPer100ms()
     {
         DialogFixture host;
-        auto* dialog = qobject_cast<CGraphicEqDlg*>(host.Open(20));
+        auto* dialog = qobject_cast<CGraphicEqDlg*>(host.Open(faceton::CGraphicEqFilter::kTypeId));
         host.clock.now = 5000;
         dialog->Slider(0)->setValue(20);
         QCOMPARE(host.state.liveParams[0], 20);
@@ -410,7 +412,7 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(host.MakeTestSignal("song.wav", 2, 20000));
-        auto* dialog = qobject_cast<CGraphicEqDlg*>(host.Open(20));
+        auto* dialog = qobject_cast<CGraphicEqDlg*>(host.Open(faceton::CGraphicEqFilter::kTypeId));
         bool litDuringRun = false;
         host.player.onBlock = [&](int index) {
             if (index == 1) {
@@ -428,12 +430,12 @@ private slots:
     void iirDialogIsReconfiguredPerCommand()
     {
         DialogFixture host;
-        auto* lowPass = qobject_cast<CIirFilterDlg*>(host.Open(19));
+        auto* lowPass = qobject_cast<CIirFilterDlg*>(host.Open(faceton::CLowPassFilter::kTypeId));
         QCOMPARE(lowPass->windowTitle(), QString("Lowpass Filter"));
         QCOMPARE(lowPass->FirstLabel()->text(), QString("Frequenz"));
         QVERIFY(lowPass->SecondLabel()->isHidden());
         // Without a document the open dialog becomes the notch dialog.
-        auto* notch = qobject_cast<CIirFilterDlg*>(host.Open(13));
+        auto* notch = qobject_cast<CIirFilterDlg*>(host.Open(faceton::CNotchFilter::kTypeId));
         QCOMPARE(notch, lowPass);
         QCOMPARE(notch->windowTitle(), QString("Notch Filter"));
         QCOMPARE(notch->SecondLabel()->text(), QString("Bandbreite (Okt.)"));
@@ -441,7 +443,7 @@ private slots:
         QVERIFY(!notch->findChild<QCheckBox*>("check4")->isHidden());
         // With a document another IIR filter gets a dialog of its own.
         host.OpenDocument(host.MakeTestSignal("song.wav", 1, 5000));
-        auto* highPass = qobject_cast<CIirFilterDlg*>(host.Open(12));
+        auto* highPass = qobject_cast<CIirFilterDlg*>(host.Open(faceton::CHighPassFilter::kTypeId));
         QVERIFY(highPass != notch);
         QVERIFY(notch->isMinimized() || notch->windowState() & Qt::WindowMinimized);
         QCOMPARE(highPass->windowTitle(), QString("Highpass Filter"));
@@ -450,7 +452,7 @@ private slots:
     void fileConversionKinds()
     {
         DialogFixture host;
-        auto* dialog = qobject_cast<CFileConversionDlg*>(host.Open(0));
+        auto* dialog = qobject_cast<CFileConversionDlg*>(host.Open(faceton::CFileConversionFilter::kTypeId));
         dialog->ChooseKind(0);
         QCOMPARE(dialog->Params()[3], 2);
         QCOMPARE(dialog->Params()[0], -60);
@@ -465,7 +467,7 @@ private slots:
     void speedCurveEndPointsFollowTheDrag()
     {
         DialogFixture host;
-        auto* dialog = qobject_cast<CSpeedDlg*>(host.Open(21));
+        auto* dialog = qobject_cast<CSpeedDlg*>(host.Open(faceton::CSpeedFilter::kTypeId));
         CCurveGraph* graph = dialog->Graph();
         graph->resize(500, 300);
         const QPoint first(graph->PixelX(0), graph->PixelY(0));

@@ -36,7 +36,7 @@
 #include "gui/dialogs/TipDlg.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
 
 namespace settings = faceton::settings;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/doc/CKavixDoc.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
 
 namespace faceton::test {
 

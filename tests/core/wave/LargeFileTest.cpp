@@ -11,6 +11,7 @@
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
 #include "core/wave/UndoStore.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 namespace {

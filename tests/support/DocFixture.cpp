@@ -1,4 +1,4 @@
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
 
 #include <filesystem>
 

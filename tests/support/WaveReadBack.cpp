@@ -1,8 +1,9 @@
-#include "support/frameworkWaveBytes.h"
+#include "support/WaveReadBack.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "support/storageWaves.h"
+#include "support/TempDir.h"
 
 namespace faceton::test {
 
@@ -51,6 +52,18 @@ std::optional<WaveBytes> ReadWaveFile(const std::string& path)
         at += 8 + size + (size & 1);
     }
     return std::nullopt;
+}
+
+std::vector<uint8_t> DataBytesOf(const std::string& path)
+{
+    const std::vector<uint8_t> file = ReadBytes(path);
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = Get32(file.data() + at + 4);
+        if (std::memcmp(file.data() + at, "data", 4) == 0)
+            return Slice(file, at + 8, std::min<size_t>(file.size(), at + 8 + size));
+        at += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 } // namespace faceton::test

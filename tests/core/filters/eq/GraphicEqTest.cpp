@@ -51,8 +51,9 @@ TEST(GraphicEqConversions, EveryPositionSurvivesTheWayThroughItsGain)
         EXPECT_EQ(CGraphicEqFilter::PositionFromBandGain(CGraphicEqFilter::BandGainFromPosition(p)), p);
         EXPECT_EQ(CGraphicEqFilter::PositionFromMasterGain(CGraphicEqFilter::MasterGainFromPosition(p)), p);
     }
-    // A master gain of 0 has no logarithm: it counts as one decade.
-    EXPECT_EQ(CGraphicEqFilter::PositionFromMasterGain(0.0), -50);
+    // A master gain without a finite logarithm counts as one decade.
+    for (const double gain : {0.0, -1.0, HUGE_VAL, std::nan("")})
+        EXPECT_EQ(CGraphicEqFilter::PositionFromMasterGain(gain), -50) << gain;
 }
 
 TEST(GraphicEqParams, IntegerAndRealParametersShareOneOrder)

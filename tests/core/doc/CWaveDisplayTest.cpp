@@ -5,7 +5,7 @@
 
 #include "core/doc/CWaveDisplay.h"
 #include "core/wave/PeakFile.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
 
 namespace faceton::test {
 

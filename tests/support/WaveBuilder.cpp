@@ -1,8 +1,20 @@
-#include "support/wavetestsRiff.h"
+#include "support/WaveBuilder.h"
 
+#include <cstring>
+
+#include "support/TempDir.h"
 #include "support/TestSignals.h"
 
 namespace faceton::test {
+
+namespace {
+
+std::vector<uint8_t> ToBytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+} // namespace
 
 std::string U16(uint32_t value)
 {
@@ -47,6 +59,26 @@ std::string PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::
     return RiffWave({Chunk("fmt ", FmtPayload(1, channels, rate, bits)), Chunk("data", data)});
 }
 
+std::vector<uint8_t> WaveHeader(const WaveSpec& layout, uint32_t dataBytes)
+{
+    // An odd data chunk is followed by a pad byte.
+    return ToBytes("RIFF" + U32(36 + dataBytes + (dataBytes & 1)) + "WAVE"
+        + Chunk("fmt ",
+            FmtPayload(
+                1, static_cast<uint16_t>(layout.channels), layout.rate, static_cast<uint16_t>(layout.bits)))
+        + "data" + U32(dataBytes));
+}
+
+void WriteWave(const std::string& path, const WaveSpec& layout, const std::vector<uint8_t>& data,
+    const std::vector<uint8_t>& trailing)
+{
+    std::vector<uint8_t> file
+        = Join({WaveHeader(layout, static_cast<uint32_t>(data.size())), data, trailing});
+    const uint32_t riff = static_cast<uint32_t>(file.size() - 8);
+    std::memcpy(file.data() + 4, &riff, 4);
+    WriteBytes(path, file);
+}
+
 std::string SampleBytes(int bits, const std::vector<int32_t>& values)
 {
     const int width = (bits + 7) / 8;
@@ -58,6 +90,16 @@ std::string SampleBytes(int bits, const std::vector<int32_t>& values)
             bytes += static_cast<char>((pattern >> (8 * b)) & 0xFF);
     }
     return bytes;
+}
+
+std::vector<uint8_t> ValueBytes(const WaveSpec& layout, const std::vector<int32_t>& values)
+{
+    return ToBytes(SampleBytes(layout.bits, values));
+}
+
+std::vector<uint8_t> Staircase(const WaveSpec& layout, size_t values, int32_t first)
+{
+    return ValueBytes(layout, Staircase(values, first));
 }
 
 std::string StaircaseBytes(int bits, int count)

@@ -7,6 +7,7 @@
 #include "core/wave/CWaveFile.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/platform/Services.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/doc/CImpluse.h"
-#include "support/docFixture.h"
+#include "support/DocFixture.h"
 
 namespace faceton::test {
 

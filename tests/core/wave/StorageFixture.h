@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the storage tests: a temporary folder, a scripted prompter and wave files
-// with staircase data.
+// Shared set-up of the storage tests (undo copies, range edits, peaks): a temporary folder, a
+// scripted prompter and wave files with staircase data.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
 
 namespace faceton::test {
 

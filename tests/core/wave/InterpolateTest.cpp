@@ -4,6 +4,7 @@
 
 #include "StorageFixture.h"
 #include "core/wave/RangeOps.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 namespace {

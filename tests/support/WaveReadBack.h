@@ -1,6 +1,6 @@
 #pragma once
-// Reads a wave file back without the program's own reader, and only when it is consistent, so
-// that a fault in the reader cannot hide a fault in what a run wrote.
+// Reads wave files back without the program's own reader, so that a fault in the reader cannot
+// hide a fault in what was written.
 
 #include <cstdint>
 #include <optional>
@@ -21,5 +21,8 @@ struct WaveBytes {
 // Parses a file; nothing unless it is a consistent RIFF WAVE PCM file (RIFF size = file size - 8,
 // block align and bytes per second matching the format, data chunk inside the file).
 std::optional<WaveBytes> ReadWaveFile(const std::string& path);
+// The bytes of the "data" chunk, found by walking the chunks whatever else the file holds; empty
+// when there is none.
+std::vector<uint8_t> DataBytesOf(const std::string& path);
 
 } // namespace faceton::test

@@ -1,0 +1,128 @@
+// The progress line of long commands: on a terminal only, never with --quiet, and gone before the
+// command's results and at its end.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <pty.h>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/TestSignals.h"
+#include "tests/cli/tools/CliRun.h"
+
+namespace faceton::test {
+namespace {
+
+struct TerminalRun {
+    int status = -1;
+    std::string screen; // everything written to the terminal, stdout and stderr alike
+};
+
+// faceton-cli with stdin, stdout and stderr on a pseudo-terminal, as in an interactive shell.
+TerminalRun RunOnTerminal(const TempDir& dir, const std::vector<std::string>& arguments)
+{
+    TerminalRun run;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return run;
+    if (pid == 0) {
+        ::setenv("FACETON_CONFIG_DIR", dir.File("config").c_str(), 1);
+        std::vector<char*> argv {const_cast<char*>(FACETON_CLI_PATH)};
+        for (const auto& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(FACETON_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    // Read until the program has gone (EIO), so that a full terminal buffer never holds it up.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            run.screen.append(buffer, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::regex kFilterProgress("\rfilter  [0-9]+ %  [0-9]+:[0-9]{2}");
+const std::regex kAnyProgress("\r[a-z0-9-]+(  [0-9]+ %)?  [0-9]+:[0-9]{2}");
+
+// Whether the last progress text on the screen is wiped out after it.
+bool LastProgressCleared(const std::string& screen)
+{
+    size_t last = std::string::npos;
+    for (auto it = std::sregex_iterator(screen.begin(), screen.end(), kAnyProgress);
+         it != std::sregex_iterator(); ++it)
+        last = static_cast<size_t>(it->position() + it->length());
+    return last != std::string::npos && std::regex_search(screen.substr(last), std::regex("\r +\r"));
+}
+
+class ProgressLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Long enough for the run to pass several blocks on any machine.
+        ASSERT_EQ(WriteWaveValues(source, PcmFormat(2, 44100, 16), Noise(44100 * 60, 2, 1 << 20)), WaveOk);
+    }
+
+    TempDir dir;
+    const std::string source = dir.File("long.wav");
+    const std::string destination = dir.File("out.wav");
+};
+
+TEST_F(ProgressLineTest, AFilterRunOnATerminalShowsItsShareAndClearsTheLineBeforeItsResult)
+{
+    const TerminalRun run = RunOnTerminal(dir, {"filter", "reverb", source, "-o", destination});
+    ASSERT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(std::regex_search(run.screen, kFilterProgress)) << run.screen;
+    // The result starts at the beginning of a line: the progress was taken away before it.
+    const size_t result = run.screen.find(destination);
+    ASSERT_NE(result, std::string::npos) << run.screen;
+    ASSERT_GT(result, 0u);
+    EXPECT_TRUE(run.screen[result - 1] == '\r' || run.screen[result - 1] == '\n') << run.screen;
+    // Nothing of the line is left standing after the end.
+    EXPECT_TRUE(LastProgressCleared(run.screen)) << run.screen;
+}
+
+TEST_F(ProgressLineTest, QuietTerminalsAndRedirectedStderrShowNoProgress)
+{
+    const TerminalRun quiet = RunOnTerminal(dir, {"--quiet", "filter", "reverb", source, "-o", destination});
+    ASSERT_EQ(quiet.status, 0) << quiet.screen;
+    EXPECT_FALSE(std::regex_search(quiet.screen, kAnyProgress)) << quiet.screen;
+
+    const CliResult redirected
+        = RunCli(dir, "filter reverb " + ShellQuote(source) + " -o " + ShellQuote(dir.File("again.wav")));
+    ASSERT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(redirected.err.find('\r'), std::string::npos) << redirected.err;
+    EXPECT_FALSE(std::regex_search(redirected.err, kAnyProgress)) << redirected.err;
+}
+
+TEST_F(ProgressLineTest, LongWorkWithoutAShareShowsTheTimeAndShortCommandsShowNothing)
+{
+    const TerminalRun peaks = RunOnTerminal(dir, {"peaks", source});
+    ASSERT_EQ(peaks.status, 0) << peaks.screen;
+    EXPECT_TRUE(std::regex_search(peaks.screen, std::regex("\rpeaks  [0-9]+:[0-9]{2}"))) << peaks.screen;
+    EXPECT_TRUE(LastProgressCleared(peaks.screen)) << peaks.screen;
+
+    const TerminalRun info = RunOnTerminal(dir, {"info", source});
+    ASSERT_EQ(info.status, 0) << info.screen;
+    EXPECT_FALSE(std::regex_search(info.screen, kAnyProgress)) << info.screen;
+}
+
+} // namespace
+} // namespace faceton::test
