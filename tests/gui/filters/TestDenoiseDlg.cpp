@@ -12,6 +12,7 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "gui/dialogs/filters/CDenoiseDlg.h"
+#include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
 
