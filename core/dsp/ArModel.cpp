@@ -4,16 +4,42 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/dsp/WideVectorClones.h"
+
 namespace faceton {
 
-void Autocorrelation(std::span<const double> x, std::span<double> r)
+FACETON_WIDE_VECTOR_CLONES void Autocorrelation(std::span<const double> x, std::span<double> r)
 {
     const size_t n = x.size();
-    for (size_t k = 0; k < r.size(); ++k) {
-        double sum = 0;
-        for (size_t i = 0; i + k < n; ++i)
-            sum += x[i] * x[i + k];
-        r[k] = sum;
+    const size_t lags = r.size();
+    std::fill(r.begin(), r.end(), 0.0);
+    // Sample by sample over all lags: the inner loop has no sum running through it, so it
+    // vectorises without reordering any addition.
+    const size_t full = n > lags ? n - lags + 1 : 0;
+    for (size_t i = 0; i < full; ++i) {
+        const double xi = x[i];
+        for (size_t k = 0; k < lags; ++k)
+            r[k] += xi * x[i + k];
+    }
+    for (size_t i = full; i < n; ++i)
+        for (size_t k = 0; i + k < n && k < lags; ++k)
+            r[k] += x[i] * x[i + k];
+}
+
+FACETON_WIDE_VECTOR_CLONES void PredictionErrors(
+    const double* x, int count, std::span<const double> c, double* forward, double* backward)
+{
+    std::fill_n(forward, count, 0.0);
+    std::fill_n(backward, count, 0.0);
+    // Coefficient by coefficient over all samples: vectorises like the autocorrelation.
+    for (size_t k = 0; k < c.size(); ++k) {
+        const double ck = c[k];
+        const double* past = x - k;
+        const double* future = x + k;
+        for (int i = 0; i < count; ++i) {
+            forward[i] += ck * past[i];
+            backward[i] += ck * future[i];
+        }
     }
 }
 

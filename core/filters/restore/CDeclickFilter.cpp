@@ -194,29 +194,15 @@ void CDeclickFilter::SetThresholds(int begin, int end, int count)
     }
 }
 
-void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine)
+void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, bool refit)
 {
-    FitModel(ch);
+    if (refit)
+        FitModel(ch);
     const int p = d_.order;
     const int s0 = back_ - d_.bridge - 1;
     const int count = ScanLength();
-    const double* c = coefficients_.data();
-    const double* x = ch.x.data();
-    // Prediction errors looking forwards (from the past) and backwards (from the future); the
-    // model of a stationary signal serves both directions.
-    std::fill_n(forward_.begin(), count, 0.0);
-    std::fill_n(backward_.begin(), count, 0.0);
-    for (int k = 0; k <= p; ++k) {
-        const double ck = c[k];
-        const double* past = x + s0 - k;
-        const double* future = x + s0 + k;
-        double* f = forward_.data();
-        double* b = backward_.data();
-        for (int i = 0; i < count; ++i) {
-            f[i] += ck * past[i];
-            b[i] += ck * future[i];
-        }
-    }
+    PredictionErrors(ch.x.data() + s0, count, std::span<const double>(coefficients_.data(), static_cast<size_t>(p + 1)),
+        forward_.data(), backward_.data());
     SetThresholds(begin, end, count);
     for (int i = 0; i < count; ++i) {
         const int at = s0 + i;
@@ -241,17 +227,16 @@ void CDeclickFilter::Interpolate(Channel& ch)
 void CDeclickFilter::RepairBlock(Channel& ch, int begin, int end)
 {
     firstRuns_.clear();
-    Detect(ch, begin, end, false);
+    Detect(ch, begin, end, false, true);
     if (runs_.empty())
         return;
-    // Large clicks pull the model towards themselves. Fitted again with them repaired, the model
-    // finds the smaller clicks they hid and rebuilds all of them better.
-    // The gentle rest of a click shows once its steep part is repaired: look again until
-    // nothing grows.
+    // Large clicks pull the model towards themselves. Fitted once more with them repaired, the
+    // model finds the smaller clicks they hid and rebuilds all of them better. The gentle rest
+    // of a click shows once its steep part is repaired: look again until nothing grows.
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         Interpolate(ch);
         firstRuns_.assign(runs_.begin(), runs_.end());
-        Detect(ch, begin, end, true);
+        Detect(ch, begin, end, true, pass == 0);
         MergeRuns();
         if (SameRuns())
             break;

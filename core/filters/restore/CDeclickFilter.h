@@ -71,9 +71,9 @@ private:
     // buffer index begin to end (exclusive).
     void RepairBlock(Channel& ch, int begin, int end);
     void FitModel(const Channel& ch);
-    // Fits the model and finds the clicks of the block into runs_; refine: a second look once
-    // the clicks in firstRuns_ are repaired.
-    void Detect(const Channel& ch, int begin, int end, bool refine);
+    // Finds the clicks of the block into runs_, the model fitted anew when refit is set;
+    // refine: another look once the clicks in firstRuns_ are repaired.
+    void Detect(const Channel& ch, int begin, int end, bool refine, bool refit);
     // Rebuilds the runs_ under the model; a run that cannot be rebuilt is marked empty.
     void Interpolate(Channel& ch);
     // runs_ becomes the union of firstRuns_ and runs_.
