@@ -17,6 +17,7 @@ QT_QPA_PLATFORM=offscreen FACETON_AUDIO=null FACETON_CONFIG_DIR="$config" XDG_RU
     FACETON_SCREENSHOT_DIR="$out" "$build/tests/test_gui_filters" >/dev/null
 missing=0
 for name in CImpulseFilterDlg-impulse CHarmonicRejectDlg-harmonic CDynamicNoiseDlg-dynamic \
+    CDeclickDlg-declick \
     CContinuousNoiseDlg-sampled CIirFilterDlg-lowpass CIirFilterDlg-highpass CIirFilterDlg-bandpass \
     CIirFilterDlg-notch CGraphicEqDlg-eq CReverbDlg-reverb CSpeedDlg-speed CFileConversionDlg-convert \
     CMarkSilenceDlg CRunStatusDlg; do

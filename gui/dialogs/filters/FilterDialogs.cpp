@@ -5,6 +5,7 @@
 #include <map>
 
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
+#include "gui/dialogs/filters/CDeclickDlg.h"
 #include "gui/dialogs/filters/CDynamicNoiseDlg.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"
@@ -50,6 +51,8 @@ CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
         return new CSpeedDlg(host, parent);
     case kFileConversion:
         return new CFileConversionDlg(host, parent);
+    case kDeclick:
+        return new CDeclickDlg(host, parent);
     default:
         return nullptr;
     }
