@@ -133,7 +133,7 @@ void CDeclickFilter::Derive()
     d.threshold = std::clamp(p[kDeclickThreshold], 10, 1000) * 0.1;
     d.maxLength = std::max(1, Samples(std::clamp(p[kDeclickLength], 1, kMaxLengthTenthsMs) * 0.0001, rate_));
     d.hop = HopFor(std::clamp(p[kDeclickBlock], 1, kMaxBlockMs), rate_);
-    d.grow = std::max(1, Samples(0.00005, rate_));
+    d.grow = std::max(1, Samples(0.00002, rate_));
     d.bridge = std::max(2, Samples(0.0002, rate_));
     d.span = std::max(Samples(0.005, rate_), 3 * d.maxLength);
     d_ = d;

@@ -54,7 +54,7 @@ private:
         double threshold = 6;
         int maxLength = 88; // samples
         int hop = 882; // block length in samples
-        int grow = 2; // samples added to either side of a detection
+        int grow = 1; // samples added to either side of a detection
         int bridge = 8; // detections closer than this are one group
         int span = 264; // stretch over which the typical prediction error is taken
     };

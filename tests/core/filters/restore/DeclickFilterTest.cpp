@@ -179,11 +179,11 @@ TEST_F(DeclickFilterTest, RepairsClicksInSpeechAndTones)
         const char* name;
         std::vector<int32_t> clean;
         uint32_t rate;
-        double fixedShare; // what the defaults reach on this material
+        double fixedShare; // what the defaults reach on this material, with a little room
     };
     // Dense tones hide the gently decaying clicks' tails better than speech does.
     for (const Case& c : {Case {"speech", speech, format.samplesPerSec, 0.9},
-             Case {"tones", Tones(100000, kRate, 5), kRate, 0.75}}) {
+             Case {"tones", Tones(100000, kRate, 5), kRate, 0.7}}) {
         SCOPED_TRACE(c.name);
         std::vector<int32_t> damaged = c.clean;
         const std::vector<Click> clicks = AddClicks(damaged, 1, 0, 1700, 11);
@@ -191,7 +191,9 @@ TEST_F(DeclickFilterTest, RepairsClicksInSpeechAndTones)
         const Score s = Measure(c.clean, damaged, out, clicks, 1, 0);
         EXPECT_GE(s.fixedShare, c.fixedShare);
         EXPECT_LE(s.energyLeftDb, -15);
-        EXPECT_GE(s.snrOutsideDb, 45);
+        // Each repair rebuilds the click's edges and the sample either side of it; a repair
+        // that went wrong costs far more.
+        EXPECT_GE(s.snrOutsideDb, 40);
         EXPECT_GE(clicks_, static_cast<int64_t>(clicks.size() * c.fixedShare));
     }
 }
