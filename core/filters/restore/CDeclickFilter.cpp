@@ -26,6 +26,8 @@ constexpr double kMedianToDeviation = 1 / 0.6745;
 // silence would make every dither step a click.
 constexpr double kDeviationFloor = 256;
 constexpr int kRefinePasses = 3;
+// A tail only lengthens a repair already decided on: it needs less evidence than a click.
+constexpr double kTailThreshold = 0.7;
 
 // Rates outside this range only come from damaged headers; they must not size the buffers.
 double SizingRate(double rate)
@@ -105,6 +107,8 @@ int CDeclickFilter::Prepare(CWaveFile& source, CWaveFile&)
         magnitude_.assign(static_cast<size_t>(scan), 0.0);
         thresholds_.assign(static_cast<size_t>(scan), 0.0);
         typical_.assign(static_cast<size_t>(scan), 0.0);
+        trial_.assign(static_cast<size_t>(maxLength), 0.0);
+        spread_.assign(static_cast<size_t>(maxLength), 0.0);
         flags_.assign(static_cast<size_t>(scan), 0);
         for (std::vector<Run>* runs : {&runs_, &firstRuns_, &merged_}) {
             runs->clear();
@@ -196,8 +200,10 @@ void CDeclickFilter::SetThresholds(int begin, int end, int count)
 
 void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, bool refit)
 {
-    if (refit)
+    if (refit) {
         FitModel(ch);
+        SetSpread();
+    }
     const int p = d_.order;
     const int s0 = back_ - d_.bridge - 1;
     const int count = ScanLength();
@@ -213,7 +219,7 @@ void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, 
             flag |= 2;
         flags_[i] = flag;
     }
-    FindClicks(begin, end, count, refine);
+    FindClicks(ch.x.data(), begin, end, count, refine);
 }
 
 void CDeclickFilter::Interpolate(Channel& ch)
@@ -274,7 +280,7 @@ int CDeclickFilter::ScanLength() const
     return d_.bridge + 1 + d_.hop + d_.maxLength + d_.grow + d_.bridge;
 }
 
-void CDeclickFilter::FindClicks(int begin, int end, int count, bool refine)
+void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, bool refine)
 {
     runs_.clear();
     const int s0 = back_ - d_.bridge - 1;
@@ -322,14 +328,62 @@ void CDeclickFilter::FindClicks(int begin, int end, int count, bool refine)
             continue;
         }
         if (chainOpen)
-            AddRun(chain, begin, end);
+            AddRun(ExtendTail(x, chain, end), begin, end);
         chain = {s0 + first, s0 + last};
         chainOpen = owned;
         if (s0 + groupStart >= back_ + d_.hop)
             break; // the next block's
     }
     if (chainOpen)
-        AddRun(chain, begin, end);
+        AddRun(ExtendTail(x, chain, end), begin, end);
+}
+
+CDeclickFilter::Run CDeclickFilter::ExtendTail(const double* x, Run run, int end)
+{
+    // A click that dies away gently has a tail the model takes for music. Continued from the
+    // clean samples before the click, the model would have to stray further from the
+    // recording than its own uncertainty there allows for as long as the tail lasts.
+    const int p = d_.order;
+    const double* c = coefficients_.data();
+    const double limit = kTailThreshold * thresholds_[run.first - (back_ - d_.bridge - 1)];
+    const int last = std::min(run.first + d_.maxLength - 1, end - p - 1);
+    double* guess = trial_.data(); // guess[i] continues the model at run.first + i
+    int quiet = 0;
+    for (int t = run.first; t <= last && quiet <= d_.bridge; ++t) {
+        double predicted = 0;
+        for (int k = 1; k <= p; ++k) {
+            const int from = t - k;
+            predicted -= c[k] * (from >= run.first ? guess[from - run.first] : x[from]);
+        }
+        guess[t - run.first] = predicted;
+        if (t <= run.last)
+            continue;
+        if (std::fabs(x[t] - predicted) > limit * spread_[t - run.first]) {
+            run.last = t;
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return run;
+}
+
+void CDeclickFilter::SetSpread()
+{
+    // spread_[m]: deviation of a continuation m samples on, in units of the prediction error:
+    // the root of the summed squares of the model's impulse response so far.
+    const int p = d_.order;
+    const double* c = coefficients_.data();
+    double* h = trial_.data();
+    double sum = 0;
+    for (int m = 0; m < d_.maxLength; ++m) {
+        double v = m == 0 ? 1 : 0;
+        for (int k = 1; k <= std::min(p, m); ++k)
+            v -= c[k] * h[m - k];
+        h[m] = v;
+        sum += v * v;
+        spread_[m] = std::sqrt(sum);
+    }
 }
 
 bool CDeclickFilter::NextToRepair(int first, int last) const

@@ -89,7 +89,12 @@ private:
     void AddRun(Run run, int begin, int end);
     // Turns the flags of the scan (count samples from bridge + 1 before the block) into the
     // stretches to repair, in runs_.
-    void FindClicks(int begin, int end, int count, bool refine);
+    void FindClicks(const double* x, int begin, int end, int count, bool refine);
+    // The run lengthened over the gentle tail of a click that follows it (up to the longest
+    // click), judged by how far the model continued from before the run strays from x.
+    Run ExtendTail(const double* x, Run run, int end);
+    // spread_ for the model just fitted.
+    void SetSpread();
     // Whether first ... last lies just before or after one of firstRuns_.
     bool NextToRepair(int first, int last) const;
     bool WriteBlock(CWaveFile& destination, int count);
@@ -107,7 +112,7 @@ private:
     std::array<Channel, 2> channel_;
     int64_t clicks_ = 0;
 
-    std::vector<double> window_, windowed_, forward_, backward_, magnitude_, thresholds_, typical_;
+    std::vector<double> window_, windowed_, forward_, backward_, magnitude_, thresholds_, typical_, trial_, spread_;
     std::vector<double> coefficients_, autocorr_, levinson_;
     std::vector<uint8_t> flags_;
     std::vector<Run> runs_, firstRuns_, merged_;
