@@ -29,10 +29,10 @@ FACETON_WIDE_VECTOR_CLONES void Autocorrelation(std::span<const double> x, std::
 FACETON_WIDE_VECTOR_CLONES void PredictionErrors(
     const double* x, int count, std::span<const double> c, double* forward, double* backward)
 {
-    std::fill_n(forward, count, 0.0);
-    std::fill_n(backward, count, 0.0);
+    for (int i = 0; i < count; ++i)
+        forward[i] = backward[i] = c[0] * x[i];
     // Coefficient by coefficient over all samples: vectorises like the autocorrelation.
-    for (size_t k = 0; k < c.size(); ++k) {
+    for (size_t k = 1; k < c.size(); ++k) {
         const double ck = c[k];
         const double* past = x - k;
         const double* future = x + k;

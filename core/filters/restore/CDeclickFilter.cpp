@@ -202,7 +202,7 @@ void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, 
 {
     if (refit) {
         FitModel(ch);
-        SetSpread();
+        spreadValid_ = false;
     }
     const int p = d_.order;
     const int s0 = back_ - d_.bridge - 1;
@@ -343,6 +343,8 @@ CDeclickFilter::Run CDeclickFilter::ExtendTail(const double* x, Run run, int end
     // A click that dies away gently has a tail the model takes for music. Continued from the
     // clean samples before the click, the model would have to stray further from the
     // recording than its own uncertainty there allows for as long as the tail lasts.
+    if (!spreadValid_)
+        SetSpread();
     const int p = d_.order;
     const double* c = coefficients_.data();
     const double limit = kTailThreshold * thresholds_[run.first - (back_ - d_.bridge - 1)];
@@ -384,6 +386,7 @@ void CDeclickFilter::SetSpread()
         sum += v * v;
         spread_[m] = std::sqrt(sum);
     }
+    spreadValid_ = true;
 }
 
 bool CDeclickFilter::NextToRepair(int first, int last) const
@@ -430,11 +433,13 @@ bool CDeclickFilter::WriteBlock(CWaveFile& destination, int count)
 
 void CDeclickFilter::ShiftBuffers()
 {
+    // What lies past fill_ is written before it is read again (Finish clears it).
     const int n = d_.hop;
+    const auto kept = static_cast<size_t>(std::max(fill_ - n, 0));
     for (int c = 0; c < channels_; ++c) {
         Channel& ch = channel_[c];
-        std::memmove(ch.x.data(), ch.x.data() + n, static_cast<size_t>(capacity_ - n) * sizeof(double));
-        std::memmove(ch.raw.data(), ch.raw.data() + n, static_cast<size_t>(capacity_ - n) * sizeof(int32_t));
+        std::memmove(ch.x.data(), ch.x.data() + n, kept * sizeof(double));
+        std::memmove(ch.raw.data(), ch.raw.data() + n, kept * sizeof(int32_t));
     }
     fill_ = std::max(fill_ - n, 0);
     blockStart_ += n;

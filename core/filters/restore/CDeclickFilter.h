@@ -93,7 +93,7 @@ private:
     // The run lengthened over the gentle tail of a click that follows it (up to the longest
     // click), judged by how far the model continued from before the run strays from x.
     Run ExtendTail(const double* x, Run run, int end);
-    // spread_ for the model just fitted.
+    // spread_ for the model fitted last; wanted only where a click was found.
     void SetSpread();
     // Whether first ... last lies just before or after one of firstRuns_.
     bool NextToRepair(int first, int last) const;
@@ -111,6 +111,7 @@ private:
     int64_t blockStart_ = 0; // stream position of buffer index back_
     std::array<Channel, 2> channel_;
     int64_t clicks_ = 0;
+    bool spreadValid_ = false;
 
     std::vector<double> window_, windowed_, forward_, backward_, magnitude_, thresholds_, typical_, trial_, spread_;
     std::vector<double> coefficients_, autocorr_, levinson_;
