@@ -19,8 +19,8 @@ using bench::kRate;
 // worn record, a few hundred per second is crackle.
 bench::FrameMaker ClickyMusic(int spacing)
 {
-    return [gen = std::mt19937(1), noise = std::uniform_int_distribution<int32_t>(-40000, 40000),
-               spacing](int64_t i) mutable {
+    return [gen = std::mt19937(1), noise = std::uniform_int_distribution<int32_t>(-40000, 40000), spacing](
+               int64_t i) mutable {
         const double t = static_cast<double>(i) / kRate;
         const double music = 1500000 * std::sin(2 * M_PI * 220 * t) + 800000 * std::sin(2 * M_PI * 1375 * t)
             + 400000 * std::sin(2 * M_PI * 3150 * t + std::sin(2 * M_PI * 4 * t));

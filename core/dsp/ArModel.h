@@ -22,7 +22,8 @@ double LevinsonDurbin(std::span<const double> r, std::span<double> c, std::span<
 // The prediction errors of x[0 ... count - 1] under the inverse filter c (order p = c.size() - 1):
 // forward[i] = sum c[k] x[i - k] from the past, backward[i] = sum c[k] x[i + k] from the future
 // (the model of a stationary signal serves both directions). x[-p ... count - 1 + p] are read.
-void PredictionErrors(const double* x, int count, std::span<const double> c, double* forward, double* backward);
+void PredictionErrors(
+    const double* x, int count, std::span<const double> c, double* forward, double* backward);
 
 // Scratch of InterpolateAr for gaps up to maxGap samples and models up to maxOrder, allocated
 // once so that repairs while a run processes blocks never allocate.

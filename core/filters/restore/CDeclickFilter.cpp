@@ -15,7 +15,7 @@ namespace {
 
 constexpr FilterParamRow kParams[] = {
     {kDeclickOrder, "order", 32, 8, CDeclickFilter::kMaxOrder, 0},
-    {kDeclickThreshold, "threshold", 100, 20, 300, 1},
+    {kDeclickThreshold, "threshold", 100, 30, 300, 1},
     {kDeclickLength, "length", 20, 1, CDeclickFilter::kMaxLengthTenthsMs, 2},
     {kDeclickBlock, "block", 20, 5, CDeclickFilter::kMaxBlockMs, 3},
 };
@@ -207,8 +207,9 @@ void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, 
     const int p = d_.order;
     const int s0 = back_ - d_.bridge - 1;
     const int count = ScanLength();
-    PredictionErrors(ch.x.data() + s0, count, std::span<const double>(coefficients_.data(), static_cast<size_t>(p + 1)),
-        forward_.data(), backward_.data());
+    PredictionErrors(ch.x.data() + s0, count,
+        std::span<const double>(coefficients_.data(), static_cast<size_t>(p + 1)), forward_.data(),
+        backward_.data());
     SetThresholds(begin, end, count);
     for (int i = 0; i < count; ++i) {
         const int at = s0 + i;

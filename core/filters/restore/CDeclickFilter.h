@@ -113,7 +113,8 @@ private:
     int64_t clicks_ = 0;
     bool spreadValid_ = false;
 
-    std::vector<double> window_, windowed_, forward_, backward_, magnitude_, thresholds_, typical_, trial_, spread_;
+    std::vector<double> window_, windowed_, forward_, backward_, magnitude_, thresholds_, typical_, trial_,
+        spread_;
     std::vector<double> coefficients_, autocorr_, levinson_;
     std::vector<uint8_t> flags_;
     std::vector<Run> runs_, firstRuns_, merged_;

@@ -22,8 +22,8 @@ protected:
     Result Cli(const std::string& arguments)
     {
         Result r;
-        r.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH + " "
-                + arguments + " 2>/dev/null",
+        r.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH
+                + " " + arguments + " 2>/dev/null",
             &r.status);
         return r;
     }
@@ -49,7 +49,8 @@ TEST_F(CliDeclick, RepairsClicksAndReportsThem)
     std::vector<int32_t> clean, clicky;
     for (int i = 0; i < 88200; ++i) {
         const double t = i / 44100.0;
-        const auto l = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 220 * t) + 3000 * std::sin(2 * M_PI * 330 * t));
+        const auto l
+            = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 220 * t) + 3000 * std::sin(2 * M_PI * 330 * t));
         const auto r = static_cast<int16_t>(5000 * std::sin(2 * M_PI * 147 * t));
         clean.insert(clean.end(), {l, r});
         const int phase = i % 4000 - 2000;
@@ -75,9 +76,12 @@ TEST_F(CliDeclick, RepairsClicksAndReportsThem)
     EXPECT_LT(after, before / 100);
 
     // Bypass writes the input; the residue is what the repair took away.
-    ASSERT_EQ(Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("same.wav") + " --bypass").status, 0);
+    ASSERT_EQ(
+        Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("same.wav") + " --bypass").status, 0);
     EXPECT_EQ(DataBytesOf(dir.File("same.wav")), DataBytesOf(dir.File("in.wav")));
-    ASSERT_EQ(Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("res.wav") + " --keep-residue").status, 0);
+    ASSERT_EQ(
+        Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("res.wav") + " --keep-residue").status,
+        0);
     const std::vector<int16_t> residue = Samples(dir.File("res.wav"));
     ASSERT_EQ(residue.size(), clicky.size());
     for (size_t i = 0; i < residue.size(); ++i)
@@ -88,13 +92,13 @@ TEST_F(CliDeclick, HelpAndParameterChecks)
 {
     const Result help = Cli("filter --help");
     EXPECT_EQ(help.status, 0);
-    for (const char* line : {"  declick\n", "order (P1) = 32  [8 .. 64]", "threshold (P2) = 100  [20 .. 300]",
+    for (const char* line : {"  declick\n", "order (P1) = 32  [8 .. 64]", "threshold (P2) = 100  [30 .. 300]",
              "length (P3) = 20  [1 .. 100]", "block (P4) = 20  [5 .. 100]"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
 
     const WaveSpec spec {1, 16, 44100};
     WriteWave(dir.File("in.wav"), spec, ValueBytes(spec, std::vector<int32_t>(1000, 5)));
-    for (const char* wrong : {"--set order=65", "--set threshold=19", "--set block=0", "--set depth=3",
+    for (const char* wrong : {"--set order=65", "--set threshold=29", "--set block=0", "--set depth=3",
              "--mode 1", "--gains 1,1,1,1,1,1,1,1,1,1,1", "--noise 0:100"})
         EXPECT_EQ(Cli("filter declick " + dir.File("in.wav") + " " + wrong).status, 2) << wrong;
 }

@@ -21,7 +21,8 @@ struct Click {
 
 // Adds clicks of 1 to 40 samples at 0.1 to 0.9 of full scale to one channel, in the shapes
 // record damage takes: a step held for the click's length, a decaying spike and a burst of noise.
-std::vector<Click> AddClicks(std::vector<int32_t>& values, int channels, int channel, size_t spacing, uint32_t seed)
+std::vector<Click> AddClicks(
+    std::vector<int32_t>& values, int channels, int channel, size_t spacing, uint32_t seed)
 {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -34,8 +35,8 @@ std::vector<Click> AddClicks(std::vector<int32_t>& values, int channels, int cha
         const int shape = static_cast<int>(clicks.size() % 3);
         for (int k = 0; k < width; ++k) {
             const double v = shape == 0 ? height
-                : shape == 1           ? height * std::exp(-4.0 * k / width)
-                                       : height * (2 * unit(gen) - 1);
+                : shape == 1            ? height * std::exp(-4.0 * k / width)
+                                        : height * (2 * unit(gen) - 1);
             int32_t& sample = values[(start + k) * channels + channel];
             sample = static_cast<int32_t>(std::clamp(sample + v, -kFull, kFull));
         }
@@ -54,7 +55,8 @@ struct Score {
 Score Measure(const std::vector<int32_t>& clean, const std::vector<int32_t>& damaged,
     const std::vector<int32_t>& repaired, const std::vector<Click>& clicks, int channels, int channel)
 {
-    auto at = [&](const std::vector<int32_t>& v, size_t frame) { return double(v[frame * channels + channel]); };
+    auto at
+        = [&](const std::vector<int32_t>& v, size_t frame) { return double(v[frame * channels + channel]); };
     std::vector<bool> inside(clean.size() / channels, false);
     double before = 0, after = 0;
     int fixed = 0;
@@ -89,7 +91,8 @@ protected:
         CDeclickFilter filter({.status = &status});
         filter.SetBypass(bypass);
         filter.SetKeepResidue(residue);
-        std::vector<int32_t> out = test::FilterValues(filter, test::PcmFormat(channels, rate), input, dir_, options);
+        std::vector<int32_t> out
+            = test::FilterValues(filter, test::PcmFormat(channels, rate), input, dir_, options);
         clicks_ = status.clicks;
         return out;
     }
@@ -217,7 +220,8 @@ TEST_F(DeclickFilterTest, OutputDoesNotDependOnBlocks)
 {
     // Long enough for many internal blocks, with clicks close to every kind of boundary.
     const size_t frames = 20011;
-    std::vector<int32_t> input = test::Interleave(Tones(frames, kRate, 7), test::GaussianNoise(frames, 50000, 8));
+    std::vector<int32_t> input
+        = test::Interleave(Tones(frames, kRate, 7), test::GaussianNoise(frames, 50000, 8));
     AddClicks(input, 2, 0, 700, 13);
     AddClicks(input, 2, 1, 900, 14);
     std::vector<int32_t> first;
@@ -243,8 +247,8 @@ TEST_F(DeclickFilterTest, KeepsLengthOfShortInputs)
     // Shorter than a block, than the model's order, a single frame, nothing.
     for (const size_t frames : {size_t {5000}, size_t {300}, size_t {20}, size_t {1}, size_t {0}}) {
         SCOPED_TRACE(frames);
-        std::vector<int32_t> input = test::Interleave(test::Sine(frames, 1, 1000, kRate, 0.5 * kFull),
-            test::GaussianNoise(frames, 100000, 9));
+        std::vector<int32_t> input = test::Interleave(
+            test::Sine(frames, 1, 1000, kRate, 0.5 * kFull), test::GaussianNoise(frames, 100000, 9));
         if (frames > 10)
             input[frames] += static_cast<int32_t>(0.8 * kFull); // a click at the very middle
         const std::vector<int32_t> out = Filter(input, 2);
@@ -279,7 +283,7 @@ TEST_F(DeclickFilterTest, ParametersAndPresets)
     ASSERT_EQ(filter.LoadPreset("Wild"), 0);
     const FilterParams p = filter.GetParams();
     EXPECT_EQ(p[kDeclickOrder], CDeclickFilter::kMaxOrder);
-    EXPECT_EQ(p[kDeclickThreshold], 20);
+    EXPECT_EQ(p[kDeclickThreshold], 30);
     EXPECT_EQ(p[kDeclickLength], 32);
     EXPECT_EQ(p[kDeclickBlock], 5);
     EXPECT_EQ(filter.LoadPreset("Missing"), 1);
