@@ -1,10 +1,12 @@
 #pragma once
 // Repairs clicks and crackle with a short-term autoregressive model of the music. Block by block
 // (half-overlapping analysis windows) the model is fitted to the signal; a click is what the model
-// cannot predict, looking forwards or backwards, by more than a multiple of the block's typical
-// (median) prediction error, so that loud passages raise the threshold with them. Each detected
-// stretch is rebuilt by least-squares interpolation under the model from the samples on both
-// sides. Everything else passes bit for bit. The output lags the input by a block and the context
+// cannot predict, looking forwards or backwards, by more than a multiple of the typical (median)
+// prediction error of the few milliseconds around it, so that loud passages raise the threshold
+// with them. Each detected stretch, with the gentle tail of a click that dies away, is rebuilt by
+// least-squares interpolation under the model from the samples on both sides; a second look with
+// the model fitted to the repaired block finds what the large clicks hid. Everything else passes
+// bit for bit. The output lags the input by a block and the context
 // the repairs need; Finish writes the rest.
 
 #include <array>
