@@ -15,6 +15,7 @@
 #include "core/filters/effects/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDeclickFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
@@ -34,6 +35,7 @@ constexpr int32_t kConversionType = CFileConversionFilter::kTypeId;
 constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
 constexpr int32_t kDenoiseType = CDenoiseFilter::kTypeId;
 constexpr int32_t kHarmonicType = CHarmonicRejectFilter::kTypeId;
+constexpr int32_t kDeclickType = CDeclickFilter::kTypeId;
 constexpr int32_t kEqualizerType = CGraphicEqFilter::kTypeId;
 
 struct FilterOptions {
@@ -100,7 +102,8 @@ void PrintFilterHelp()
                  "  --profile NAME    continuous, denoise: das mit noise-profile gespeicherte Rauschprofil\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
-                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, denoise, harmonic)\n"
+                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, denoise, harmonic,\n"
+                 "                    declick)\n"
                  "  --mode N          Konvertierungsart (nur convert, wie kind=N), Vorgabe nach der Quelle\n"
                  "  --gains g1,...    elf reelle Verstärkungen (nur eq)\n"
                  "  --json            Ergebnis als JSON-Objekt\n\n"
@@ -228,8 +231,8 @@ int ParseArgs(const Args& args, FilterOptions& o)
         return kUsageError;
     }
     if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kDenoiseType
-        && o.type->typeId != kHarmonicType) {
-        std::cerr << "--keep-residue gilt nur für continuous, denoise und harmonic\n";
+        && o.type->typeId != kHarmonicType && o.type->typeId != kDeclickType) {
+        std::cerr << "--keep-residue gilt nur für continuous, denoise, harmonic und declick\n";
         return kUsageError;
     }
     if (o.gains && o.type->typeId != kEqualizerType) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/filters/RunState.h"
+#include "core/filters/restore/CDeclickFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
 
 namespace faceton {
@@ -25,7 +26,7 @@ CRunStatus::CRunStatus(const RunState& run, const WaveFormat& sourceFormat, int3
 
 bool CRunStatus::ShowsClicks() const
 {
-    return typeId_ == kImpulseType;
+    return typeId_ == kImpulseType || typeId_ == CDeclickFilter::kTypeId;
 }
 
 void CRunStatus::Tick()

@@ -24,7 +24,8 @@ public:
     // The range in bytes divided by 4 for a stereo source, by 2 for a mono one.
     uint32_t SampleCount() const { return sampleCount_; }
     int Percent() const { return percent_; }
-    // Only the impulse filter reports clicks; for every other filter both texts are hidden.
+    // Only the click repairs (impulse, declick) report clicks; for every other filter both texts
+    // are hidden.
     bool ShowsClicks() const;
     int64_t ClicksPerSecond() const { return clicksPerSecond_; }
     int64_t TotalClicks() const { return totalClicks_; }

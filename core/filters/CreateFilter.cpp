@@ -16,6 +16,7 @@
 #include "core/filters/eq/CNotchFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
+#include "core/filters/restore/CDeclickFilter.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
@@ -45,7 +46,7 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
     return filter;
 }
 
-const std::array<FilterType, 15> kFilterTypes = {{
+const std::array<FilterType, 16> kFilterTypes = {{
     {CFileConversionFilter::kTypeId, "convert", "FileConversions", &CFileConversionFilter::Params,
         MakeFileConversion},
     {CContinuousNoiseFilter::kTypeId, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params,
@@ -67,6 +68,7 @@ const std::array<FilterType, 15> kFilterTypes = {{
     {CMarkSilenceFilter::kTypeId, "mark-silence", "None", &CMarkSilenceFilter::Params,
         Make<CMarkSilenceFilter>},
     {CDenoiseFilter::kTypeId, "denoise", "Denoise", &CDenoiseFilter::Params, Make<CDenoiseFilter>},
+    {CDeclickFilter::kTypeId, "declick", "Declick", &CDeclickFilter::Params, Make<CDeclickFilter>},
 }};
 
 } // namespace

@@ -99,6 +99,7 @@ QList<CommandText> BuildTable()
             {}, 22},
         {Cmd::DynamicNoise, "&Dynamic Noise...", "Hintergrundrauschen zwischen lauten Stellen entfernen.",
             "Dynamic Noise", {}, 18},
+        {Cmd::Declick, "Declic&k...", "Knackser und Knistern modellbasiert reparieren.", "Declick", {}, 30},
         {Cmd::Denoise, "De&noise...", "Rauschen statistisch vermindern (Rauschprofil).", "Denoise", {}, 31},
         {Cmd::LowPass, "&Low Pass...", "Tiefpassfilter.", "Low Pass", {}, 19},
         {Cmd::BandPass, "&BandPass...", "Bandpassfilter.", "Band Pass", {}, 11},

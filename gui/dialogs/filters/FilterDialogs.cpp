@@ -6,6 +6,7 @@
 
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
 #include "gui/dialogs/filters/CDenoiseDlg.h"
+#include "gui/dialogs/filters/CDeclickDlg.h"
 #include "gui/dialogs/filters/CDynamicNoiseDlg.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"
@@ -53,6 +54,8 @@ CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
         return new CSpeedDlg(host, parent);
     case kFileConversion:
         return new CFileConversionDlg(host, parent);
+    case kDeclick:
+        return new CDeclickDlg(host, parent);
     default:
         return nullptr;
     }

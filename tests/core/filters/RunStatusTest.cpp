@@ -91,11 +91,13 @@ TEST(RunStatus, ALoopingPreviewThatStartsOverCountsNoFrames)
     EXPECT_EQ(status.Percent(), 10);
 }
 
-TEST(RunStatus, OnlyTheImpulseFilterShowsClicks)
+TEST(RunStatus, OnlyTheClickRepairsShowClicks)
 {
     const RunState run = Range(0, 100);
     for (const int32_t type : {0, 8, 19, 20, 22, 27})
         EXPECT_FALSE(CRunStatus(run, Format16(2), type).ShowsClicks()) << type;
+    for (const int32_t type : {15, 30})
+        EXPECT_TRUE(CRunStatus(run, Format16(2), type).ShowsClicks()) << type;
 }
 
 } // namespace faceton::test

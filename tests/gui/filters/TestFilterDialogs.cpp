@@ -55,6 +55,7 @@ void AddDialogRows()
     QTest::newRow("reverb") << faceton::CReverbFilter::kTypeId;
     QTest::newRow("speed") << faceton::CSpeedFilter::kTypeId;
     QTest::newRow("convert") << faceton::CFileConversionFilter::kTypeId;
+    QTest::newRow("declick") << faceton::CDeclickFilter::kTypeId;
 }
 
 // Sets every edit-and-slider pair of the dialog to a value a third of the way up its range and
@@ -230,6 +231,7 @@ private slots:
         QTest::newRow("reverb") << faceton::CReverbFilter::kTypeId;
         QTest::newRow("speed") << faceton::CSpeedFilter::kTypeId;
         QTest::newRow("convert") << faceton::CFileConversionFilter::kTypeId;
+        QTest::newRow("declick") << faceton::CDeclickFilter::kTypeId;
     }
     void filternWritesWhatTheRunWrites()
     {
