@@ -15,6 +15,7 @@
 #include "core/filters/eq/CLowPassFilter.h"
 #include "core/filters/eq/CNotchFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDehumFilter.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
@@ -44,7 +45,7 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
     return filter;
 }
 
-const std::array<FilterType, 14> kFilterTypes = {{
+const std::array<FilterType, 15> kFilterTypes = {{
     {CFileConversionFilter::kTypeId, "convert", "FileConversions", &CFileConversionFilter::Params,
         MakeFileConversion},
     {CContinuousNoiseFilter::kTypeId, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params,
@@ -65,6 +66,7 @@ const std::array<FilterType, 14> kFilterTypes = {{
     {CReverbFilter::kTypeId, "reverb", "ReverbSet", &CReverbFilter::Params, Make<CReverbFilter>},
     {CMarkSilenceFilter::kTypeId, "mark-silence", "None", &CMarkSilenceFilter::Params,
         Make<CMarkSilenceFilter>},
+    {CDehumFilter::kTypeId, "dehum", "Dehum", &CDehumFilter::Params, Make<CDehumFilter>},
 }};
 
 } // namespace
