@@ -4,8 +4,6 @@
 #include <cmath>
 #include <new>
 #include <numbers>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/filters/BlockValues.h"
 #include "core/wave/CWaveFile.h"
@@ -37,17 +35,17 @@ constexpr double kSettleTime = 1.5;
 // The followed fundamental stays within this share of the nominal one.
 constexpr double kDriftLimit = 0.03;
 // Frequency tracking: the smoothing of the per-line products and the loop gain, per frame.
-constexpr double kProductSmoothing = 0.2;
+constexpr double kProductSmoothing = 0.3;
 constexpr double kLoopGain = 0.05;
-constexpr double kLineSmoothing = 0.1;
+constexpr double kLineSmoothing = 0.2;
 // Frames the smoothed measurements need before their products mean anything.
 constexpr int kTrackerWarmFrames = 20;
 // Below this coherence of the lines that count the tracker moves more slowly (mostly noise).
 constexpr double kConfidentCoherence = 0.3;
 // A line is subtracted in full once its coherence exceeds this many times that of noise alone,
 // and not at all below half of it.
-constexpr double kGateFull = 6;
-constexpr double kGateNone = 3;
+constexpr double kGateFull = 12;
+constexpr double kGateNone = 6;
 // A line turning so fast that the window keeps less than this of it is not made up for.
 constexpr double kLeastResponse = 0.5;
 
@@ -269,7 +267,6 @@ void CDehumFilter::TrackFrequency()
         freq_ += kLoopGain * confidence * weighted / weights;
         freq_ = std::clamp(freq_, l_.nominal * (1 - kDriftLimit), l_.nominal * (1 + kDriftLimit));
     }
-    if (getenv("DEHUM_DEBUG") && trackedFrames_ % 25 == 0) fprintf(stderr, "t %ld f %.4f w %.3g conf %.3f meas %.4f\n", (long)trackedFrames_, freq_, weights, weights > 0 ? coherent/weights : 0.0, weights > 0 ? weighted/weights : 0.0);
 }
 
 void CDehumFilter::PushMeasurement(int64_t c, const std::vector<double>& v)
