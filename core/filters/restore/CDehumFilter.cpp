@@ -167,6 +167,7 @@ void CDehumFilter::Reset()
     rotation_.assign(padded, Complex {});
     powers_.assign(padded, Complex {});
     hum_.assign(static_cast<size_t>(l_.channels) * kChunk, 0);
+    active_.assign(l_.lines, 0);
 
     received_ = analysed_ = pushed_ = written_ = 0;
     trackedFrames_ = 0;
@@ -375,31 +376,43 @@ bool CDehumFilter::SynthesizeFrame(int64_t c, int length, CWaveFile& destination
 {
     const size_t slot = static_cast<size_t>(c % l_.ringFrames);
     const double f = frameFreq_[slot];
-    const int lines = l_.lines;
-    const int padded = PaddedLines(lines);
-    Powers(Unit(f / l_.rate), rotation_, lines);
-    for (int k = 0; k < lines; ++k)
-        coef_[k] = 2 * rotation_[k].real();
-    const double centre = (l_.frame - 1) / 2.0;
     const int64_t before = c > 0 ? c - 1 : c;
-    const size_t size = ring_[0].size();
+    // Only the lines with an estimate around this frame are made; on clean material, or hum
+    // with few harmonics, most are not.
+    int active = 0;
+    for (int k = 0; k < l_.lines; ++k) {
+        bool any = false;
+        for (int ch = 0; ch < l_.channels; ++ch)
+            any = any || Smoothed(before, ch, k) != Complex {} || Smoothed(c, ch, k) != Complex {}
+                || Smoothed(c + 1, ch, k) != Complex {};
+        if (any)
+            active_[active++] = k;
+    }
+    const int padded = PaddedLines(active);
+    Powers(Unit(f / l_.rate), rotation_, l_.lines);
+    std::fill(coef_.begin(), coef_.end(), 0.0);
+    for (int j = 0; j < active; ++j)
+        coef_[j] = 2 * rotation_[active_[j]].real();
+    const double centre = (l_.frame - 1) / 2.0;
     const size_t start = slot * l_.frame;
     for (int m0 = 0; m0 < length; m0 += kChunk) {
         const int count = std::min(kChunk, length - m0);
         const double u = (m0 + (count - 1) / 2.0 - centre) / l_.frame;
-        Powers(Unit(framePhase_[slot] + m0 * f / l_.rate), powers_, lines);
+        if (active > 0)
+            Powers(Unit(framePhase_[slot] + m0 * f / l_.rate), powers_, l_.lines);
         for (int ch = 0; ch < l_.channels; ++ch) {
             // Start each line's oscillator from the estimate interpolated to the chunk's middle;
             // the recurrence y = 2 cos(w) y1 - y2 then runs it at one multiply-add per sample.
-            for (int k = 0; k < lines; ++k) {
+            std::fill(s1_.begin(), s1_.end(), 0.0);
+            std::fill(s2_.begin(), s2_.end(), 0.0);
+            for (int j = 0; j < active; ++j) {
+                const int k = active_[j];
                 const Complex a = u < 0 ? -u * Smoothed(before, ch, k) + (1 + u) * Smoothed(c, ch, k)
                                         : (1 - u) * Smoothed(c, ch, k) + u * Smoothed(c + 1, ch, k);
                 const Complex back = a * powers_[k] * std::conj(rotation_[k]);
-                s1_[k] = back.real();
-                s2_[k] = (back * std::conj(rotation_[k])).real();
+                s1_[j] = back.real();
+                s2_[j] = (back * std::conj(rotation_[k])).real();
             }
-            std::fill(s1_.begin() + lines, s1_.end(), 0.0);
-            std::fill(s2_.begin() + lines, s2_.end(), 0.0);
             double* s1 = s1_.data();
             double* s2 = s2_.data();
             const double* coef = coef_.data();
@@ -418,7 +431,7 @@ bool CDehumFilter::SynthesizeFrame(int64_t c, int length, CWaveFile& destination
         }
         for (int m = 0; m < count; ++m) {
             for (int ch = 0; ch < l_.channels; ++ch) {
-                const int32_t x = ring_[ch][(start + m0 + m) % size];
+                const int32_t x = ring_[ch][start + m0 + m];
                 const double h = hum_[static_cast<size_t>(ch) * kChunk + m];
                 const int32_t out = bypass_ ? x : keepResidue_ ? TruncToSample(h) : TruncToSample(x - h);
                 if (destination.PutSample(out) == 0)

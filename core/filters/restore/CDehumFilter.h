@@ -122,6 +122,7 @@ private:
     std::vector<double> coef_, s1_, s2_;
     std::vector<Complex> rotation_, powers_;
     std::vector<double> hum_;
+    std::vector<int> active_; // the lines made for the frame being written
 };
 
 } // namespace faceton
