@@ -14,6 +14,7 @@
 #include "core/filters/effects/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDehumFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/IniDocument.h"
@@ -31,6 +32,7 @@ constexpr int kNotAvailable = 6;
 constexpr int32_t kConversionType = CFileConversionFilter::kTypeId;
 constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
 constexpr int32_t kHarmonicType = CHarmonicRejectFilter::kTypeId;
+constexpr int32_t kDehumType = CDehumFilter::kTypeId;
 constexpr int32_t kEqualizerType = CGraphicEqFilter::kTypeId;
 
 struct FilterOptions {
@@ -94,7 +96,7 @@ void PrintFilterHelp()
                  "  --noise S:E       continuous: nimmt das Rauschprofil zuerst aus diesen Bytes der Quelle\n"
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
-                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, harmonic)\n"
+                 "  --keep-residue    schreibt den entfernten Anteil (nur continuous, harmonic, dehum)\n"
                  "  --mode N          Konvertierungsart (nur convert, wie kind=N), Vorgabe nach der Quelle\n"
                  "  --gains g1,...    elf reelle Verstärkungen (nur eq)\n"
                  "  --json            Ergebnis als JSON-Objekt\n\n"
@@ -210,8 +212,9 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--mode gilt nur für convert (die Konvertierungsart)\n";
         return kUsageError;
     }
-    if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kHarmonicType) {
-        std::cerr << "--keep-residue gilt nur für continuous und harmonic\n";
+    if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kHarmonicType
+        && o.type->typeId != kDehumType) {
+        std::cerr << "--keep-residue gilt nur für continuous, harmonic und dehum\n";
         return kUsageError;
     }
     if (o.gains && o.type->typeId != kEqualizerType) {

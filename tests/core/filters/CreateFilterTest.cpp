@@ -51,7 +51,7 @@ TEST(CreateFilter, TableRowsAreFoundByIdAndByTheirCommandLineName)
     }
     EXPECT_EQ(FindFilterType(std::string("noise")), nullptr);
     EXPECT_EQ(FindFilterType(CNoiseSampleCapture::kTypeId)->cliName, nullptr); // the noise capture runs only from its dialog
-    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.size(), 14u);
 }
 
 TEST(CreateFilter, ParameterTablesKeepEveryDefaultInsideItsRange)
