@@ -19,7 +19,7 @@ missing=0
 for name in CImpulseFilterDlg-impulse CHarmonicRejectDlg-harmonic CDynamicNoiseDlg-dynamic \
     CContinuousNoiseDlg-sampled CIirFilterDlg-lowpass CIirFilterDlg-highpass CIirFilterDlg-bandpass \
     CIirFilterDlg-notch CGraphicEqDlg-eq CReverbDlg-reverb CSpeedDlg-speed CFileConversionDlg-convert \
-    CMarkSilenceDlg CRunStatusDlg; do
+    CMarkSilenceDlg CRunStatusDlg CDehumDlg-dehum; do
     [ -s "$out/$name.png" ] || { echo "fehlt: $name.png" >&2; missing=1; }
 done
 ls "$out"/*.png

@@ -24,6 +24,7 @@ enum class Cmd {
     // filters
     ImpulseNoise, ContinuousNoise, HarmonicReject, DynamicNoise, LowPass, BandPass, HighPass, Notch,
     GraphicEq, FileConversion, Speed, Reverb,
+    Dehum,
     // frame
     ToggleFileBar, ToggleFilterBar, ToggleTransportBar, ToggleMeterBar, ToggleStatusBar, TimeDisplay,
     Cascade, Tile, ArrangeIcons,

@@ -41,6 +41,7 @@ const char* FilterLabel(Cmd id)
     case Cmd::ContinuousNoise: return "CN";
     case Cmd::HarmonicReject: return "HR";
     case Cmd::DynamicNoise: return "DN";
+    case Cmd::Dehum: return "DH";
     case Cmd::LowPass: return "LP";
     case Cmd::BandPass: return "BP";
     case Cmd::HighPass: return "HP";

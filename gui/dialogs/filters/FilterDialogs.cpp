@@ -5,6 +5,7 @@
 #include <map>
 
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
+#include "gui/dialogs/filters/CDehumDlg.h"
 #include "gui/dialogs/filters/CDynamicNoiseDlg.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"
@@ -35,6 +36,8 @@ CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
         return new CHarmonicRejectDlg(host, parent);
     case kDynamicNoise:
         return new CDynamicNoiseDlg(host, parent);
+    case kDehum:
+        return new CDehumDlg(host, parent);
     case kContinuousNoise:
         return new CContinuousNoiseDlg(host, parent);
     case kLowPass:

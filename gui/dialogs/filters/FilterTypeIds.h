@@ -13,6 +13,7 @@
 #include "core/filters/eq/CLowPassFilter.h"
 #include "core/filters/eq/CNotchFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDehumFilter.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
@@ -31,6 +32,7 @@ inline constexpr int32_t kSpeed = faceton::CSpeedFilter::kTypeId;
 inline constexpr int32_t kHarmonicReject = faceton::CHarmonicRejectFilter::kTypeId;
 inline constexpr int32_t kReverb = faceton::CReverbFilter::kTypeId;
 inline constexpr int32_t kMarkSilence = faceton::CMarkSilenceFilter::kTypeId;
+inline constexpr int32_t kDehum = faceton::CDehumFilter::kTypeId;
 
 inline bool IsIir(int32_t typeId)
 {

@@ -53,6 +53,7 @@ void AddDialogRows()
     QTest::newRow("reverb") << 23;
     QTest::newRow("speed") << 21;
     QTest::newRow("convert") << 0;
+    QTest::newRow("dehum") << 32;
 }
 
 // Sets every edit-and-slider pair of the dialog to a value a third of the way up its range and
@@ -228,6 +229,7 @@ private slots:
         QTest::newRow("reverb") << 23;
         QTest::newRow("speed") << 21;
         QTest::newRow("convert") << 0;
+        QTest::newRow("dehum") << 32;
     }
     void filternWritesWhatTheRunWrites()
     {
