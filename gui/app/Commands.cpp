@@ -99,7 +99,6 @@ QList<CommandText> BuildTable()
             {}, 22},
         {Cmd::DynamicNoise, "&Dynamic Noise...", "Hintergrundrauschen zwischen lauten Stellen entfernen.",
             "Dynamic Noise", {}, 18},
-        {Cmd::Dehum, "Deh&um...", "Brummen mit allen Oberwellen präzise entfernen.", "Dehum", {}, 32},
         {Cmd::LowPass, "&Low Pass...", "Tiefpassfilter.", "Low Pass", {}, 19},
         {Cmd::BandPass, "&BandPass...", "Bandpassfilter.", "Band Pass", {}, 11},
         {Cmd::HighPass, "&High Pass...", "Hochpassfilter.", "High Pass", {}, 12},
@@ -109,6 +108,7 @@ QList<CommandText> BuildTable()
             0},
         {Cmd::Speed, "Ge&schwindigkeit...", "Die Abspielgeschwindigkeit ändern.", "Geschwindigkeit", {}, 21},
         {Cmd::Reverb, "&Reverb...", "Nachhall hinzufügen.", "Reverb", {}, 23},
+        {Cmd::Dehum, "Deh&um...", "Brummen mit allen Oberwellen präzise entfernen.", "Dehum", {}, 32},
 
         {Cmd::ToggleFileBar, "&Dateileiste", "Dateileiste zeigen oder verstecken.", "", {}},
         {Cmd::ToggleFilterBar, "&Filterleiste", "Filterleiste zeigen oder verstecken.", "", {}},
