@@ -25,6 +25,8 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // The oscillators restart from the interpolated estimate this often; the estimate moves so little
 // in that time that the joins stay far below the noise floor.
 constexpr int kChunk = 64;
+constexpr double kLowestRate = 1000;
+constexpr double kHighestRate = 768000;
 // Lines above this share of the sample rate are left alone (no room for a clean measurement).
 constexpr double kHighestLine = 0.45;
 // Frames shorter than this hold more periods of a high fundamental, so that a line's
@@ -103,7 +105,11 @@ int CDehumFilter::LoadPreset(const std::string& name)
 int CDehumFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 {
     l_.channels = source.Format().channels == 2 ? 2 : 1;
-    l_.rate = std::max(1000.0, static_cast<double>(source.Format().samplesPerSec));
+    // A rate outside what recordings use (a damaged header) would size the held input without
+    // bound: such a source passes unchanged.
+    const double rate = source.Format().samplesPerSec;
+    l_.rate = std::clamp(rate, kLowestRate, kHighestRate);
+    l_.plausible = rate == l_.rate;
     try {
         Reset();
     } catch (const std::bad_alloc&) {
@@ -128,7 +134,7 @@ void CDehumFilter::Reset()
     l_.nominal = LimitToRow(table[kDehumFrequency], lastFrequency_) / 100.0;
     const double width = LimitToRow(table[kDehumBandwidth], lastBandwidth_) / 10.0;
     const int below = static_cast<int>(kHighestLine * l_.rate / l_.nominal);
-    l_.lines = std::clamp(LimitToRow(table[kDehumHarmonics], lastHarmonics_), 0, below);
+    l_.lines = l_.plausible ? std::clamp(LimitToRow(table[kDehumHarmonics], lastHarmonics_), 0, below) : 0;
     l_.tracking = params_[kDehumTracking] != 0;
     // A frame of whole periods puts every other harmonic (and each line's mirror image) into a
     // null of the frame's average, so the lines do not leak into each other's measurement.

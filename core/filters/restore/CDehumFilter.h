@@ -58,6 +58,7 @@ private:
     struct Layout {
         double nominal = 50; // Hz
         double rate = 44100;
+        bool plausible = true; // false: the source's rate is none a recording has; nothing is removed
         int channels = 1;
         int lines = 0; // harmonics removed (those below 0.45 of the rate)
         int frame = 882; // samples per channel in one analysis frame: whole nominal periods

@@ -236,6 +236,16 @@ TEST_F(DehumTest, WorksAtEveryRate)
     }
 }
 
+// A damaged header's rate must not size the held input: such a source passes unchanged.
+TEST_F(DehumTest, ImplausibleRatePassesUnchanged)
+{
+    for (const uint32_t rate : {200u, 4000000000u}) {
+        std::vector<int32_t> input = test::Noise(5000, 2, 200000, 4);
+        test::AddInto(input, test::Sine(5000, 2, 50, rate, kLineAmplitude));
+        EXPECT_EQ(Run(input, 2, {}, {}, 0, 0, rate), input) << rate;
+    }
+}
+
 // A change during the run (the dialog's controls during a preview) keeps the stream whole and
 // the new fundamental is found.
 TEST_F(DehumTest, NewParametersDuringTheRunKeepTheLengthAndApply)
