@@ -24,7 +24,7 @@ constexpr FilterParamRow kParams[] = {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // The oscillators restart from the interpolated estimate this often; the estimate moves so little
 // in that time that the joins stay far below the noise floor.
-constexpr int kChunk = 64;
+constexpr int kChunk = 128;
 constexpr double kLowestRate = 1000;
 constexpr double kHighestRate = 768000;
 // Lines above this share of the sample rate are left alone (no room for a clean measurement).
@@ -68,6 +68,46 @@ void Powers(Complex base, std::vector<Complex>& powers, int count)
     for (int k = 0; k < count; ++k) {
         powers[k] = p;
         p *= base;
+    }
+}
+
+// The two loops that cost nearly all the time, built twice on x86-64 so that processors with
+// wider vector registers use them; the arithmetic and its order are the same in both.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DEHUM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define DEHUM_WIDE_VECTORS
+#endif
+
+// Runs the Goertzel recurrence of every lane over the frame x.
+DEHUM_WIDE_VECTORS void RunGoertzel(
+    const int32_t* x, int frame, const double* coef, double* s1, double* s2, int lanes)
+{
+    for (int m = 0; m < frame; ++m) {
+        const double v = x[m];
+        for (int k = 0; k < lanes; ++k) {
+            const double s0 = v + coef[k] * s1[k] - s2[k];
+            s2[k] = s1[k];
+            s1[k] = s0;
+        }
+    }
+}
+
+// Runs every lane's oscillator count steps and writes the sum of the lanes per step. lanes is a
+// multiple of four.
+DEHUM_WIDE_VECTORS void RunOscillators(
+    const double* coef, double* s1, double* s2, int lanes, double* out, int count)
+{
+    for (int m = 0; m < count; ++m) {
+        double acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k < lanes; k += 4)
+            for (int j = 0; j < 4; ++j) {
+                const double y = coef[k + j] * s1[k + j] - s2[k + j];
+                s2[k + j] = s1[k + j];
+                s1[k + j] = y;
+                acc[j] += y;
+            }
+        out[m] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
     }
 }
 
@@ -208,20 +248,9 @@ void CDehumFilter::AnalyseFrame(int64_t c)
     for (int ch = 0; ch < l_.channels; ++ch) {
         std::fill(s1_.begin(), s1_.end(), 0.0);
         std::fill(s2_.begin(), s2_.end(), 0.0);
-        const int32_t* x = ring_[ch].data() + slot * l_.frame;
-        double* s1 = s1_.data();
-        double* s2 = s2_.data();
-        const double* coef = coef_.data();
-        for (int m = 0; m < l_.frame; ++m) {
-            const double v = x[m];
-            for (int k = 0; k < padded; ++k) {
-                const double s0 = v + coef[k] * s1[k] - s2[k];
-                s2[k] = s1[k];
-                s1[k] = s0;
-            }
-        }
+        RunGoertzel(ring_[ch].data() + slot * l_.frame, l_.frame, coef_.data(), s1_.data(), s2_.data(), padded);
         for (int k = 0; k < lines; ++k) {
-            const Complex d = scale * std::conj(powers_[k]) * (s1[k] - std::conj(rotation_[k]) * s2[k]);
+            const Complex d = scale * std::conj(powers_[k]) * (s1_[k] - std::conj(rotation_[k]) * s2_[k]);
             const size_t e = static_cast<size_t>(ch) * lines + k;
             measurement_[e * kLanesPerLine] = d.real();
             measurement_[e * kLanesPerLine + 1] = d.imag();
@@ -339,13 +368,6 @@ void CDehumFilter::CorrectRotation(int64_t c)
     }
 }
 
-CDehumFilter::Complex CDehumFilter::Smoothed(int64_t c, int channel, int line) const
-{
-    const size_t estimates = static_cast<size_t>(l_.channels) * l_.lines;
-    return corrected_[static_cast<size_t>(c % l_.ringFrames) * estimates
-        + static_cast<size_t>(channel) * l_.lines + line];
-}
-
 void CDehumFilter::Reanalyse()
 {
     const int64_t frames = analysed_;
@@ -382,15 +404,17 @@ bool CDehumFilter::SynthesizeFrame(int64_t c, int length, CWaveFile& destination
 {
     const size_t slot = static_cast<size_t>(c % l_.ringFrames);
     const double f = frameFreq_[slot];
-    const int64_t before = c > 0 ? c - 1 : c;
+    const size_t estimates = static_cast<size_t>(l_.channels) * l_.lines;
+    const Complex* previous = corrected_.data() + static_cast<size_t>((c > 0 ? c - 1 : c) % l_.ringFrames) * estimates;
+    const Complex* current = corrected_.data() + slot * estimates;
+    const Complex* next = corrected_.data() + static_cast<size_t>((c + 1) % l_.ringFrames) * estimates;
     // Only the lines with an estimate around this frame are made; on clean material, or hum
     // with few harmonics, most are not.
     int active = 0;
     for (int k = 0; k < l_.lines; ++k) {
         bool any = false;
-        for (int ch = 0; ch < l_.channels; ++ch)
-            any = any || Smoothed(before, ch, k) != Complex {} || Smoothed(c, ch, k) != Complex {}
-                || Smoothed(c + 1, ch, k) != Complex {};
+        for (size_t e = k; e < estimates; e += l_.lines)
+            any = any || previous[e] != Complex {} || current[e] != Complex {} || next[e] != Complex {};
         if (any)
             active_[active++] = k;
     }
@@ -404,6 +428,9 @@ bool CDehumFilter::SynthesizeFrame(int64_t c, int length, CWaveFile& destination
     for (int m0 = 0; m0 < length; m0 += kChunk) {
         const int count = std::min(kChunk, length - m0);
         const double u = (m0 + (count - 1) / 2.0 - centre) / l_.frame;
+        // Linear interpolation between the estimates of this frame and its neighbour.
+        const Complex* other = u < 0 ? previous : next;
+        const double w = std::abs(u);
         if (active > 0)
             Powers(Unit(framePhase_[slot] + m0 * f / l_.rate), powers_, l_.lines);
         for (int ch = 0; ch < l_.channels; ++ch) {
@@ -411,29 +438,16 @@ bool CDehumFilter::SynthesizeFrame(int64_t c, int length, CWaveFile& destination
             // the recurrence y = 2 cos(w) y1 - y2 then runs it at one multiply-add per sample.
             std::fill(s1_.begin(), s1_.end(), 0.0);
             std::fill(s2_.begin(), s2_.end(), 0.0);
+            const size_t row = static_cast<size_t>(ch) * l_.lines;
             for (int j = 0; j < active; ++j) {
                 const int k = active_[j];
-                const Complex a = u < 0 ? -u * Smoothed(before, ch, k) + (1 + u) * Smoothed(c, ch, k)
-                                        : (1 - u) * Smoothed(c, ch, k) + u * Smoothed(c + 1, ch, k);
+                const Complex a = (1 - w) * current[row + k] + w * other[row + k];
                 const Complex back = a * powers_[k] * std::conj(rotation_[k]);
                 s1_[j] = back.real();
                 s2_[j] = (back * std::conj(rotation_[k])).real();
             }
-            double* s1 = s1_.data();
-            double* s2 = s2_.data();
-            const double* coef = coef_.data();
-            double* hum = hum_.data() + static_cast<size_t>(ch) * kChunk;
-            for (int m = 0; m < count; ++m) {
-                double acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < padded; k += 4)
-                    for (int j = 0; j < 4; ++j) {
-                        const double y = coef[k + j] * s1[k + j] - s2[k + j];
-                        s2[k + j] = s1[k + j];
-                        s1[k + j] = y;
-                        acc[j] += y;
-                    }
-                hum[m] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-            }
+            RunOscillators(coef_.data(), s1_.data(), s2_.data(), padded,
+                hum_.data() + static_cast<size_t>(ch) * kChunk, count);
         }
         for (int m = 0; m < count; ++m) {
             for (int ch = 0; ch < l_.channels; ++ch) {

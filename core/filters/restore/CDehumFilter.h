@@ -86,7 +86,6 @@ private:
     bool Flush(CWaveFile& destination);
     // Makes the estimate of frame c up for its turning (needs the estimates of c - 1 and c + 1).
     void CorrectRotation(int64_t c);
-    Complex Smoothed(int64_t c, int channel, int line) const;
 
     Layout l_;
     bool structureReady_ = false;
