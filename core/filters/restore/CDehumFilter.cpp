@@ -25,6 +25,7 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // The oscillators restart from the interpolated estimate this often; the estimate moves so little
 // in that time that the joins stay far below the noise floor.
 constexpr int kChunk = 128;
+// Sample rates a recording can have.
 constexpr double kLowestRate = 1000;
 constexpr double kHighestRate = 768000;
 // Lines above this share of the sample rate are left alone (no room for a clean measurement).
@@ -34,12 +35,20 @@ constexpr double kHighestLine = 0.45;
 constexpr double kShortestFrame = 0.01;
 // Before the first output the frequency has this long (seconds) to settle.
 constexpr double kSettleTime = 1.5;
-// The followed fundamental stays within this share of the nominal one.
-constexpr double kDriftLimit = 0.03;
-// Frequency tracking: the smoothing of the per-line products and the loop gain, per frame.
+// The followed fundamental stays within this share of the nominal one (mains frequency keeps
+// well inside it; a recording played at another speed needs its own nominal frequency).
+constexpr double kDriftLimit = 0.005;
+// The tracker listens to the lowest lines only. Mains hum has its strength there, and within the
+// drift limit no note of the tempered scale lies near them, so music cannot pull the tracker onto
+// itself (higher up, the harmonics of a held note can line up with the hum's).
+constexpr int kTrackedLines = 3;
+// Frequency tracking, per frame: the smoothing of each line's measurement (twice over, which keeps
+// tones a hertz or more beside the line out) and of the products of consecutive ones, the loop
+// gain, and the pull back to the nominal frequency while no steady line is there to follow.
+constexpr double kLineSmoothing = 0.1;
 constexpr double kProductSmoothing = 0.3;
-constexpr double kLoopGain = 0.05;
-constexpr double kLineSmoothing = 0.2;
+constexpr double kLoopGain = 0.025;
+constexpr double kReturnGain = 0.01;
 // Frames the smoothed measurements need before their products mean anything.
 constexpr int kTrackerWarmFrames = 20;
 // Below this coherence of the lines that count the tracker moves more slowly (mostly noise).
@@ -284,13 +293,16 @@ void CDehumFilter::TrackFrequency()
         }
         product_[k] += kProductSmoothing * (product - product_[k]);
         power_[k] += kProductSmoothing * (power - power_[k]);
-        if (trackedFrames_ < kTrackerWarmFrames || !(power_[k] > 0))
+        if (trackedFrames_ < kTrackerWarmFrames || !(power_[k] > 0) || k >= kTrackedLines)
             continue;
         // A line that turns by an angle per frame is off by that angle over 2 pi n frame times.
         // Lines count by their steady power and, as their phase is n times as sensitive, by n^2.
         const double n = k + 1;
         const double steady = std::abs(product_[k]);
         const double offset = std::arg(product_[k]) / (kTwoPi * n * frameSeconds);
+        // A line turning faster than the hum may drift is a musical tone beside it.
+        if (std::abs(freq_ + offset - l_.nominal) > 2 * kDriftLimit * l_.nominal)
+            continue;
         const double coherence = std::min(1.0, steady / power_[k]);
         const double weight = n * n * steady * coherence;
         weighted += weight * offset;
@@ -298,8 +310,11 @@ void CDehumFilter::TrackFrequency()
         coherent += weight * coherence;
     }
     ++trackedFrames_;
+    const double confidence = weights > 0 ? std::min(1.0, coherent / weights / kConfidentCoherence) : 0.0;
+    // Without steady lines to follow, the tracker goes back to the nominal frequency rather than
+    // wander onto a musical tone near some harmonic.
+    freq_ += kReturnGain * (1 - confidence) * (l_.nominal - freq_);
     if (weights > 0) {
-        const double confidence = std::min(1.0, coherent / weights / kConfidentCoherence);
         freq_ += kLoopGain * confidence * weighted / weights;
         freq_ = std::clamp(freq_, l_.nominal * (1 - kDriftLimit), l_.nominal * (1 + kDriftLimit));
     }

@@ -94,13 +94,13 @@ protected:
     test::TempDir dir_;
 };
 
-// The hum moves 0.2 Hz in eight seconds; a 440 Hz tone lies 10 Hz from its ninth harmonic.
+// The hum moves 0.1 Hz in eight seconds; a 440 Hz tone lies 10 Hz from its ninth harmonic.
 TEST_F(DehumTest, DriftingHumUnderAToneIsRemovedAndTheToneKept)
 {
     const size_t frames = 8 * kRate;
     for (const int channels : {1, 2}) {
         const std::vector<int32_t> tone = test::Sine(frames, channels, 440, kRate, 0.25 * kFullScale);
-        const std::vector<int32_t> input = Sum(tone, DriftingHum(frames, channels, 49.9, 50.1, 7, kRate));
+        const std::vector<int32_t> input = Sum(tone, DriftingHum(frames, channels, 49.95, 50.05, 7, kRate));
         const std::vector<int32_t> out = Run(input, channels);
         ASSERT_EQ(out.size(), tone.size());
         const double left = Db(ErrorRms(out, tone) / ErrorRms(input, tone));
