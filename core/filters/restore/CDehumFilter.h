@@ -6,7 +6,8 @@
 // sinusoids are subtracted sample by sample. The centred window needs the input about a second
 // ahead: the filter holds its output back by that much and writes the rest in Finish, so the
 // output keeps the input's length and alignment. Each line's estimate is only subtracted while it
-// is coherent over the window, so a clean recording passes (almost) unchanged.
+// is coherent over the window, so a clean recording passes (almost) unchanged. New parameters
+// during a run (a preview) write out what is held with the old ones and start the estimate afresh.
 
 #include <array>
 #include <complex>
