@@ -16,6 +16,7 @@
 #include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDeclickFilter.h"
+#include "core/filters/restore/CDehumFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
@@ -36,6 +37,7 @@ constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
 constexpr int32_t kDenoiseType = CDenoiseFilter::kTypeId;
 constexpr int32_t kHarmonicType = CHarmonicRejectFilter::kTypeId;
 constexpr int32_t kDeclickType = CDeclickFilter::kTypeId;
+constexpr int32_t kDehumType = CDehumFilter::kTypeId;
 constexpr int32_t kEqualizerType = CGraphicEqFilter::kTypeId;
 
 struct FilterOptions {
@@ -103,7 +105,7 @@ void PrintFilterHelp()
                  "  --sync            schreibt den Bereich an dieselbe Position des Ziels\n"
                  "  --bypass          Filter überbrücken\n"
                  "  --keep-residue    schreibt den entfernten Anteil (nur continuous, denoise, harmonic,\n"
-                 "                    declick)\n"
+                 "                    declick, dehum)\n"
                  "  --mode N          Konvertierungsart (nur convert, wie kind=N), Vorgabe nach der Quelle\n"
                  "  --gains g1,...    elf reelle Verstärkungen (nur eq)\n"
                  "  --json            Ergebnis als JSON-Objekt\n\n"
@@ -231,8 +233,9 @@ int ParseArgs(const Args& args, FilterOptions& o)
         return kUsageError;
     }
     if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kDenoiseType
-        && o.type->typeId != kHarmonicType && o.type->typeId != kDeclickType) {
-        std::cerr << "--keep-residue gilt nur für continuous, denoise, harmonic und declick\n";
+        && o.type->typeId != kHarmonicType && o.type->typeId != kDeclickType
+        && o.type->typeId != kDehumType) {
+        std::cerr << "--keep-residue gilt nur für continuous, denoise, harmonic, declick und dehum\n";
         return kUsageError;
     }
     if (o.gains && o.type->typeId != kEqualizerType) {

@@ -16,7 +16,7 @@ trap 'rm -rf "$config" "$runtime"' EXIT
 QT_QPA_PLATFORM=offscreen FACETON_AUDIO=null FACETON_CONFIG_DIR="$config" XDG_RUNTIME_DIR="$runtime" \
     FACETON_SCREENSHOT_DIR="$out" "$build/tests/test_gui_filters" >/dev/null
 missing=0
-for name in CImpulseFilterDlg-impulse CHarmonicRejectDlg-harmonic CDynamicNoiseDlg-dynamic CDeclickDlg-declick \
+for name in CImpulseFilterDlg-impulse CHarmonicRejectDlg-harmonic CDynamicNoiseDlg-dynamic CDeclickDlg-declick CDehumDlg-dehum \
     CContinuousNoiseDlg-sampled CDenoiseDlg-sampled CIirFilterDlg-lowpass CIirFilterDlg-highpass CIirFilterDlg-bandpass \
     CIirFilterDlg-notch CGraphicEqDlg-eq CReverbDlg-reverb CSpeedDlg-speed CFileConversionDlg-convert \
     CMarkSilenceDlg CRunStatusDlg; do

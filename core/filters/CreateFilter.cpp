@@ -17,6 +17,7 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CDeclickFilter.h"
+#include "core/filters/restore/CDehumFilter.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
@@ -46,7 +47,7 @@ std::unique_ptr<CAudioFilter> MakeSpeed(const FilterEnvironment& env)
     return filter;
 }
 
-const std::array<FilterType, 16> kFilterTypes = {{
+const std::array<FilterType, 17> kFilterTypes = {{
     {CFileConversionFilter::kTypeId, "convert", "FileConversions", &CFileConversionFilter::Params,
         MakeFileConversion},
     {CContinuousNoiseFilter::kTypeId, "continuous", "Hissfilter", &CContinuousNoiseFilter::Params,
@@ -69,6 +70,7 @@ const std::array<FilterType, 16> kFilterTypes = {{
         Make<CMarkSilenceFilter>},
     {CDenoiseFilter::kTypeId, "denoise", "Denoise", &CDenoiseFilter::Params, Make<CDenoiseFilter>},
     {CDeclickFilter::kTypeId, "declick", "Declick", &CDeclickFilter::Params, Make<CDeclickFilter>},
+    {CDehumFilter::kTypeId, "dehum", "Dehum", &CDehumFilter::Params, Make<CDehumFilter>},
 }};
 
 } // namespace

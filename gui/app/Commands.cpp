@@ -101,6 +101,7 @@ QList<CommandText> BuildTable()
             "Dynamic Noise", {}, 18},
         {Cmd::Declick, "Declic&k...", "Knackser und Knistern modellbasiert reparieren.", "Declick", {}, 30},
         {Cmd::Denoise, "De&noise...", "Rauschen statistisch vermindern (Rauschprofil).", "Denoise", {}, 31},
+        {Cmd::Dehum, "Deh&um...", "Brummen mit allen Oberwellen präzise entfernen.", "Dehum", {}, 32},
         {Cmd::LowPass, "&Low Pass...", "Tiefpassfilter.", "Low Pass", {}, 19},
         {Cmd::BandPass, "&BandPass...", "Bandpassfilter.", "Band Pass", {}, 11},
         {Cmd::HighPass, "&High Pass...", "Hochpassfilter.", "High Pass", {}, 12},

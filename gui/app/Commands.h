@@ -22,7 +22,7 @@ enum class Cmd {
     AddMarker, AddMarkerHere, SetMarker, DeleteMarkerHere, DeleteAllMarkers, NextMarker, PreviousMarker,
     SelectMarkedRange, Quantise, Split, MarkSilence, GainNormalize, GainNormalizeScaling,
     // filters
-    ImpulseNoise, ContinuousNoise, HarmonicReject, DynamicNoise, Declick, Denoise, LowPass, BandPass, HighPass, Notch,
+    ImpulseNoise, ContinuousNoise, HarmonicReject, DynamicNoise, Declick, Denoise, Dehum, LowPass, BandPass, HighPass, Notch,
     GraphicEq, FileConversion, Speed, Reverb,
     // frame
     ToggleFileBar, ToggleFilterBar, ToggleTransportBar, ToggleMeterBar, ToggleStatusBar, TimeDisplay,

@@ -247,7 +247,7 @@ void CMainFrame::CreateMenus()
     addMenu("&CD-Prep", {Cmd::Quantise, Cmd::Split, Cmd::MarkSilence, sep, Cmd::GainNormalize, Cmd::GainNormalizeScaling},
         true);
     addMenu("&Filter",
-        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick, Cmd::Denoise, sep,
+        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick, Cmd::Denoise, Cmd::Dehum, sep,
             Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, sep, Cmd::GraphicEq, Cmd::Speed},
         false);
     addMenu("&Effekte", {Cmd::Reverb, Cmd::FileConversion}, false);
@@ -300,7 +300,7 @@ void CMainFrame::CreateBars()
     fileBar_ = makeBar("FileBar", "Dateileiste",
         {Cmd::OpenSource, Cmd::SaveDestinationAs, Cmd::Cut, Cmd::Copy, Cmd::PasteOver, Cmd::HelpTopics});
     filterBar_ = makeBar("FilterBar", "Filterleiste",
-        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick, Cmd::Denoise, sep,
+        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick, Cmd::Denoise, Cmd::Dehum, sep,
             Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, Cmd::Notch, sep, Cmd::GraphicEq, Cmd::FileConversion, sep,
             Cmd::Speed, sep, Cmd::Reverb});
     // The transport bar with the file bar to its right on one row, the filter bar on a row below.

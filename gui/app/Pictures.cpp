@@ -43,6 +43,7 @@ const char* FilterLabel(Cmd id)
     case Cmd::DynamicNoise: return "DN";
     case Cmd::Denoise: return "DE";
     case Cmd::Declick: return "DC";
+    case Cmd::Dehum: return "DH";
     case Cmd::LowPass: return "LP";
     case Cmd::BandPass: return "BP";
     case Cmd::HighPass: return "HP";

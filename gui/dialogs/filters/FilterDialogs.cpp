@@ -7,6 +7,7 @@
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
 #include "gui/dialogs/filters/CDenoiseDlg.h"
 #include "gui/dialogs/filters/CDeclickDlg.h"
+#include "gui/dialogs/filters/CDehumDlg.h"
 #include "gui/dialogs/filters/CDynamicNoiseDlg.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"
@@ -37,6 +38,8 @@ CFilterDlg* MakeDialog(int typeId, FilterDialogHost& host, QWidget* parent)
         return new CHarmonicRejectDlg(host, parent);
     case kDynamicNoise:
         return new CDynamicNoiseDlg(host, parent);
+    case kDehum:
+        return new CDehumDlg(host, parent);
     case kContinuousNoise:
         return new CContinuousNoiseDlg(host, parent);
     case kDenoise:

@@ -15,6 +15,7 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CDeclickFilter.h"
+#include "core/filters/restore/CDehumFilter.h"
 #include "core/filters/restore/CDynamicNoiseFilter.h"
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
@@ -35,6 +36,7 @@ inline constexpr int32_t kReverb = faceton::CReverbFilter::kTypeId;
 inline constexpr int32_t kMarkSilence = faceton::CMarkSilenceFilter::kTypeId;
 inline constexpr int32_t kDenoise = faceton::CDenoiseFilter::kTypeId;
 inline constexpr int32_t kDeclick = faceton::CDeclickFilter::kTypeId;
+inline constexpr int32_t kDehum = faceton::CDehumFilter::kTypeId;
 
 inline bool IsIir(int32_t typeId)
 {

@@ -729,7 +729,8 @@ void AppTest::FilterCommandsCarryTheirTypeAndFollowTheirDialogs()
     const std::pair<Cmd, int> types[] = {{Cmd::ImpulseNoise, 15}, {Cmd::ContinuousNoise, 8},
         {Cmd::HarmonicReject, 22}, {Cmd::DynamicNoise, 18}, {Cmd::Declick, 30}, {Cmd::LowPass, 19}, {Cmd::BandPass, 11},
         {Cmd::HighPass, 12}, {Cmd::Notch, 13}, {Cmd::GraphicEq, 20}, {Cmd::FileConversion, 0}, {Cmd::Speed, 21},
-        {Cmd::Reverb, 23}};
+        {Cmd::Reverb, 23},
+        {Cmd::Dehum, 32}};
     frame.RefreshCommands();
     for (const auto& [id, type] : types) {
         QCOMPARE(frame.Action(id)->data().toInt(), type);

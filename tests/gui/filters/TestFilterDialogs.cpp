@@ -56,6 +56,7 @@ void AddDialogRows()
     QTest::newRow("speed") << faceton::CSpeedFilter::kTypeId;
     QTest::newRow("convert") << faceton::CFileConversionFilter::kTypeId;
     QTest::newRow("declick") << faceton::CDeclickFilter::kTypeId;
+    QTest::newRow("dehum") << faceton::CDehumFilter::kTypeId;
 }
 
 // Sets every edit-and-slider pair of the dialog to a value a third of the way up its range and
@@ -232,6 +233,7 @@ private slots:
         QTest::newRow("speed") << faceton::CSpeedFilter::kTypeId;
         QTest::newRow("convert") << faceton::CFileConversionFilter::kTypeId;
         QTest::newRow("declick") << faceton::CDeclickFilter::kTypeId;
+        QTest::newRow("dehum") << faceton::CDehumFilter::kTypeId;
     }
     void filternWritesWhatTheRunWrites()
     {
