@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "support/TempDir.h"
-#include "support/frameworkWaveBytes.h"
-#include "support/storageWaves.h"
+#include "support/WaveBuilder.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

@@ -10,6 +10,7 @@
 
 #include "gui/dialogs/filters/CFilterDlg.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
 
