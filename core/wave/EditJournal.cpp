@@ -16,6 +16,7 @@
 #include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileBytes.h"
+#include "core/wave/FileNames.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeMessages.h"
 #include "core/wave/RangeOps.h"
@@ -615,8 +616,11 @@ bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint
     const std::string tail = fs::absolute(tailPath, ec).string();
     const std::string inserted = fs::absolute(insertedPath, ec).string();
     Journal journal;
-    if (journal.Create(targetPath, head, tail, inserted) && journal.Commit())
+    if (journal.Create(targetPath, head, tail, inserted) && journal.Commit()) {
+        // The saved tail now belongs to the journal: whoever settles it removes the file.
+        ReleaseTempFile(tailPath);
         return true;
+    }
     journal.Remove();
     return false;
 }
