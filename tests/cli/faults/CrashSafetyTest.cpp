@@ -144,7 +144,8 @@ protected:
             const bool isOld = now == oldContent;
             const bool isNew = now == newContent;
             EXPECT_TRUE(isOld || isNew) << "size " << now.size();
-            killedHalfWay += killed && isNew && info.err.find("unterbrochene") != std::string::npos;
+            // An insert whose clipboard went with the killed run is taken back, not finished.
+            killedHalfWay += killed && info.err.find("unterbrochene") != std::string::npos;
             ExpectWholeWave(now);
             EXPECT_FALSE(fs::exists(dir.File(".take.wav.journal")));
             EXPECT_EQ(FolderEntries(temp), std::vector<std::string> {});
@@ -152,7 +153,7 @@ protected:
             if (HasFatalFailure() || (!isOld && !isNew))
                 return;
         }
-        // Some kills must have hit the edit itself, or the loop proved nothing.
+        // Some kills must have hit the change of the file itself, or the loop proved nothing.
         EXPECT_GT(killedHalfWay, 0);
     }
 
