@@ -235,7 +235,7 @@ int Run::ConfirmDestination(const std::string& sourcePath)
         return kGoOn;
     // Writing into the file being read would destroy the source.
     if (SameFile(sourcePath, destinationPath_)) {
-        WarnAboutDestination(msg::kDestinationIsSource);
+        Warn(msg::kDestinationIsSource);
         return RunErrDestination;
     }
     // A folder can be neither overwritten nor written into, and a device or pipe must never be
