@@ -239,7 +239,7 @@ TEST_F(Faults, TheSourceIsNeverItsOwnDestination)
 }
 
 // A source cut short while a run reads it: the run stops with the source's message (9) and no
-// destination appears. A source deleted meanwhile is still read whole through the open file.
+// destination appears.
 TEST_F(Faults, ASourceCutShortWhileARunReadsItGivesNoDestination)
 {
     const std::string big = dir.File("big.wav");
