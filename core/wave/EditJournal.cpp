@@ -512,8 +512,9 @@ int RecoverInterruptedEdit(const std::string& wavePath, Prompter& prompter)
     Settling().clear();
     if (!done) {
         prompter.ShowMessage(FormatPercent1("FEHLER: Eine unterbrochene Bearbeitung der Datei %1 kann nicht "
-                                            "abgeschlossen werden. Die Datei bleibt unverändert, bis das "
-                                            "gelingt (Protokoll: " + journalPath + ").",
+                                            "abgeschlossen werden. Die Datei wird erst wieder geöffnet, wenn "
+                                            "das gelingt; was dazu nötig ist, steht in "
+                                     + journalPath + ".",
                                  wavePath),
             "", MsgIcon::Warning);
         return 0;
@@ -599,7 +600,8 @@ bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint
 {
     JournalHead head {};
     CWaveFile wave;
-    if (wave.OpenRead(targetPath) != WaveOk || !FlushFile(tailPath))
+    // The saved tail, and its name, are on the disk before the journal points to them.
+    if (wave.OpenRead(targetPath) != WaveOk || !FlushFile(tailPath) || !SyncFolderOf(tailPath))
         return false;
     head.kind = KindInsert;
     head.blockAlign = wave.Format().blockAlign;
