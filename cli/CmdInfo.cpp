@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "cli/CmdInfo.h"
+#include "core/platform/Services.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/EditJournal.h"
-#include "core/platform/Services.h"
 
 namespace faceton::cli {
 

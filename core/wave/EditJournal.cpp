@@ -152,7 +152,8 @@ public:
         if (fd_.Get() < 0)
             return false;
         const int64_t at = sizeof head_;
-        if (WriteAllAt(fd_.Get(), &head_, sizeof head_, 0) && WriteAllAt(fd_.Get(), tail.data(), tail.size(), at)
+        if (WriteAllAt(fd_.Get(), &head_, sizeof head_, 0)
+            && WriteAllAt(fd_.Get(), tail.data(), tail.size(), at)
             && WriteAllAt(fd_.Get(), inserted.data(), inserted.size(), at + int64_t(tail.size())))
             return true;
         Remove();
@@ -330,8 +331,8 @@ public:
             if (progress)
                 progress->touched = true;
             for (uint64_t piece = 0; piece < n;) {
-                const uint64_t valuesHere
-                    = std::min<uint64_t>(kBlockValues / head_.channels * head_.channels, (n - piece) / head_.bytesPerValue);
+                const uint64_t valuesHere = std::min<uint64_t>(
+                    kBlockValues / head_.channels * head_.channels, (n - piece) / head_.bytesPerValue);
                 const uint64_t bytes = valuesHere * head_.bytesPerValue;
                 Scale(window_.data() + piece, values.data(), out.data(), valuesHere, at + piece);
                 if (!WriteAllAt(fd_, out.data(), bytes, head_.dataOffset + static_cast<int64_t>(at + piece)))
@@ -353,7 +354,8 @@ private:
         for (uint64_t i = 0; i < count; ++i) {
             // The gain steps per frame: both channels of a frame get the same one.
             const uint64_t frameOffset = at - head_.start + i / head_.channels * frame;
-            const double gain = head_.gain1 + (head_.gain2 - head_.gain1) * static_cast<double>(frameOffset) / span;
+            const double gain
+                = head_.gain1 + (head_.gain2 - head_.gain1) * static_cast<double>(frameOffset) / span;
             const int64_t v = std::llround(values[i] * gain);
             if (v > kSampleMax || v < kSampleMin) {
                 if (flags_)
@@ -501,11 +503,15 @@ int RecoverInterruptedEdit(const std::string& wavePath, Prompter& prompter)
     } else {
         FileHandle file(OpenForEdit(wavePath));
         const bool restored = file.Get() >= 0
-            && WriteAllAt(file.Get(), window.data(), window.size(), head.dataOffset + int64_t(slot->windowPos));
-        if (restored && head.kind == KindCut && Allocate(window, head.window) && Allocate(buffer, kMovePortion))
-            done = CutRun(file.Get(), journal, window, buffer).Run(slot->seq, slot->progress, nullptr) == Step::Done;
+            && WriteAllAt(
+                file.Get(), window.data(), window.size(), head.dataOffset + int64_t(slot->windowPos));
+        if (restored && head.kind == KindCut && Allocate(window, head.window)
+            && Allocate(buffer, kMovePortion))
+            done = CutRun(file.Get(), journal, window, buffer).Run(slot->seq, slot->progress, nullptr)
+                == Step::Done;
         else if (restored && head.kind == KindScale && Allocate(window, head.window))
-            done = ScaleRun(file.Get(), journal, window, nullptr).Run(slot->seq, slot->progress, nullptr) == Step::Done;
+            done = ScaleRun(file.Get(), journal, window, nullptr).Run(slot->seq, slot->progress, nullptr)
+                == Step::Done;
         if (done)
             journal.Remove();
     }
@@ -519,10 +525,11 @@ int RecoverInterruptedEdit(const std::string& wavePath, Prompter& prompter)
             "", MsgIcon::Warning);
         return 0;
     }
-    prompter.ShowMessage(FormatPercent1(forward ? "Eine unterbrochene Bearbeitung der Datei %1 wurde abgeschlossen."
-                                                : "Eine unterbrochene Bearbeitung der Datei %1 wurde rückgängig "
-                                                  "gemacht.",
-                             wavePath),
+    prompter.ShowMessage(
+        FormatPercent1(forward ? "Eine unterbrochene Bearbeitung der Datei %1 wurde abgeschlossen."
+                               : "Eine unterbrochene Bearbeitung der Datei %1 wurde rückgängig "
+                                 "gemacht.",
+            wavePath),
         "", MsgIcon::Information);
     return 1;
 }

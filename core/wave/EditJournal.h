@@ -31,8 +31,8 @@ std::string EditJournalPath(const std::string& wavePath);
 // data positions, whole frames). Each reports its failures (path named) and returns 1 or 0.
 
 // Moves the data after end down to start and ends the file there; oldBytes is the data size.
-[[nodiscard]] int JournaledCut(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter,
-    RangeProgress* progress);
+[[nodiscard]] int JournaledCut(
+    const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress);
 
 // Multiplies [start, end) by a gain running from gain1 to gain2 (silence: both 0).
 [[nodiscard]] int JournaledScale(const std::string& path, uint32_t start, uint32_t end, double gain1,

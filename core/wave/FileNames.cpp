@@ -1,8 +1,8 @@
 #include "core/wave/FileNames.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>

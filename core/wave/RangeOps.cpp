@@ -314,8 +314,7 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
         return ReportCannotWrite(prompter, EditJournalPath(targetPath));
     }
     if (CopyRange(insertedPath, targetPath, 0, 0, position, 0, prompter)
-        && CopyRange(
-            tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
+        && CopyRange(tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
         EndJournaledInsert(targetPath);
         RemoveWaveWithPeak(tail);
         return 1;

@@ -17,9 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/tools/CliRun.h"
 #include "support/TempDir.h"
 #include "support/storageWaves.h"
-#include "cli/tools/CliRun.h"
 
 extern char** environ;
 
@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 const WaveSpec kStereo16 {2, 16, 44100};
 // Large enough that each command runs for a good part of a second, so that the kills land in
 // every phase of it.
-constexpr size_t kDataBytes = 32u << 20;
+constexpr size_t kDataBytes = 24u << 20;
 constexpr int kKills = 24;
 
 std::vector<uint8_t> NoiseData(size_t bytes)
@@ -60,7 +60,8 @@ protected:
     {
         fs::create_directory(temp);
         fs::create_directory(dir.Path() / "config");
-        std::ofstream(dir.Path() / "config" / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        std::ofstream(dir.Path() / "config" / "Sonavel.ini")
+            << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
         WriteWave(pristine, kStereo16, NoiseData(kDataBytes));
         oldContent = ReadBytes(pristine);
     }

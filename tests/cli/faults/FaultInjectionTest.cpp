@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 const WaveSpec kStereo16 {2, 16, 44100};
 const std::string kCannotWrite = "FEHLER beim Schreiben in die Datei";
-const std::string kNoUndo = "FEHLER: Kann Daten für die Funktion Rückgängig nicht speichern. Trotzdem fortfahren?";
+const std::string kNoUndo
+    = "FEHLER: Kann Daten für die Funktion Rückgängig nicht speichern. Trotzdem fortfahren?";
 const std::string kCannotReadSource = "FEHLER: Kann die Wavedatei nicht lesen.";
 
 // A small file system of its own, mounted for the test and always unmounted after it.
@@ -63,8 +64,8 @@ private:
     bool mounted_ = false;
 };
 
-#define MOUNT_OR_SKIP(disk)                                                                              \
-    if (!(disk).Mounted())                                                                               \
+#define MOUNT_OR_SKIP(disk)                                                                                  \
+    if (!(disk).Mounted())                                                                                   \
     GTEST_SKIP() << "cannot mount a small file system here (the test needs root): " << std::strerror(errno)
 
 class Faults : public ::testing::Test {
@@ -79,7 +80,8 @@ protected:
 
     void SetTempFolder(const fs::path& folder)
     {
-        std::ofstream(dir.Path() / "config" / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << folder.string() << "\n";
+        std::ofstream(dir.Path() / "config" / "Sonavel.ini")
+            << "[kavixpaths]\nTempPath=" << folder.string() << "\n";
     }
 
     // What a folder holds besides the files named.
@@ -128,7 +130,8 @@ TEST_F(Faults, EditsOfAFileOnAFullDiskChangeNothing)
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadBytes(file), before);
-        EXPECT_EQ(Others(dir.Path() / "full", {"take.wav", "filler", "take.pkf"}), std::vector<std::string> {});
+        EXPECT_EQ(
+            Others(dir.Path() / "full", {"take.wav", "filler", "take.pkf"}), std::vector<std::string> {});
         EXPECT_EQ(FolderEntries(dir.Path() / "tmp"), std::vector<std::string> {});
     }
 }
@@ -139,8 +142,10 @@ TEST_F(Faults, ATemporaryFolderThatCannotTakeFilesStopsEveryEditBeforeItChangesT
 {
     const EditCase cases[] = {
         {"cut", "edit F cut 4000:40000", kNoUndo},
-        {"mix", "edit F copy 0:400 mix 4000:40000 0 0", "FEHLER: Kopieren der Wavedatei in die Zwischenablage."},
-        {"insert", "edit F copy 0:40000 insert 4000", "FEHLER: Kopieren der Wavedatei in die Zwischenablage."},
+        {"mix", "edit F copy 0:400 mix 4000:40000 0 0",
+            "FEHLER: Kopieren der Wavedatei in die Zwischenablage."},
+        {"insert", "edit F copy 0:40000 insert 4000",
+            "FEHLER: Kopieren der Wavedatei in die Zwischenablage."},
         {"silence", "edit F silence 0.5 start", "auf dem temporären Laufwerk"},
         {"normalize", "normalize F --db -6 --range 0:40000", kNoUndo},
         {"scale", "edit F scale 0:40000 0.5 0.5", kNoUndo},
@@ -155,7 +160,8 @@ TEST_F(Faults, ATemporaryFolderThatCannotTakeFilesStopsEveryEditBeforeItChangesT
     ASSERT_EQ(::mount("tmpfs", (dir.Path() / "rotmp").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
     for (const fs::path& temp : {missing, dir.Path() / "fulltmp", dir.Path() / "rotmp"}) {
         SetTempFolder(temp);
-        const std::vector<std::string> tempBefore = fs::exists(temp) ? FolderEntries(temp) : std::vector<std::string> {};
+        const std::vector<std::string> tempBefore
+            = fs::exists(temp) ? FolderEntries(temp) : std::vector<std::string> {};
         for (const EditCase& c : cases) {
             SCOPED_TRACE(temp.filename().string() + " " + c.name);
             fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
@@ -201,7 +207,8 @@ TEST_F(Faults, ADestinationThatCannotBeWrittenLeavesNothingBehind)
     const std::vector<uint8_t> source = ReadBytes(pristine);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliResult r = RunCli(dir, "--yes filter lowpass " + ShellQuote(pristine) + " -o " + ShellQuote(c.destination));
+        const CliResult r = RunCli(
+            dir, "--yes filter lowpass " + ShellQuote(pristine) + " -o " + ShellQuote(c.destination));
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(ReadBytes(pristine), source);
@@ -209,8 +216,9 @@ TEST_F(Faults, ADestinationThatCannotBeWrittenLeavesNothingBehind)
     }
     EXPECT_EQ(Others(dir.Path() / "full", {"filler"}), std::vector<std::string> {});
     EXPECT_EQ(ReadBytes(locked), lockedBefore);
-    EXPECT_EQ(Others(dir.Path(), {"pristine.wav", "pristine.pkf", "locked.wav", "full", "ro", "tmp", "config",
-                                     "stderr.txt"}),
+    EXPECT_EQ(
+        Others(dir.Path(),
+            {"pristine.wav", "pristine.pkf", "locked.wav", "full", "ro", "tmp", "config", "stderr.txt"}),
         std::vector<std::string> {});
 }
 
@@ -225,16 +233,16 @@ TEST_F(Faults, TheSourceIsNeverItsOwnDestination)
         {pristine, dir.File("./pristine.wav"), dir.File("hard.wav"), dir.File("soft.wav")}) {
         for (const char* sync : {"", " --sync"}) {
             SCOPED_TRACE(destination + sync);
-            const CliResult r = RunCli(
-                dir, "--yes filter lowpass " + ShellQuote(pristine) + " -o " + ShellQuote(destination) + sync);
+            const CliResult r = RunCli(dir,
+                "--yes filter lowpass " + ShellQuote(pristine) + " -o " + ShellQuote(destination) + sync);
             EXPECT_EQ(r.status, 10) << r.err;
             EXPECT_NE(r.err.find("ist die Quelldatei selbst"), std::string::npos) << r.err;
             EXPECT_EQ(ReadBytes(pristine), before);
         }
     }
     EXPECT_TRUE(fs::is_symlink(dir.File("soft.wav")));
-    EXPECT_EQ(Others(dir.Path(), {"pristine.wav", "pristine.pkf", "hard.wav", "soft.wav", "tmp", "config",
-                                     "stderr.txt"}),
+    EXPECT_EQ(Others(dir.Path(),
+                  {"pristine.wav", "pristine.pkf", "hard.wav", "soft.wav", "tmp", "config", "stderr.txt"}),
         std::vector<std::string> {});
 }
 
@@ -246,8 +254,8 @@ TEST_F(Faults, ASourceCutShortWhileARunReadsItGivesNoDestination)
     WriteWave(big, kStereo16, std::vector<uint8_t>(64u << 20, 0));
     const std::string out = dir.File("out.wav");
     const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote((dir.Path() / "config").string()) + " "
-        + ShellQuote(FACETON_CLI_PATH) + " filter lowpass " + ShellQuote(big) + " -o " + ShellQuote(out) + " 2>"
-        + ShellQuote(dir.File("err.txt"));
+        + ShellQuote(FACETON_CLI_PATH) + " filter lowpass " + ShellQuote(big) + " -o " + ShellQuote(out)
+        + " 2>" + ShellQuote(dir.File("err.txt"));
     int status = -1;
     std::thread run([&] { RunCapture(command, &status); });
     // Cut short once the run has written part of its destination, so that it is reading for sure.
@@ -255,7 +263,8 @@ TEST_F(Faults, ASourceCutShortWhileARunReadsItGivesNoDestination)
     for (bool reading = false; !reading && std::chrono::steady_clock::now() < deadline;) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir.Path(), ec))
-            reading = reading || (entry.path().extension() == ".part" && fs::file_size(entry.path(), ec) > (1u << 20));
+            reading = reading
+                || (entry.path().extension() == ".part" && fs::file_size(entry.path(), ec) > (1u << 20));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     fs::resize_file(big, 100000);
@@ -264,7 +273,8 @@ TEST_F(Faults, ASourceCutShortWhileARunReadsItGivesNoDestination)
     EXPECT_EQ(status, 9) << err;
     EXPECT_NE(err.find(kCannotReadSource), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(Others(dir.Path(), {"pristine.wav", "big.wav", "tmp", "config", "err.txt"}), std::vector<std::string> {});
+    EXPECT_EQ(Others(dir.Path(), {"pristine.wav", "big.wav", "tmp", "config", "err.txt"}),
+        std::vector<std::string> {});
 }
 
 } // namespace

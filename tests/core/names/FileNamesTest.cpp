@@ -72,8 +72,8 @@ TEST_F(FileNamesTest, ProcessesReservingAtOnceNeverShareAName)
             for (int i = 0; i < kNames; ++i)
                 names += ReserveTempWaveName(folder, nullptr) + "\n";
             WriteFileBytes(dir.Path() / ("names" + std::to_string(p) + ".part"), names);
-            std::filesystem::rename(
-                dir.Path() / ("names" + std::to_string(p) + ".part"), dir.Path() / ("names" + std::to_string(p)));
+            std::filesystem::rename(dir.Path() / ("names" + std::to_string(p) + ".part"),
+                dir.Path() / ("names" + std::to_string(p)));
             char end;
             while (::read(hold[0], &end, 1) > 0) { }
             ::_exit(0);

@@ -61,14 +61,15 @@ TEST_F(EditJournalTest, AnInsertStoppedHalfWayIsFinishedOrTakenBack)
         EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 1);
         const std::vector<uint8_t> expected = clipKept
             ? Join({Slice(Staircase(kStereo16, 4000), 0, 2000), Staircase(kStereo16, 500, 20000),
-                  Slice(Staircase(kStereo16, 4000), 2000, 8000)})
+                Slice(Staircase(kStereo16, 4000), 2000, 8000)})
             : Staircase(kStereo16, 4000);
         EXPECT_EQ(DataBytesOf(wavePath), expected);
         EXPECT_EQ(ReadBytes(wavePath).size(), 44 + expected.size());
         EXPECT_FALSE(fs::exists(EditJournalPath(wavePath)));
         EXPECT_FALSE(fs::exists(tail));
         ASSERT_EQ(prompter.messages.size(), 1u);
-        EXPECT_NE(prompter.messages[0].text.find(clipKept ? "abgeschlossen" : "rückgängig"), std::string::npos);
+        EXPECT_NE(
+            prompter.messages[0].text.find(clipKept ? "abgeschlossen" : "rückgängig"), std::string::npos);
         // Settled once: the next open finds nothing to do.
         EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 1);
         EXPECT_EQ(prompter.messages.size(), 1u);
