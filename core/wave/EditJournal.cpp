@@ -624,12 +624,12 @@ bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint
     std::error_code ec;
     const std::string tail = fs::absolute(tailPath, ec).string();
     const std::string inserted = fs::absolute(insertedPath, ec).string();
+    // The saved tail belongs to the journal from the moment the journal can name it: a cleanup of
+    // this process's temporary files after a crash must leave it for whoever settles the insert.
+    ReleaseTempFile(tailPath);
     Journal journal;
-    if (journal.Create(targetPath, head, tail, inserted) && journal.Commit()) {
-        // The saved tail now belongs to the journal: whoever settles it removes the file.
-        ReleaseTempFile(tailPath);
+    if (journal.Create(targetPath, head, tail, inserted) && journal.Commit())
         return true;
-    }
     journal.Remove();
     return false;
 }
