@@ -33,9 +33,22 @@ constexpr uint32_t kWindowBytes = 8u << 20;
 constexpr size_t kMovePortion = 256 * 1024;
 constexpr int64_t kSlotBase = 64 * 1024;
 constexpr int64_t kSlotHeadBytes = 4096;
+// The state word of an insert sits right after the head (written with it, so that setting it
+// never makes the journal longer); the paths follow it.
+constexpr int64_t kStateAt = 128;
+constexpr int64_t kPathsAt = kStateAt + 8;
 constexpr char kMagic[8] = {'F', 'C', 'T', 'J', 'R', 'N', 'L', '1'};
 
 enum JournalKind : uint32_t { KindCut = 1, KindScale = 2, KindInsert = 3 };
+
+// Where an insert stands, in one word after its head: prepared (the target untouched, the saved
+// tail still this process's to remove), writing (the tail belongs to the journal), finished (the
+// target holds its final bytes on the disk; only the tail and the journal are left to remove).
+enum InsertState : uint64_t {
+    InsertPrepared = 0,
+    InsertWriting = 0x474e495449525741ull,
+    InsertFinished = 0x444548534946494eull,
+};
 
 struct JournalHead {
     char magic[8];
@@ -59,6 +72,8 @@ struct JournalHead {
 
 // One checkpoint: everything before progress is done and flushed; the window holds the bytes at
 // windowPos as they were when the checkpoint was written, before anything after it was changed.
+static_assert(sizeof(JournalHead) <= kStateAt);
+
 struct SlotHead {
     uint64_t seq;
     uint64_t progress;
@@ -151,8 +166,10 @@ public:
         fd_.Reset(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd_.Get() < 0)
             return false;
-        const int64_t at = sizeof head_;
+        const int64_t at = kPathsAt;
+        const uint64_t state = InsertPrepared;
         if (WriteAllAt(fd_.Get(), &head_, sizeof head_, 0)
+            && WriteAllAt(fd_.Get(), &state, sizeof state, kStateAt)
             && WriteAllAt(fd_.Get(), tail.data(), tail.size(), at)
             && WriteAllAt(fd_.Get(), inserted.data(), inserted.size(), at + int64_t(tail.size())))
             return true;
@@ -171,7 +188,7 @@ public:
             return false;
         tail_.resize(head_.tailPathBytes);
         inserted_.resize(head_.insertedPathBytes);
-        const int64_t at = sizeof head_;
+        const int64_t at = kPathsAt;
         return ReadAllAt(fd_.Get(), tail_.data(), tail_.size(), at)
             && ReadAllAt(fd_.Get(), inserted_.data(), inserted_.size(), at + int64_t(tail_.size()))
             && HeadSum(head_, tail_, inserted_) == head_.checksum;
@@ -205,6 +222,17 @@ public:
             }
         }
         return best;
+    }
+
+    // The state word of an insert; prepared when none was written.
+    uint64_t State() const
+    {
+        uint64_t state = InsertPrepared;
+        return ReadAllAt(fd_.Get(), &state, sizeof state, kStateAt) ? state : InsertPrepared;
+    }
+    bool SetState(uint64_t state)
+    {
+        return WriteAllAt(fd_.Get(), &state, sizeof state, kStateAt) && Flush(fd_.Get());
     }
 
     // Flushes the new journal and its name in the folder.
@@ -429,6 +457,14 @@ int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, 
 {
     const JournalHead& head = journal.Head();
     const std::string& tail = journal.TailPath();
+    const uint64_t state = journal.State();
+    if (state != InsertWriting) {
+        // Not begun, or done: only the leftovers go.
+        forward = state == InsertFinished;
+        RemoveWaveWithPeak(tail);
+        journal.Remove();
+        return 1;
+    }
     if (!SameSizeAs(tail, head.oldDataBytes - head.start, head))
         return 0;
     forward = InsertedStillThere(journal);
@@ -445,10 +481,10 @@ int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, 
     ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk
         && (target.DataBytes() == finalBytes || target.SetDataBytes(finalBytes));
     target.Close();
-    if (!ok || !FlushFile(wavePath))
+    if (!ok || !FlushFile(wavePath) || !journal.SetState(InsertFinished))
         return 0;
-    journal.Remove();
     RemoveWaveWithPeak(tail);
+    journal.Remove();
     return 1;
 }
 
@@ -624,22 +660,29 @@ bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint
     std::error_code ec;
     const std::string tail = fs::absolute(tailPath, ec).string();
     const std::string inserted = fs::absolute(insertedPath, ec).string();
-    // The saved tail belongs to the journal from the moment the journal can name it: a cleanup of
-    // this process's temporary files after a crash must leave it for whoever settles the insert.
-    ReleaseTempFile(tailPath);
     Journal journal;
-    if (journal.Create(targetPath, head, tail, inserted) && journal.Commit())
+    if (!journal.Create(targetPath, head, tail, inserted) || !journal.Commit()) {
+        journal.Remove();
+        return false;
+    }
+    // The saved tail passes from this process's temporary files to the journal before the target
+    // is touched: a cleanup after a crash must leave it for whoever settles the insert.
+    ReleaseTempFile(tailPath);
+    if (journal.SetState(InsertWriting))
         return true;
     journal.Remove();
     return false;
 }
 
-void EndJournaledInsert(const std::string& targetPath)
+void EndJournaledInsert(const std::string& targetPath, const std::string& tailPath)
 {
-    // The target's new bytes reach the disk before the journal that could restore them goes.
-    (void)FlushFile(targetPath);
-    if (::unlink(EditJournalPath(targetPath).c_str()) == 0)
-        SyncFolderOf(targetPath);
+    // The target's bytes reach the disk before the journal that could restore them says it is
+    // done; the tail goes while the journal still names it, so that nothing is left unnamed.
+    Journal journal;
+    if (FlushFile(targetPath) && journal.Load(targetPath) && journal.SetState(InsertFinished)) {
+        RemoveWaveWithPeak(tailPath);
+        journal.Remove();
+    }
 }
 
 } // namespace faceton

@@ -44,8 +44,9 @@ std::string EditJournalPath(const std::string& wavePath);
 [[nodiscard]] bool BeginJournaledInsert(const std::string& targetPath, uint32_t position,
     uint32_t oldDataBytes, const std::string& insertedPath, uint32_t insertedBytes,
     const std::string& tailPath);
-// The insert has ended (done, or taken back): its journal goes.
-void EndJournaledInsert(const std::string& targetPath);
+// The insert has ended (done, or taken back): the saved tail and the journal go. When the end
+// cannot be recorded both stay, and the next open of the file settles the insert.
+void EndJournaledInsert(const std::string& targetPath, const std::string& tailPath);
 
 // Writes the journal and file contents to the disk; false when the disk refused.
 bool FlushFile(const std::string& path);

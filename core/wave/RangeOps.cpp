@@ -315,13 +315,11 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
     }
     if (CopyRange(insertedPath, targetPath, 0, 0, position, 0, prompter)
         && CopyRange(tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
-        EndJournaledInsert(targetPath);
-        RemoveWaveWithPeak(tail);
+        EndJournaledInsert(targetPath, tail);
         return 1;
     }
     if (PutTailBack(targetPath, position, tail, target.dataBytes)) {
-        EndJournaledInsert(targetPath);
-        RemoveWaveWithPeak(tail);
+        EndJournaledInsert(targetPath, tail);
         return 0;
     }
     if (progress)
