@@ -133,6 +133,17 @@ void BM_InsertInTheMiddle(benchmark::State& state)
     ReportMemory(state);
 }
 
+// Scales the whole file in place, the work of a normalisation.
+void BM_ScaleWholeFile(benchmark::State& state)
+{
+    const std::string& wave = BigWave();
+    SilentPrompter prompter;
+    for (auto _ : state)
+        if (!ScaleWaveRange(wave, 0, kDataBytes, 0.999, 0.999, ScaleMode::Ramp, prompter))
+            state.SkipWithError("scale failed");
+    ReportMemory(state);
+}
+
 void BM_PeakRebuildOfFile(benchmark::State& state)
 {
     const std::string& wave = BigWave();
@@ -146,6 +157,7 @@ BENCHMARK(BM_PlainCopyOfFile)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 BENCHMARK(BM_PlainCopyOfTail)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CutInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_InsertInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScaleWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PeakRebuildOfFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

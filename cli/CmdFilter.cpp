@@ -22,6 +22,7 @@
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/IniDocument.h"
 #include "core/wave/CWaveFile.h"
+#include "core/wave/EditJournal.h"
 #include "core/wave/FileNames.h"
 
 namespace faceton::cli {
@@ -140,8 +141,11 @@ FilterParams DefaultParams(const FilterType& type)
 // Makes the run's range explicit, checked against the source's data; without --range it is the
 // whole data. A source that cannot be read is left to the run, which reports it. Returns 0 or an
 // exit code.
-int ResolveSourceRange(FilterOptions& o)
+int ResolveSourceRange(FilterOptions& o, Prompter& prompter)
 {
+    // A source whose last edit a crash stopped is settled before its length is taken.
+    if (!RecoverInterruptedEdit(o.source, prompter))
+        return RunErrSource;
     DataExtent extent;
     if (!ExtentOf(o.source, extent))
         return 0;
@@ -155,7 +159,7 @@ int ResolveSourceRange(FilterOptions& o)
 }
 
 // Returns 0 or an exit code.
-int ParseArgs(const Args& args, FilterOptions& o)
+int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
 {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -256,7 +260,7 @@ int ParseArgs(const Args& args, FilterOptions& o)
         std::cerr << "--noise und --profile gelten nur für Filter mit Rauschprofil (continuous, denoise)\n";
         return kUsageError;
     }
-    return ResolveSourceRange(o);
+    return ResolveSourceRange(o, prompter);
 }
 
 const FilterParamRow* FindParam(const FilterParamTable& table, const std::string& key)
@@ -499,7 +503,7 @@ int CmdFilter(Services& services, const Args& args)
         return 0;
     }
     FilterOptions o;
-    if (const int code = ParseArgs(args, o))
+    if (const int code = ParseArgs(args, o, services.prompter))
         return code;
     if (!o.type->params || !o.type->create) {
         std::cerr << "filter " << o.type->cliName << ": not available\n";

@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "cli/CmdInfo.h"
+#include "core/platform/Services.h"
 #include "core/wave/CWaveFile.h"
+#include "core/wave/EditJournal.h"
 
 namespace faceton::cli {
 
@@ -25,6 +27,9 @@ int CmdInfo(Services& services, const Args& args)
         std::cerr << "Aufruf: faceton-cli info DATEI\n";
         return 2;
     }
+    // The header of a file whose last edit a crash stopped is read once that edit is settled.
+    if (!RecoverInterruptedEdit(args[0], services.prompter))
+        return WaveErrOpen;
     WaveInfo info;
     const int code = CWaveFile::GetWaveInfo(args[0], info, &services.prompter);
     if (code != WaveOk)

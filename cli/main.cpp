@@ -9,6 +9,7 @@
 #include "cli/ProgressLine.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/SettingsKeys.h"
+#include "core/wave/FileNames.h"
 
 namespace faceton::cli {
 
@@ -66,6 +67,8 @@ static int Main(int argc, char** argv)
     CSettingsStore settings(CSettingsStore::DefaultFile());
     CPrivateProfile presets(CSettingsStore::DefaultFolder() / settings::kPresetsFileName);
     Services services{prompter, pump, clock, settings, presets, ReadAppSettings(settings, ProgramFolder())};
+    // Temporary files of a run that was killed are found and removed.
+    SweepOrphanedTempFiles(services.app.tempPath);
     return command->run(services, Args(rest.begin() + 1, rest.end()));
 }
 

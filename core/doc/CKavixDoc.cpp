@@ -19,6 +19,8 @@ CKavixDoc::CKavixDoc(Services& services, ClipboardFile& clipboard, DocumentHost&
     , undo_(services.settings.GetProfileInt(settings::kMaxUndoLevs))
     , view_(services, *this)
 {
+    // Undo copies and clipboards of a session that was killed are found and removed.
+    SweepOrphanedTempFiles(services.app.tempPath);
 }
 
 CKavixDoc::~CKavixDoc()

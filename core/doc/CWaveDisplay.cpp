@@ -9,6 +9,7 @@
 
 #include "core/platform/Services.h"
 #include "core/wave/CWaveFile.h"
+#include "core/wave/EditJournal.h"
 
 namespace faceton {
 
@@ -64,6 +65,9 @@ int CWaveDisplay::Open(const std::string& path, bool showWave)
     showWave_ = showWave;
     wavePath_ = path;
     peakPath_ = PeakFileName(path);
+    // An edit that a crash stopped half-way is settled before anything is read from the file.
+    if (!RecoverInterruptedEdit(path, services_.prompter))
+        return WaveErrOpen;
     WaveInfo info;
     if (const int code = CWaveFile::GetWaveInfo(path, info, &services_.prompter); code != WaveOk)
         return code;

@@ -190,14 +190,11 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
     }
     WaitCursorScope wait(services.pump);
     CWaveDisplay& panel = target->panel;
-    int32_t peak = 0;
-    if (services.app.dontUsePeakFile) {
-        peak = LargestMagnitude(target->path);
-    } else {
-        if (panel.RebuildPeakFile(0, 0) != 0)
-            return 0;
-        peak = panel.PeakValue();
-    }
+    // The peak comes with the rebuilt envelope; a peak file that cannot be written (a full disk)
+    // only costs a second read of the file, not the command.
+    const int32_t peak = !services.app.dontUsePeakFile && panel.RebuildPeakFile(0, 0) == 0
+        ? panel.PeakValue()
+        : LargestMagnitude(target->path);
     // Nothing to raise; said, so that a silent file is not taken for a normalised one.
     if (peak == 0) {
         prompter.ShowMessage(kNothingToNormalizeText, "", MsgIcon::Information);

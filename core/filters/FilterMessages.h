@@ -55,6 +55,9 @@ inline constexpr const char* kCannotWriteDestination = kCannotWriteWaveText; // 
 inline constexpr const char* kBuildingEnvelope = "Bitte warten, die Hüllkurve wird erzeugt..."; // 193
 
 // Why a destination cannot be written, each failure with its own text ("%1" = the path).
+// The destination names the source itself, through another name, a hard link or a symbolic link.
+inline constexpr const char* kDestinationIsSource
+    = "FEHLER: Die Zieldatei ist die Quelldatei selbst. Bitte wählen Sie eine andere Zieldatei.";
 inline constexpr const char* kDestinationIsFolder
     = "FEHLER: Das Ziel %1 ist ein Ordner und keine Datei. Bitte wählen Sie einen Dateinamen.";
 inline constexpr const char* kDestinationFolderMissing

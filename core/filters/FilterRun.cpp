@@ -235,7 +235,7 @@ int Run::ConfirmDestination(const std::string& sourcePath)
         return kGoOn;
     // Writing into the file being read would destroy the source.
     if (SameFile(sourcePath, destinationPath_)) {
-        Warn(msg::kIncompatibleDestination);
+        Warn(msg::kDestinationIsSource);
         return RunErrDestination;
     }
     // A folder can be neither overwritten nor written into, and a device or pipe must never be
@@ -529,6 +529,15 @@ int Run::Filter()
     while (source_.ReadBlock(lookBack_, lookAhead_, state_.cursor) == 0)
         if (filter_->ProcessBlock(source_, destination_) == 0)
             return FailFilter();
+    // The source came to an end before the range did: it was cut short while the run read it,
+    // and a destination made from part of it must not pass for the result.
+    if (!state_.flags.cancel && state_.cursor.position < state_.cursor.end) {
+        DeleteFilter();
+        if (replacement_.empty() && destinationFile_)
+            (void)CloseDestinationFile(); // in place: what was written stays readable
+        Warn(msg::kCannotReadSource);
+        return RunErrSource;
+    }
     return EndFilter();
 }
 

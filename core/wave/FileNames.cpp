@@ -1,13 +1,18 @@
 #include "core/wave/FileNames.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/platform/Prompter.h"
+#include "core/wave/FileBytes.h"
+#include "core/wave/PeakFile.h"
 
 namespace faceton {
 
@@ -51,6 +56,98 @@ int64_t TakeTrailingNumber(std::string& base)
     return number;
 }
 
+constexpr const char* kLeasePrefix = "kxlease";
+
+// The leases of this process, one per temporary folder: the lease file, held locked, lists the
+// names this process has claimed there and not yet released.
+class Leases {
+public:
+    static Leases& Instance()
+    {
+        static Leases leases;
+        return leases;
+    }
+
+    // Lists name before the file is made, so that no file of ours exists unlisted.
+    void Claiming(const std::string& folder, const std::string& path)
+    {
+        Lease* lease = LeaseIn(folder);
+        if (!lease)
+            return;
+        lease->names.insert(path);
+        Write(*lease);
+    }
+
+    void Release(const std::string& path)
+    {
+        for (auto it = leases_.begin(); it != leases_.end(); ++it) {
+            Lease& lease = it->second;
+            if (lease.names.erase(path) == 0)
+                continue;
+            Write(lease);
+            // A process without temporary files leaves no lease behind.
+            if (lease.names.empty()) {
+                ::unlink(lease.path.c_str());
+                leases_.erase(it);
+            }
+            return;
+        }
+    }
+
+private:
+    struct Lease {
+        FileHandle file;
+        std::string path;
+        std::set<std::string> names;
+    };
+
+    Lease* LeaseIn(const std::string& folder)
+    {
+        if (const auto found = leases_.find(folder); found != leases_.end())
+            return found->second.file.Get() >= 0 ? &found->second : nullptr;
+        SweepOrphanedTempFiles(folder);
+        Lease& lease = leases_[folder];
+        for (int n = 0; n < kNameCandidates && lease.file.Get() < 0; ++n) {
+            const std::string path
+                = folder + kLeasePrefix + std::to_string(::getpid()) + "-" + std::to_string(n) + ".lst";
+            lease.path = path;
+            lease.file.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (lease.file.Get() >= 0 && ::flock(lease.file.Get(), LOCK_EX | LOCK_NB) != 0) {
+                lease.file.Reset();
+                ::unlink(path.c_str());
+            }
+        }
+        return lease.file.Get() >= 0 ? &lease : nullptr;
+    }
+
+    static void Write(Lease& lease)
+    {
+        std::string text;
+        for (const std::string& name : lease.names)
+            text += name + "\n";
+        if (WriteAllAt(lease.file.Get(), text.data(), text.size(), 0))
+            (void)::ftruncate(lease.file.Get(), static_cast<off_t>(text.size()));
+    }
+
+    std::map<std::string, Lease> leases_;
+};
+
+// The files a lease lists (one path a line), each only when it lies in folder.
+std::vector<std::string> ListedFiles(int fd, const std::string& folder)
+{
+    std::string text;
+    char buffer[4096];
+    for (int64_t at = 0, n; (n = ReadSomeAt(fd, buffer, sizeof buffer, at)) > 0; at += n)
+        text.append(buffer, static_cast<size_t>(n));
+    std::vector<std::string> files;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string path = text.substr(start, end - start);
+        if (path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos)
+            files.push_back(path);
+    }
+    return files;
+}
+
 enum class Claim { Taken, Ours, Unusable };
 
 // Takes a candidate name by creating the file exclusively: another process (or another document)
@@ -78,9 +175,13 @@ std::string TempName(const std::string& tempPath, Prompter* prompter, bool reser
         std::string candidate = folder + "kxtmp" + std::to_string(n) + ".wav";
         if (NameTaken(candidate))
             continue;
-        // A folder that cannot take the file makes the caller's own open fail with its message.
-        if (!reserve || ClaimName(candidate) != Claim::Taken)
+        if (!reserve)
             return candidate;
+        Leases::Instance().Claiming(folder, candidate);
+        // A folder that cannot take the file makes the caller's own open fail with its message.
+        if (ClaimName(candidate) != Claim::Taken)
+            return candidate;
+        Leases::Instance().Release(candidate);
     }
     if (prompter)
         prompter->ShowMessage("Cannot generate a new temporary filename.", "File Error", MsgIcon::None);
@@ -97,6 +198,32 @@ std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter)
 std::string ReserveTempWaveName(const std::string& tempPath, Prompter* prompter)
 {
     return TempName(tempPath, prompter, true);
+}
+
+void SweepOrphanedTempFiles(const std::string& tempPath)
+{
+    if (tempPath.empty())
+        return;
+    const std::string folder = WithSlash(tempPath);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kLeasePrefix) || !name.ends_with(".lst"))
+            continue;
+        const std::string path = entry.path().string();
+        FileHandle lease(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Locked: its process is still running (this one included).
+        if (lease.Get() < 0 || ::flock(lease.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        for (const std::string& file : ListedFiles(lease.Get(), folder))
+            RemoveWaveWithPeak(file);
+        ::unlink(path.c_str());
+    }
+}
+
+void ReleaseTempFile(const std::string& path)
+{
+    Leases::Instance().Release(path);
 }
 
 std::string MakeNumberedName(const std::string& path, int minimum)

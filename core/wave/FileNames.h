@@ -31,6 +31,15 @@ std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter);
 // reports the failure.
 std::string ReserveTempWaveName(const std::string& tempPath, Prompter* prompter);
 
+// Temporary files claimed by ReserveTempWaveName are listed in a lease file in their folder that
+// the process keeps locked while it runs. A process killed before it could delete its files leaves
+// the lease unlocked; the next process that looks finds them through it and removes them.
+// Removes the files of every lease in tempPath whose process is gone.
+void SweepOrphanedTempFiles(const std::string& tempPath);
+// The claimed file path is no longer this process's to clean up: it was deleted, or it was handed
+// over to something that outlives the process (the journal of an edit names it).
+void ReleaseTempFile(const std::string& path);
+
 // The first free name beside path whose base name ends in a number: the base name is cut to 249
 // bytes (never inside a UTF-8 character), its trailing digits are taken as the start number and
 // removed, the start is raised to minimum (at least 1), and up to 999 numbers from there are

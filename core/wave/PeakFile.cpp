@@ -1,4 +1,5 @@
 #include "core/wave/PeakFile.h"
+#include "core/wave/FileNames.h"
 
 #include <algorithm>
 #include <bit>
@@ -326,7 +327,10 @@ bool RemoveWaveWithPeak(const std::string& wavePath)
     std::error_code error;
     std::filesystem::remove(PeakFileName(wavePath), error);
     std::filesystem::remove(wavePath, error);
-    return !std::filesystem::exists(wavePath, error);
+    const bool gone = !std::filesystem::exists(wavePath, error);
+    if (gone)
+        ReleaseTempFile(wavePath);
+    return gone;
 }
 
 int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,

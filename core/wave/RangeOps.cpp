@@ -10,6 +10,7 @@
 #include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/DiskSpace.h"
+#include "core/wave/EditJournal.h"
 #include "core/wave/FileNames.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeMessages.h"
@@ -188,7 +189,11 @@ bool FillChannelGap(int32_t* values, int count, int gapStart, int gapEnd, int ch
 
 } // namespace
 
-int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+namespace {
+
+// CopyWaveRange without settling interrupted edits first: the insert copies into a file whose
+// journal is its own.
+int CopyRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
     uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
 {
     std::vector<uint8_t> buffer;
@@ -210,34 +215,34 @@ int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, 
     return CopyConverted(source, target, targetPath, plan, prompter);
 }
 
+} // namespace
+
+int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
+{
+    if (!RecoverInterruptedEdit(sourcePath, prompter) || !RecoverInterruptedEdit(targetPath, prompter))
+        return 0;
+    return CopyRange(sourcePath, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, prompter);
+}
+
 int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress)
 {
     if (end < start)
         return ReportCutTooLong(prompter);
+    if (!RecoverInterruptedEdit(path, prompter))
+        return 0;
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
     const uint32_t size = file.DataBytes();
     start = file.AlignToBlock(start);
     end = file.AlignToBlock(end);
+    file.Close();
     if (end > size)
         return ReportCutTooLong(prompter);
-    std::vector<uint8_t> buffer;
-    if (!Allocate(buffer, kMovePortion))
-        return ReportNoCutBuffer(prompter);
-    const uint32_t removed = end - start;
-    if (removed == 0)
+    if (end == start)
         return 1;
-    RangeProgress ownProgress;
-    RangeProgress& done = progress ? *progress : ownProgress;
-    done.touched = true;
-    if (const MoveResult moved = MoveBytes(file, end, file, start, size - end, true, buffer, &done.moved);
-        moved != MoveResult::Done)
-        return ReportMoveFailure(moved, prompter, path);
-    if (!file.SetDataBytes(size - removed))
-        return ReportCannotWrite(prompter, path);
-    done = {};
-    return 1;
+    return JournaledCut(path, start, end, prompter, progress);
 }
 
 int MoveWaveBytes(const std::string& path, uint32_t from, uint32_t to, uint32_t bytes, Prompter& prompter)
@@ -269,6 +274,8 @@ int WriteEmptyWave(const std::string& like, const std::string& path, Prompter& p
 int InsertWave(const std::string& targetPath, uint32_t position, const std::string& insertedPath,
     const std::string& tempPath, Prompter& prompter, RangeProgress* progress)
 {
+    if (!RecoverInterruptedEdit(targetPath, prompter) || !RecoverInterruptedEdit(insertedPath, prompter))
+        return 0;
     WaveInfo target;
     WaveInfo inserted;
     if (CWaveFile::GetWaveInfo(targetPath, target, &prompter) != WaveOk
@@ -295,18 +302,24 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
         RemoveWaveWithPeak(tail);
         return 0;
     }
-    if (!CopyWaveRange(targetPath, tail, position, 0, 0, 0, prompter)) {
+    if (!CopyRange(targetPath, tail, position, 0, 0, 0, prompter)) {
         RemoveWaveWithPeak(tail);
         return 0;
     }
-    if (CopyWaveRange(insertedPath, targetPath, 0, 0, position, 0, prompter)
-        && CopyWaveRange(
-            tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
+    // From here the target is overwritten: the journal names the saved tail and the inserted file,
+    // so that an insert stopped by a crash is finished or taken back when the file is next opened.
+    if (!BeginJournaledInsert(targetPath, position, target.dataBytes, insertedPath,
+            static_cast<uint32_t>(insertedBytes), tail)) {
         RemoveWaveWithPeak(tail);
+        return ReportCannotWrite(prompter, EditJournalPath(targetPath));
+    }
+    if (CopyRange(insertedPath, targetPath, 0, 0, position, 0, prompter)
+        && CopyRange(tail, targetPath, 0, 0, static_cast<uint32_t>(position + insertedBytes), 0, prompter)) {
+        EndJournaledInsert(targetPath, tail);
         return 1;
     }
     if (PutTailBack(targetPath, position, tail, target.dataBytes)) {
-        RemoveWaveWithPeak(tail);
+        EndJournaledInsert(targetPath, tail);
         return 0;
     }
     if (progress)
@@ -321,6 +334,8 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
     uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
     Prompter& prompter, RunFlags* flags)
 {
+    if (!RecoverInterruptedEdit(sourcePath, prompter) || !RecoverInterruptedEdit(targetPath, prompter))
+        return 0;
     CWaveFile source;
     CWaveFile target;
     if (const int code = source.OpenRead(sourcePath); code != WaveOk)
@@ -378,39 +393,18 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
 {
     if (end < start)
         return ReportRangeTooLong(prompter);
+    if (!RecoverInterruptedEdit(path, prompter))
+        return 0;
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
     file.AlignToBlock(start, end);
     if (end > file.DataBytes())
         return ReportRangeTooLong(prompter);
-    if (file.Seek(start, SeekOrigin::Start) < 0)
-        return ReportCannotSeek(prompter);
-
-    const int bytesPerValue = file.BytesPerValue();
-    const int channels = file.Format().channels;
-    const double span = end - start;
-    for (uint32_t at = start; at < end;) {
-        const int count = static_cast<int>(std::min<uint32_t>((end - at) / bytesPerValue, kBlockValues));
-        const int bytes = count * bytesPerValue;
-        if (file.ReadSamples(count) != bytes)
-            return ReportCannotRead(prompter);
-        int32_t* v = file.BlockBegin();
-        for (int i = 0; i < count; ++i) {
-            // The gain steps per frame: both channels of a frame get the same one.
-            const uint32_t frameOffset
-                = at - start + static_cast<uint32_t>(i / channels * channels * bytesPerValue);
-            const double gain
-                = mode == ScaleMode::Silence ? 0.0 : gain1 + (gain2 - gain1) * frameOffset / span;
-            v[i] = Clip(std::llround(v[i] * gain), flags);
-        }
-        if (progress)
-            progress->touched = true;
-        if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
-            return ReportCannotWrite(prompter, path);
-        at += static_cast<uint32_t>(bytes);
-    }
-    return 1;
+    file.Close();
+    if (mode == ScaleMode::Silence)
+        gain1 = gain2 = 0.0;
+    return JournaledScale(path, start, end, gain1, gain2, prompter, flags, progress);
 }
 
 int InterpolateWaveRange(
@@ -418,6 +412,8 @@ int InterpolateWaveRange(
 {
     if (end < start)
         return ReportRangeTooLong(prompter);
+    if (!RecoverInterruptedEdit(path, prompter))
+        return 0;
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);

@@ -2,6 +2,7 @@
 
 #include "core/platform/Prompter.h"
 #include "core/wave/CWaveFile.h"
+#include "core/wave/EditJournal.h"
 #include "core/wave/FileNames.h"
 #include "core/wave/PeakFile.h"
 #include "core/wave/RangeOps.h"
@@ -71,6 +72,10 @@ int UndoCapacityFromSetting(int32_t stored)
 
 int RestoreUndoRecord(const UndoRecord& record, const std::string& tempPath, Prompter& prompter)
 {
+    // An edit of the file stopped half-way is settled first: the record speaks of the file as it
+    // was before that edit or after it, never of one in between.
+    if (!RecoverInterruptedEdit(record.targetPath, prompter))
+        return 0;
     WaveInfo now;
     if (CWaveFile::GetWaveInfo(record.targetPath, now, &prompter) != WaveOk)
         return 0;

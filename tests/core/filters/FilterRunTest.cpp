@@ -8,6 +8,7 @@
 #include "RunFixture.h"
 #include "core/filters/CRunStatus.h"
 #include "support/FileFaults.h"
+#include "core/filters/FilterMessages.h"
 
 namespace faceton::test {
 
@@ -212,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(Results, RunFailure,
             },
             -1, 10, kIncompatible, MsgIcon::Warning},
         FailureCase {"DestinationIsTheSource", [](RunFixture& f) { f.doc.destination = f.doc.source; }, -1,
-            10, kIncompatible, MsgIcon::Warning},
+            10, msg::kDestinationIsSource, MsgIcon::Warning},
         FailureCase {"DestinationIsTheSourceInSync",
             [](RunFixture& f) {
                 f.doc.sync = true;
                 f.doc.destination = f.dir.File("./source.wav");
             },
-            -1, 10, kIncompatible, MsgIcon::Warning},
+            -1, 10, msg::kDestinationIsSource, MsgIcon::Warning},
         FailureCase {"NoFilterObject",
             [](RunFixture& f) {
                 f.ctx.createFilter = [](int32_t, const FilterEnvironment&, Prompter&) {

@@ -54,24 +54,37 @@ TEST_F(FileNamesTest, AReservedTempNameIsClaimedByAnEmptyFile)
 TEST_F(FileNamesTest, ProcessesReservingAtOnceNeverShareAName)
 {
     // Each child claims names and writes them into a file of its own; the parent checks that no
-    // name was handed out twice.
+    // name was handed out twice. The children live until all have written: the files of a process
+    // that has ended are free to be cleaned up and named again.
     constexpr int kProcesses = 6;
     constexpr int kNames = 25;
     const std::string folder = dir.File("tmp");
     std::filesystem::create_directory(folder);
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(hold[1]);
             std::string names;
             for (int i = 0; i < kNames; ++i)
                 names += ReserveTempWaveName(folder, nullptr) + "\n";
-            WriteFileBytes(dir.Path() / ("names" + std::to_string(p)), names);
+            WriteFileBytes(dir.Path() / ("names" + std::to_string(p) + ".part"), names);
+            std::filesystem::rename(dir.Path() / ("names" + std::to_string(p) + ".part"),
+                dir.Path() / ("names" + std::to_string(p)));
+            char end;
+            while (::read(hold[0], &end, 1) > 0) { }
             ::_exit(0);
         }
         children.push_back(pid);
     }
+    ::close(hold[0]);
+    for (int p = 0; p < kProcesses; ++p)
+        while (!std::filesystem::exists(dir.Path() / ("names" + std::to_string(p))))
+            ::usleep(1000);
+    ::close(hold[1]);
     for (const pid_t pid : children)
         ::waitpid(pid, nullptr, 0);
     std::set<std::string> all;

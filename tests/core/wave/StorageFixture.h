@@ -34,10 +34,13 @@ protected:
         return path;
     }
 
-    // Files in a folder (the temporary folder of the routines by default), sorted.
+    // Files in a folder (the temporary folder of the routines by default), sorted; the lease that
+    // lists this process's temporary files while it holds any is not counted.
     std::vector<std::string> FilesIn(const std::string& folder = {}) const
     {
-        return FolderEntries(folder.empty() ? temp : folder);
+        std::vector<std::string> files = FolderEntries(folder.empty() ? temp : folder);
+        std::erase_if(files, [](const std::string& name) { return name.starts_with("kxlease"); });
+        return files;
     }
 
     std::string CannotWrite(const std::string& path) const

@@ -1,0 +1,688 @@
+#include "core/wave/EditJournal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/platform/Prompter.h"
+#include "core/wave/CWaveFile.h"
+#include "core/wave/FileBytes.h"
+#include "core/wave/FileNames.h"
+#include "core/wave/PeakFile.h"
+#include "core/wave/RangeMessages.h"
+#include "core/wave/RangeOps.h"
+
+namespace faceton {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that one checkpoint covers at most: the journal holds two windows, and the file and the
+// journal are flushed once per window.
+constexpr uint32_t kWindowBytes = 8u << 20;
+constexpr size_t kMovePortion = 256 * 1024;
+constexpr int64_t kSlotBase = 64 * 1024;
+constexpr int64_t kSlotHeadBytes = 4096;
+// The state word of an insert sits right after the head (written with it, so that setting it
+// never makes the journal longer); the paths follow it.
+constexpr int64_t kStateAt = 128;
+constexpr int64_t kPathsAt = kStateAt + 8;
+constexpr char kMagic[8] = {'F', 'C', 'T', 'J', 'R', 'N', 'L', '1'};
+
+enum JournalKind : uint32_t { KindCut = 1, KindScale = 2, KindInsert = 3 };
+
+// Where an insert stands, in one word after its head: prepared (the target untouched, the saved
+// tail still this process's to remove), writing (the tail belongs to the journal), finished (the
+// target holds its final bytes on the disk; only the tail and the journal are left to remove).
+enum InsertState : uint64_t {
+    InsertPrepared = 0,
+    InsertWriting = 0x474e495449525741ull,
+    InsertFinished = 0x444548534946494eull,
+};
+
+struct JournalHead {
+    char magic[8];
+    uint32_t kind;
+    uint32_t blockAlign;
+    uint32_t bytesPerValue;
+    uint32_t channels;
+    int64_t dataOffset;
+    uint32_t oldDataBytes;
+    uint32_t start; // cut and gain: the range; insert: the position
+    uint32_t end;
+    uint32_t window; // bytes a checkpoint holds at most
+    double gain1;
+    double gain2;
+    uint32_t insertedBytes;
+    uint32_t tailPathBytes; // the paths of an insert follow the head
+    uint32_t insertedPathBytes;
+    uint32_t reserved;
+    uint64_t checksum;
+};
+
+// One checkpoint: everything before progress is done and flushed; the window holds the bytes at
+// windowPos as they were when the checkpoint was written, before anything after it was changed.
+static_assert(sizeof(JournalHead) <= kStateAt);
+
+struct SlotHead {
+    uint64_t seq;
+    uint64_t progress;
+    uint64_t windowPos;
+    uint64_t windowLen;
+    uint64_t checksum;
+};
+
+uint64_t Hash(const void* data, size_t bytes, uint64_t h = 14695981039346656037ull)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    // Eight bytes per step: a window of megabytes is summed at memory speed.
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t HeadSum(const JournalHead& head, const std::string& tail, const std::string& inserted)
+{
+    uint64_t h = Hash(&head, offsetof(JournalHead, checksum));
+    h = Hash(tail.data(), tail.size(), h);
+    return Hash(inserted.data(), inserted.size(), h);
+}
+
+uint64_t SlotSum(const SlotHead& slot, const uint8_t* data)
+{
+    return Hash(data, slot.windowLen, Hash(&slot, offsetof(SlotHead, checksum)));
+}
+
+bool SyncFolderOf(const std::string& path)
+{
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.Get() >= 0 && ::fsync(dir.Get()) == 0;
+}
+
+bool Flush(int fd)
+{
+    return ::fdatasync(fd) == 0;
+}
+
+// Ends the file with bytes of data (and the pad byte an odd size needs) and writes the sizes.
+bool EndDataAt(int fd, int64_t dataOffset, uint32_t bytes)
+{
+    int64_t fileEnd = dataOffset + bytes;
+    if (bytes & 1) {
+        const uint8_t pad = 0;
+        if (!WriteAllAt(fd, &pad, 1, fileEnd))
+            return false;
+        ++fileEnd;
+    }
+    uint8_t size[4];
+    PutLe32(size, bytes);
+    bool ok = ::ftruncate(fd, fileEnd) == 0 && WriteAllAt(fd, size, 4, dataOffset - 4);
+    PutLe32(size, static_cast<uint32_t>(fileEnd - 8));
+    return ok && WriteAllAt(fd, size, 4, 4);
+}
+
+bool Allocate(std::vector<uint8_t>& buffer, size_t bytes)
+{
+    try {
+        buffer.resize(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+class Journal {
+public:
+    // Creates the journal of an edit of wavePath; false when it could not be written whole.
+    bool Create(const std::string& wavePath, const JournalHead& head, const std::string& tail = {},
+        const std::string& inserted = {})
+    {
+        path_ = EditJournalPath(wavePath);
+        head_ = head;
+        std::memcpy(head_.magic, kMagic, sizeof kMagic);
+        head_.tailPathBytes = static_cast<uint32_t>(tail.size());
+        head_.insertedPathBytes = static_cast<uint32_t>(inserted.size());
+        head_.checksum = HeadSum(head_, tail, inserted);
+        fd_.Reset(::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd_.Get() < 0)
+            return false;
+        const int64_t at = kPathsAt;
+        const uint64_t state = InsertPrepared;
+        if (WriteAllAt(fd_.Get(), &head_, sizeof head_, 0)
+            && WriteAllAt(fd_.Get(), &state, sizeof state, kStateAt)
+            && WriteAllAt(fd_.Get(), tail.data(), tail.size(), at)
+            && WriteAllAt(fd_.Get(), inserted.data(), inserted.size(), at + int64_t(tail.size())))
+            return true;
+        Remove();
+        return false;
+    }
+
+    // Reads the journal of wavePath; false when its head is not whole (nothing was changed then).
+    bool Load(const std::string& wavePath)
+    {
+        path_ = EditJournalPath(wavePath);
+        fd_.Reset(::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (fd_.Get() < 0 || !ReadAllAt(fd_.Get(), &head_, sizeof head_, 0)
+            || std::memcmp(head_.magic, kMagic, sizeof kMagic) != 0 || head_.tailPathBytes > 65536
+            || head_.insertedPathBytes > 65536 || head_.window > kWindowBytes)
+            return false;
+        tail_.resize(head_.tailPathBytes);
+        inserted_.resize(head_.insertedPathBytes);
+        const int64_t at = kPathsAt;
+        return ReadAllAt(fd_.Get(), tail_.data(), tail_.size(), at)
+            && ReadAllAt(fd_.Get(), inserted_.data(), inserted_.size(), at + int64_t(tail_.size()))
+            && HeadSum(head_, tail_, inserted_) == head_.checksum;
+    }
+
+    // Writes a checkpoint and flushes it.
+    bool Checkpoint(uint64_t seq, uint64_t progress, uint64_t windowPos, const uint8_t* data, uint64_t len)
+    {
+        SlotHead slot {seq, progress, windowPos, len, 0};
+        slot.checksum = SlotSum(slot, data);
+        const int64_t at = SlotOffset(seq);
+        return WriteAllAt(fd_.Get(), data, len, at + kSlotHeadBytes)
+            && WriteAllAt(fd_.Get(), &slot, sizeof slot, at) && Flush(fd_.Get());
+    }
+
+    // The newest whole checkpoint, its window in window; none when no checkpoint was written whole.
+    std::optional<SlotHead> Newest(std::vector<uint8_t>& window)
+    {
+        std::optional<SlotHead> best;
+        for (uint64_t i = 0; i < 2; ++i) {
+            SlotHead slot {};
+            std::vector<uint8_t> data;
+            if (!ReadAllAt(fd_.Get(), &slot, sizeof slot, SlotOffset(i)) || slot.windowLen > head_.window
+                || !Allocate(data, slot.windowLen)
+                || !ReadAllAt(fd_.Get(), data.data(), data.size(), SlotOffset(i) + kSlotHeadBytes)
+                || SlotSum(slot, data.data()) != slot.checksum || slot.seq % 2 != i)
+                continue;
+            if (!best || slot.seq > best->seq) {
+                best = slot;
+                window = std::move(data);
+            }
+        }
+        return best;
+    }
+
+    // The state word of an insert; prepared when none was written.
+    uint64_t State() const
+    {
+        uint64_t state = InsertPrepared;
+        return ReadAllAt(fd_.Get(), &state, sizeof state, kStateAt) ? state : InsertPrepared;
+    }
+    bool SetState(uint64_t state)
+    {
+        return WriteAllAt(fd_.Get(), &state, sizeof state, kStateAt) && Flush(fd_.Get());
+    }
+
+    // Flushes the new journal and its name in the folder.
+    bool Commit() { return Flush(fd_.Get()) && SyncFolderOf(path_); }
+
+    void Remove()
+    {
+        fd_.Reset();
+        if (!path_.empty() && ::unlink(path_.c_str()) == 0)
+            SyncFolderOf(path_);
+    }
+
+    const JournalHead& Head() const { return head_; }
+    const std::string& TailPath() const { return tail_; }
+    const std::string& InsertedPath() const { return inserted_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    int64_t SlotOffset(uint64_t seq) const
+    {
+        return kSlotBase + static_cast<int64_t>(seq % 2) * (kSlotHeadBytes + head_.window);
+    }
+
+    std::string path_;
+    FileHandle fd_;
+    JournalHead head_ {};
+    std::string tail_;
+    std::string inserted_;
+};
+
+enum class Step { Done, ReadFailed, WriteFailed };
+
+// A cut from checkpoint moved on: the tail [end + moved, S) still lies where it was, the bytes
+// before start + moved are in place. Per checkpoint the bytes a move may overwrite before they
+// are read for good are saved in the journal's window; the file is flushed before the next
+// checkpoint, so that a checkpoint never speaks for bytes still in flight.
+class CutRun {
+public:
+    CutRun(int fd, Journal& journal, std::vector<uint8_t>& window, std::vector<uint8_t>& buffer)
+        : fd_(fd)
+        , journal_(journal)
+        , head_(journal.Head())
+        , window_(window)
+        , buffer_(buffer)
+    {
+    }
+
+    Step Run(uint64_t seq, uint64_t moved, uint64_t* progress)
+    {
+        const uint64_t removed = head_.end - head_.start;
+        const uint64_t tail = head_.oldDataBytes - head_.end;
+        const uint64_t windowWanted = removed < head_.window ? head_.window - removed : 0;
+        while (moved < tail) {
+            const uint64_t saved = std::min(windowWanted, tail - moved);
+            const int64_t from = head_.dataOffset + head_.end + static_cast<int64_t>(moved);
+            if (!ReadAllAt(fd_, window_.data(), saved, from))
+                return Step::ReadFailed;
+            if (!Flush(fd_) || !journal_.Checkpoint(++seq, moved, head_.end + moved, window_.data(), saved))
+                return Step::WriteFailed;
+            const uint64_t next = std::min(tail, moved + removed + saved);
+            for (; moved < next;) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), next - moved));
+                const int64_t offset = static_cast<int64_t>(moved);
+                if (!ReadAllAt(fd_, buffer_.data(), n, head_.dataOffset + head_.end + offset))
+                    return Step::ReadFailed;
+                if (!WriteAllAt(fd_, buffer_.data(), n, head_.dataOffset + head_.start + offset))
+                    return Step::WriteFailed;
+                moved += n;
+                if (progress)
+                    *progress = moved;
+            }
+        }
+        if (!Flush(fd_) || !journal_.Checkpoint(++seq, tail, 0, nullptr, 0)
+            || !EndDataAt(fd_, head_.dataOffset, static_cast<uint32_t>(head_.oldDataBytes - removed))
+            || !Flush(fd_))
+            return Step::WriteFailed;
+        return Step::Done;
+    }
+
+private:
+    int fd_;
+    Journal& journal_;
+    const JournalHead& head_;
+    std::vector<uint8_t>& window_;
+    std::vector<uint8_t>& buffer_;
+};
+
+void Decode(const uint8_t* p, int32_t* out, size_t count, uint32_t bytes)
+{
+    for (size_t i = 0; i < count; ++i, p += bytes)
+        out[i] = bytes == 1 ? DecodeValue<1>(p)
+            : bytes == 2    ? DecodeValue<2>(p)
+            : bytes == 3    ? DecodeValue<3>(p)
+                            : DecodeValue<4>(p);
+}
+
+// A gain change from a checkpoint on: [start, done) is scaled and flushed, the rest as it was.
+// Each window is saved in the journal before it is rewritten, so that a window cut off half-way
+// can be put back and scaled again.
+class ScaleRun {
+public:
+    ScaleRun(int fd, Journal& journal, std::vector<uint8_t>& window, RunFlags* flags)
+        : fd_(fd)
+        , journal_(journal)
+        , head_(journal.Head())
+        , window_(window)
+        , flags_(flags)
+    {
+    }
+
+    Step Run(uint64_t seq, uint64_t done, RangeProgress* progress)
+    {
+        const uint32_t frame = head_.blockAlign;
+        const uint64_t windowBytes = head_.window - head_.window % frame;
+        std::vector<int32_t> values(kBlockValues);
+        std::vector<uint8_t> out(kBlockValues * sizeof(int32_t));
+        while (head_.start + done < head_.end) {
+            const uint64_t n = std::min<uint64_t>(windowBytes, head_.end - head_.start - done);
+            const uint64_t at = head_.start + done;
+            if (!ReadAllAt(fd_, window_.data(), n, head_.dataOffset + static_cast<int64_t>(at)))
+                return Step::ReadFailed;
+            if (!Flush(fd_) || !journal_.Checkpoint(++seq, done, at, window_.data(), n))
+                return Step::WriteFailed;
+            if (progress)
+                progress->touched = true;
+            for (uint64_t piece = 0; piece < n;) {
+                const uint64_t valuesHere = std::min<uint64_t>(
+                    kBlockValues / head_.channels * head_.channels, (n - piece) / head_.bytesPerValue);
+                const uint64_t bytes = valuesHere * head_.bytesPerValue;
+                Scale(window_.data() + piece, values.data(), out.data(), valuesHere, at + piece);
+                if (!WriteAllAt(fd_, out.data(), bytes, head_.dataOffset + static_cast<int64_t>(at + piece)))
+                    return Step::WriteFailed;
+                piece += bytes;
+            }
+            done += n;
+        }
+        return Flush(fd_) ? Step::Done : Step::WriteFailed;
+    }
+
+private:
+    // Scales count values read at data position at (a frame's first byte).
+    void Scale(const uint8_t* in, int32_t* values, uint8_t* out, uint64_t count, uint64_t at) const
+    {
+        Decode(in, values, count, head_.bytesPerValue);
+        const double span = head_.end - head_.start;
+        const uint32_t frame = head_.blockAlign;
+        for (uint64_t i = 0; i < count; ++i) {
+            // The gain steps per frame: both channels of a frame get the same one.
+            const uint64_t frameOffset = at - head_.start + i / head_.channels * frame;
+            const double gain
+                = head_.gain1 + (head_.gain2 - head_.gain1) * static_cast<double>(frameOffset) / span;
+            const int64_t v = std::llround(values[i] * gain);
+            if (v > kSampleMax || v < kSampleMin) {
+                if (flags_)
+                    flags_->clip = true;
+                values[i] = v > kSampleMax ? kSampleMax : kSampleMin;
+            } else {
+                values[i] = static_cast<int32_t>(v);
+            }
+        }
+        EncodeSampleValues(values, out, count, static_cast<int>(head_.bytesPerValue));
+    }
+
+    int fd_;
+    Journal& journal_;
+    const JournalHead& head_;
+    std::vector<uint8_t>& window_;
+    RunFlags* flags_;
+};
+
+// The layout of an existing wave file as the journal records it; false (reported) when it cannot
+// be opened for writing.
+bool DescribeTarget(const std::string& path, JournalHead& head, Prompter& prompter)
+{
+    CWaveFile wave;
+    if (const int code = wave.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk) {
+        ReportOpenError(prompter, code);
+        return false;
+    }
+    head.blockAlign = wave.Format().blockAlign;
+    head.bytesPerValue = static_cast<uint32_t>(wave.BytesPerValue());
+    head.channels = wave.Format().channels;
+    head.dataOffset = wave.DataOffset();
+    head.oldDataBytes = wave.DataBytes();
+    head.window = kWindowBytes;
+    return true;
+}
+
+int ReportStep(Step step, Prompter& prompter, const std::string& path)
+{
+    return step == Step::ReadFailed ? ReportCannotRead(prompter) : ReportCannotWrite(prompter, path);
+}
+
+// Opens the file for the journaled writes; -1 when it cannot be.
+int OpenForEdit(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+bool SameSizeAs(const std::string& path, uint32_t dataBytes, const JournalHead& head)
+{
+    WaveInfo info;
+    return CWaveFile::GetWaveInfo(path, info, nullptr) == WaveOk && info.dataBytes == dataBytes
+        && static_cast<uint32_t>(info.blockAlign) == head.blockAlign;
+}
+
+// Inserted data still there and as the insert found them: they can go in again.
+bool InsertedStillThere(const Journal& journal)
+{
+    const JournalHead& head = journal.Head();
+    WaveInfo info;
+    return !journal.InsertedPath().empty()
+        && CWaveFile::GetWaveInfo(journal.InsertedPath(), info, nullptr) == WaveOk && info.blockAlign > 0
+        && uint64_t {info.dataBytes} / static_cast<uint32_t>(info.blockAlign) * head.blockAlign
+        == head.insertedBytes;
+}
+
+// Settles an insert: with the inserted file at hand it is done again whole, else the saved tail
+// goes back and the file gets its old length. Both only rewrite from the position on, from files
+// that the insert never changes, so a second attempt after another stop does the same.
+int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, Prompter& prompter)
+{
+    const JournalHead& head = journal.Head();
+    const std::string& tail = journal.TailPath();
+    const uint64_t state = journal.State();
+    if (state != InsertWriting) {
+        // Not begun, or done: only the leftovers go.
+        forward = state == InsertFinished;
+        RemoveWaveWithPeak(tail);
+        journal.Remove();
+        return 1;
+    }
+    if (!SameSizeAs(tail, head.oldDataBytes - head.start, head))
+        return 0;
+    forward = InsertedStillThere(journal);
+    bool ok = true;
+    uint32_t finalBytes = head.oldDataBytes;
+    if (forward) {
+        finalBytes += head.insertedBytes;
+        ok = CopyWaveRange(journal.InsertedPath(), wavePath, 0, 0, head.start, 0, prompter)
+            && CopyWaveRange(tail, wavePath, 0, 0, head.start + head.insertedBytes, 0, prompter);
+    } else {
+        ok = CopyWaveRange(tail, wavePath, 0, 0, head.start, 0, prompter);
+    }
+    CWaveFile target;
+    ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk
+        && (target.DataBytes() == finalBytes || target.SetDataBytes(finalBytes));
+    target.Close();
+    if (!ok || !FlushFile(wavePath) || !journal.SetState(InsertFinished))
+        return 0;
+    RemoveWaveWithPeak(tail);
+    journal.Remove();
+    return 1;
+}
+
+// The path whose journal is being settled: the copies that settle an insert check for journals
+// too, and must not start over on the same one.
+std::string& Settling()
+{
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+std::string EditJournalPath(const std::string& wavePath)
+{
+    const fs::path where(wavePath);
+    return (where.parent_path() / ("." + where.filename().string() + ".journal")).string();
+}
+
+bool FlushFile(const std::string& path)
+{
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return file.Get() >= 0 && Flush(file.Get());
+}
+
+int RecoverInterruptedEdit(const std::string& wavePath, Prompter& prompter)
+{
+    const std::string journalPath = EditJournalPath(wavePath);
+    struct stat st { };
+    if (::lstat(journalPath.c_str(), &st) != 0 || Settling() == wavePath)
+        return 1;
+    Journal journal;
+    // A journal without a whole head was cut off while it was being made, before the file was
+    // touched: it is dropped.
+    if (!journal.Load(wavePath)) {
+        journal.Remove();
+        return 1;
+    }
+    Settling() = wavePath;
+    const JournalHead& head = journal.Head();
+    int done = 0;
+    bool forward = true;
+    std::vector<uint8_t> window;
+    std::vector<uint8_t> buffer;
+    if (head.kind == KindInsert) {
+        done = RecoverInsert(wavePath, journal, forward, prompter);
+    } else if (const std::optional<SlotHead> slot = journal.Newest(window); !slot) {
+        // No checkpoint was made whole: the edit had not begun to write.
+        journal.Remove();
+        Settling().clear();
+        return 1;
+    } else {
+        FileHandle file(OpenForEdit(wavePath));
+        const bool restored = file.Get() >= 0
+            && WriteAllAt(
+                file.Get(), window.data(), window.size(), head.dataOffset + int64_t(slot->windowPos));
+        if (restored && head.kind == KindCut && Allocate(window, head.window)
+            && Allocate(buffer, kMovePortion))
+            done = CutRun(file.Get(), journal, window, buffer).Run(slot->seq, slot->progress, nullptr)
+                == Step::Done;
+        else if (restored && head.kind == KindScale && Allocate(window, head.window))
+            done = ScaleRun(file.Get(), journal, window, nullptr).Run(slot->seq, slot->progress, nullptr)
+                == Step::Done;
+        if (done)
+            journal.Remove();
+    }
+    Settling().clear();
+    if (!done) {
+        prompter.ShowMessage(FormatPercent1("FEHLER: Eine unterbrochene Bearbeitung der Datei %1 kann nicht "
+                                            "abgeschlossen werden. Die Datei wird erst wieder geöffnet, wenn "
+                                            "das gelingt; was dazu nötig ist, steht in "
+                                     + journalPath + ".",
+                                 wavePath),
+            "", MsgIcon::Warning);
+        return 0;
+    }
+    prompter.ShowMessage(
+        FormatPercent1(forward ? "Eine unterbrochene Bearbeitung der Datei %1 wurde abgeschlossen."
+                               : "Eine unterbrochene Bearbeitung der Datei %1 wurde rückgängig "
+                                 "gemacht.",
+            wavePath),
+        "", MsgIcon::Information);
+    return 1;
+}
+
+int JournaledCut(
+    const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress)
+{
+    JournalHead head {};
+    if (!DescribeTarget(path, head, prompter))
+        return 0;
+    head.kind = KindCut;
+    head.start = start;
+    head.end = end;
+    std::vector<uint8_t> window;
+    std::vector<uint8_t> buffer;
+    if (!Allocate(window, head.window) || !Allocate(buffer, kMovePortion))
+        return ReportNoCutBuffer(prompter);
+    FileHandle file(OpenForEdit(path));
+    Journal journal;
+    if (file.Get() < 0)
+        return ReportCannotWrite(prompter, path);
+    if (!journal.Create(path, head) || !journal.Commit()) {
+        journal.Remove();
+        return ReportCannotWrite(prompter, EditJournalPath(path));
+    }
+    if (progress)
+        progress->touched = true;
+    uint64_t moved = 0;
+    const Step step = CutRun(file.Get(), journal, window, buffer).Run(0, 0, &moved);
+    if (progress)
+        progress->moved = static_cast<uint32_t>(moved);
+    // A cut stopped half-way keeps its journal: the next open of the file finishes it.
+    if (step != Step::Done)
+        return ReportStep(step, prompter, path);
+    journal.Remove();
+    if (progress)
+        *progress = {};
+    return 1;
+}
+
+int JournaledScale(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
+    Prompter& prompter, RunFlags* flags, RangeProgress* progress)
+{
+    JournalHead head {};
+    if (!DescribeTarget(path, head, prompter))
+        return 0;
+    head.kind = KindScale;
+    head.start = start;
+    head.end = end;
+    head.gain1 = gain1;
+    head.gain2 = gain2;
+    if (end <= start)
+        return 1;
+    std::vector<uint8_t> window;
+    if (!Allocate(window, std::min<uint64_t>(head.window, end - start)))
+        return ReportNoMemory(prompter);
+    head.window = static_cast<uint32_t>(window.size());
+    FileHandle file(OpenForEdit(path));
+    Journal journal;
+    if (file.Get() < 0)
+        return ReportCannotWrite(prompter, path);
+    if (!journal.Create(path, head) || !journal.Commit()) {
+        journal.Remove();
+        return ReportCannotWrite(prompter, EditJournalPath(path));
+    }
+    const Step step = ScaleRun(file.Get(), journal, window, flags).Run(0, 0, progress);
+    if (step != Step::Done)
+        return ReportStep(step, prompter, path);
+    journal.Remove();
+    return 1;
+}
+
+bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint32_t oldDataBytes,
+    const std::string& insertedPath, uint32_t insertedBytes, const std::string& tailPath)
+{
+    JournalHead head {};
+    CWaveFile wave;
+    // The saved tail, and its name, are on the disk before the journal points to them.
+    if (wave.OpenRead(targetPath) != WaveOk || !FlushFile(tailPath) || !SyncFolderOf(tailPath))
+        return false;
+    head.kind = KindInsert;
+    head.blockAlign = wave.Format().blockAlign;
+    head.bytesPerValue = static_cast<uint32_t>(wave.BytesPerValue());
+    head.channels = wave.Format().channels;
+    head.dataOffset = wave.DataOffset();
+    head.oldDataBytes = oldDataBytes;
+    head.start = position;
+    head.end = position;
+    head.insertedBytes = insertedBytes;
+    wave.Close();
+    // Absolute names: the journal is read by whatever process opens the file next.
+    std::error_code ec;
+    const std::string tail = fs::absolute(tailPath, ec).string();
+    const std::string inserted = fs::absolute(insertedPath, ec).string();
+    Journal journal;
+    if (!journal.Create(targetPath, head, tail, inserted) || !journal.Commit()) {
+        journal.Remove();
+        return false;
+    }
+    // The saved tail passes from this process's temporary files to the journal before the target
+    // is touched: a cleanup after a crash must leave it for whoever settles the insert.
+    ReleaseTempFile(tailPath);
+    if (journal.SetState(InsertWriting))
+        return true;
+    journal.Remove();
+    return false;
+}
+
+void EndJournaledInsert(const std::string& targetPath, const std::string& tailPath)
+{
+    // The target's bytes reach the disk before the journal that could restore them says it is
+    // done; the tail goes while the journal still names it, so that nothing is left unnamed.
+    Journal journal;
+    if (FlushFile(targetPath) && journal.Load(targetPath) && journal.SetState(InsertFinished)) {
+        RemoveWaveWithPeak(tailPath);
+        journal.Remove();
+    }
+}
+
+} // namespace faceton

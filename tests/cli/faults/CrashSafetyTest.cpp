@@ -1,0 +1,190 @@
+// In-place edits killed at random points: whatever the moment, the next command that opens the
+// file finds it with its old or its new content, a header that agrees with its size, and nothing
+// left over beside it or in the temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cli/tools/CliRun.h"
+#include "support/TempDir.h"
+#include "support/storageWaves.h"
+
+extern char** environ;
+
+namespace faceton::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const WaveSpec kStereo16 {2, 16, 44100};
+// Large enough that each command runs for a good part of a second, so that the kills land in
+// every phase of it.
+constexpr size_t kDataBytes = 24u << 20;
+constexpr int kKills = 24;
+
+std::vector<uint8_t> NoiseData(size_t bytes)
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        const uint32_t word = random();
+        std::memcpy(&data[i], &word, 4);
+    }
+    return data;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+}
+
+class CrashSafety : public ::testing::Test {
+protected:
+    CrashSafety()
+    {
+        fs::create_directory(temp);
+        fs::create_directory(dir.Path() / "config");
+        std::ofstream(dir.Path() / "config" / "Sonavel.ini")
+            << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteWave(pristine, kStereo16, NoiseData(kDataBytes));
+        oldContent = ReadBytes(pristine);
+    }
+
+    // Starts faceton-cli with arguments, its output thrown away.
+    pid_t Start(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> words {FACETON_CLI_PATH};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env {"FACETON_CONFIG_DIR=" + (dir.Path() / "config").string()};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("FACETON_CONFIG_DIR="))
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return error == 0 ? pid : -1;
+    }
+
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
+
+    // Runs the command to its end on a fresh copy; returns how long it took.
+    Clock::duration RunWhole(const std::vector<std::string>& arguments)
+    {
+        fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+        const auto began = Clock::now();
+        const pid_t pid = Start(arguments);
+        const int status = Wait(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return Clock::now() - began;
+    }
+
+    void ExpectWholeWave(const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+    }
+
+    // Kills the command at random moments within its running time; after each kill the next
+    // command (info) must find the file whole, with the old or the new content.
+    void KillAtRandom(const std::vector<std::string>& arguments)
+    {
+        const Clock::duration whole = RunWhole(arguments);
+        const std::vector<uint8_t> newContent = ReadBytes(file);
+        ASSERT_NE(newContent, oldContent);
+        ClearTemp();
+        std::mt19937 random(20261216);
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+        int killedHalfWay = 0;
+        for (int kill = 0; kill < kKills; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+            const pid_t pid = Start(arguments);
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % (span + 1)));
+            ::kill(pid, SIGKILL);
+            const int status = Wait(pid);
+            const bool killed = WIFSIGNALED(status);
+
+            const CliResult info = RunCli(dir, "info " + ShellQuote(file));
+            EXPECT_EQ(info.status, 0) << info.err;
+            const std::vector<uint8_t> now = ReadBytes(file);
+            const bool isOld = now == oldContent;
+            const bool isNew = now == newContent;
+            EXPECT_TRUE(isOld || isNew) << "size " << now.size();
+            // An insert whose clipboard went with the killed run is taken back, not finished.
+            killedHalfWay += killed && info.err.find("unterbrochene") != std::string::npos;
+            ExpectWholeWave(now);
+            EXPECT_FALSE(fs::exists(dir.File(".take.wav.journal")));
+            EXPECT_EQ(FolderEntries(temp), std::vector<std::string> {});
+            ClearTemp();
+            if (HasFatalFailure() || (!isOld && !isNew))
+                return;
+        }
+        // Some kills must have hit the change of the file itself, or the loop proved nothing.
+        EXPECT_GT(killedHalfWay, 0);
+    }
+
+    void ClearTemp()
+    {
+        for (const auto& entry : fs::directory_iterator(temp))
+            fs::remove_all(entry.path());
+    }
+
+    TempDir dir;
+    fs::path temp = dir.Path() / "tmp";
+    std::string pristine = dir.File("pristine.wav");
+    std::string file = dir.File("take.wav");
+    std::vector<uint8_t> oldContent;
+};
+
+TEST_F(CrashSafety, CutKilledAnywhereLeavesTheOldOrTheNewFile)
+{
+    KillAtRandom({"edit", file, "cut", "40000:1040000"});
+}
+
+TEST_F(CrashSafety, InsertKilledAnywhereLeavesTheOldOrTheNewFile)
+{
+    KillAtRandom({"edit", file, "copy", "0:2000000", "insert", "4000"});
+}
+
+TEST_F(CrashSafety, NormalizeKilledAnywhereLeavesTheOldOrTheNewFile)
+{
+    KillAtRandom({"normalize", file, "--db", "-3"});
+}
+
+} // namespace
+} // namespace faceton::test

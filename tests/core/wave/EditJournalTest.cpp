@@ -1,0 +1,121 @@
+// The journal of in-place edits, seen from the states a crash leaves behind: the next open of the
+// file settles the edit, and only the journal knows how.
+
+#include <filesystem>
+
+#include "StorageFixture.h"
+#include "core/wave/CWaveFile.h"
+#include "core/wave/EditJournal.h"
+#include "core/wave/FileNames.h"
+#include "core/wave/RangeOps.h"
+
+namespace faceton::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditJournalTest : public StorageTest {
+protected:
+    EditJournalTest()
+    {
+        wavePath = MakeWave("take.wav", kStereo16, Staircase(kStereo16, 4000)); // 8000 bytes
+        clipPath = MakeWave("clip.wav", kStereo16, Staircase(kStereo16, 500, 20000)); // 1000 bytes
+        before = ReadBytes(wavePath);
+    }
+
+    // What an insert of the clip at position has done when the program stops: the tail is saved,
+    // the journal written, and the target overwritten from the position by the clip, the tail not
+    // yet back.
+    std::string StopInsertHalfWay(uint32_t position)
+    {
+        const std::string tail = ReserveTempWaveName(temp, &prompter);
+        EXPECT_EQ(CopyWaveRange(wavePath, tail, position, 0, 0, 0, prompter), 1);
+        EXPECT_TRUE(BeginJournaledInsert(wavePath, position, 8000, clipPath, 1000, tail));
+        CWaveFile target;
+        EXPECT_EQ(target.OpenRead(wavePath, WaveOpenMode::ReadWrite), WaveOk);
+        const std::vector<uint8_t> clip = DataBytesOf(clipPath);
+        EXPECT_TRUE(target.WriteBytes(position, clip.data(), clip.size()));
+        EXPECT_TRUE(target.SetDataBytes(position + 1000));
+        return tail;
+    }
+
+    std::string wavePath;
+    std::string clipPath;
+    std::vector<uint8_t> before;
+};
+
+// With the inserted file still there the insert is finished; without it the saved tail goes back.
+// Either way the journal and the saved tail are gone afterwards, and the user is told.
+TEST_F(EditJournalTest, AnInsertStoppedHalfWayIsFinishedOrTakenBack)
+{
+    for (const bool clipKept : {true, false}) {
+        SCOPED_TRACE(clipKept);
+        WriteBytes(wavePath, before);
+        clipPath = MakeWave("clip.wav", kStereo16, Staircase(kStereo16, 500, 20000));
+        prompter.messages.clear();
+        const std::string tail = StopInsertHalfWay(2000);
+        ASSERT_TRUE(fs::exists(EditJournalPath(wavePath)));
+        if (!clipKept)
+            fs::remove(clipPath);
+
+        EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 1);
+        const std::vector<uint8_t> expected = clipKept
+            ? Join({Slice(Staircase(kStereo16, 4000), 0, 2000), Staircase(kStereo16, 500, 20000),
+                Slice(Staircase(kStereo16, 4000), 2000, 8000)})
+            : Staircase(kStereo16, 4000);
+        EXPECT_EQ(DataBytesOf(wavePath), expected);
+        EXPECT_EQ(ReadBytes(wavePath).size(), 44 + expected.size());
+        EXPECT_FALSE(fs::exists(EditJournalPath(wavePath)));
+        EXPECT_FALSE(fs::exists(tail));
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_NE(
+            prompter.messages[0].text.find(clipKept ? "abgeschlossen" : "rückgängig"), std::string::npos);
+        // Settled once: the next open finds nothing to do.
+        EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 1);
+        EXPECT_EQ(prompter.messages.size(), 1u);
+    }
+}
+
+// A journal cut off while it was being written was never followed by a change of the file: it
+// is dropped and the file left alone. One whose saved tail has vanished cannot be settled: the
+// file is refused until it can, not guessed at.
+TEST_F(EditJournalTest, AJournalThatCannotBeFollowedNeverChangesTheFile)
+{
+    WriteBytes(EditJournalPath(wavePath), {'F', 'C', 'T', 'J'});
+    EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 1);
+    EXPECT_EQ(ReadBytes(wavePath), before);
+    EXPECT_FALSE(fs::exists(EditJournalPath(wavePath)));
+    EXPECT_TRUE(prompter.messages.empty());
+
+    const std::string tail = StopInsertHalfWay(2000);
+    const std::vector<uint8_t> halfWay = ReadBytes(wavePath);
+    fs::remove(tail);
+    EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 0);
+    EXPECT_EQ(ReadBytes(wavePath), halfWay);
+    EXPECT_TRUE(fs::exists(EditJournalPath(wavePath)));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.find("kann nicht abgeschlossen werden"), std::string::npos);
+    // Every edit of the file is refused meanwhile.
+    EXPECT_EQ(CutWaveRange(wavePath, 0, 400, prompter), 0);
+    EXPECT_EQ(ReadBytes(wavePath), halfWay);
+}
+
+// Every in-place edit leaves no journal behind when it ends, and one that is refused before it
+// writes (the file locked) makes none.
+TEST_F(EditJournalTest, EditsLeaveNoJournalBehind)
+{
+    EXPECT_EQ(CutWaveRange(wavePath, 400, 4000, prompter), 1);
+    EXPECT_EQ(ScaleWaveRange(wavePath, 0, 0, 2.0, 2.0, ScaleMode::Ramp, prompter), 1);
+    EXPECT_EQ(InsertWave(wavePath, 400, clipPath, temp, prompter), 1);
+    EXPECT_EQ(FilesIn(dir.Path().string()), (std::vector<std::string> {"clip.wav", "take.wav", "tmp"}));
+    {
+        UnwritableFile locked(wavePath);
+        ASSERT_TRUE(locked.Active());
+        EXPECT_EQ(CutWaveRange(wavePath, 0, 400, prompter), 0);
+    }
+    EXPECT_EQ(FilesIn(dir.Path().string()), (std::vector<std::string> {"clip.wav", "take.wav", "tmp"}));
+    EXPECT_TRUE(FilesIn().empty());
+}
+
+} // namespace
+} // namespace faceton::test
