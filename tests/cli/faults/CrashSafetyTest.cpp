@@ -19,7 +19,9 @@
 
 #include "cli/tools/CliRun.h"
 #include "support/TempDir.h"
-#include "support/storageWaves.h"
+#include "support/FileFaults.h"
+#include "support/WaveBuilder.h"
+#include "support/WaveReadBack.h"
 
 extern char** environ;
 

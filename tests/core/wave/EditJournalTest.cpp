@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "StorageFixture.h"
+#include "support/FileFaults.h"
+#include "support/WaveReadBack.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/EditJournal.h"
 #include "core/wave/FileNames.h"
