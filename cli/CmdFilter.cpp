@@ -8,6 +8,7 @@
 
 #include "cli/AudioSession.h"
 #include "cli/CliRange.h"
+#include "cli/ExitCodes.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
@@ -23,10 +24,6 @@
 namespace faceton::cli {
 
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kRefused = 1;
-constexpr int kNotAvailable = 6;
 
 constexpr int32_t kConversionType = CFileConversionFilter::kTypeId;
 constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
@@ -152,28 +149,28 @@ int ParseArgs(const Args& args, FilterOptions& o)
         else if (a == "--range" && hasValue) {
             if (!ParseRange(value(), o.start, o.end)) {
                 std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.rangeText = args[i];
         } else if (a == "--noise" && hasValue) {
             uint32_t start = 0, end = 0;
             if (!ParseRange(value(), start, end) || (end != 0 && end <= start)) {
                 std::cerr << "Ungültiger Rauschbereich: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.noise = std::make_pair(start, end);
         } else if (a == "--mode" && hasValue) {
             int32_t mode = 0;
             if (!ParseNumber(std::string_view(value()), mode)) {
                 std::cerr << "Ungültiger Kanalmodus: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.mode = mode;
         } else if (a == "--gains" && hasValue) {
             RealParams gains {};
             if (!ParseGains(value(), gains)) {
                 std::cerr << "--gains erwartet elf Zahlen: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.gains = gains;
         } else if (a == "--sync")
@@ -186,46 +183,46 @@ int ParseArgs(const Args& args, FilterOptions& o)
             o.json = true;
         else if (const int taken = TakePreviewOption(args, i, o.preview)) {
             if (taken < 0)
-                return kUsageError;
+                return kExitBadUsage;
         }
         else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         } else
             positional.push_back(a);
     }
     if (positional.size() != 2) {
         std::cerr << "Aufruf: faceton-cli " << kFilterUsage << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     o.type = FindFilterType(positional[0]);
     if (!o.type) {
         std::cerr << "Unbekannter Filter: " << positional[0] << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     o.source = positional[1];
     // Options a filter cannot take would be ignored or, for --mode, write a destination whose
     // header does not fit its samples: refused before anything is read.
     if (o.mode && o.type->typeId != kConversionType) {
         std::cerr << "--mode gilt nur für convert (die Konvertierungsart)\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kHarmonicType) {
         std::cerr << "--keep-residue gilt nur für continuous und harmonic\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.gains && o.type->typeId != kEqualizerType) {
         std::cerr << "--gains gilt nur für eq\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.type->typeId == kContinuousType && !o.preset && !o.noise) {
         std::cerr << "continuous braucht ein Rauschprofil: --noise START:ENDE oder --preset NAME "
                      "(gespeichert mit noise-profile)\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.noise && o.type->typeId != kContinuousType) {
         std::cerr << "--noise gilt nur für continuous\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     return ResolveSourceRange(o);
 }
@@ -252,7 +249,7 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
         FilterParams stored {};
         if (!ReadPresetValue(services.presets, std::string(o.type->sectionBase) + "Set", *o.preset, stored)) {
             std::cerr << "Preset nicht gefunden: " << *o.preset << "\n";
-            return kRefused;
+            return kExitNotDone;
         }
         for (const auto& entry : table)
             if (entry.presetOrder >= 0 && entry.presetOrder < static_cast<int>(stored.size())
@@ -269,12 +266,12 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
         int32_t value = 0;
         if (!entry || !ParseNumber(std::string_view(item).substr(eq + 1), value)) {
             std::cerr << "Unbekannter oder ungültiger Parameter: " << item << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         if (value < entry->minValue || value > entry->maxValue) {
             std::cerr << entry->name << " liegt außerhalb von " << entry->minValue << " .. "
                       << entry->maxValue << ": " << value << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         params[entry->index] = value;
     }
@@ -297,7 +294,7 @@ int ChooseChannelMode(const FilterOptions& o, FilterParams& params, int32_t& cha
         kindGiven = kindGiven || FindParam(o.type->params(), item.substr(0, item.find('='))) == kind;
     if (o.mode && kindGiven && params[kFileConversionKind] != *o.mode) {
         std::cerr << "--mode " << *o.mode << " widerspricht kind=" << params[kFileConversionKind] << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.mode)
         params[kFileConversionKind] = *o.mode;
@@ -305,7 +302,7 @@ int ChooseChannelMode(const FilterOptions& o, FilterParams& params, int32_t& cha
         return 0;
     if (!CFileConversionFilter::IsKind(params[kFileConversionKind])) {
         std::cerr << "Ungültige Konvertierungsart: " << params[kFileConversionKind] << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     channelMode = params[kFileConversionKind];
     return 0;
@@ -454,7 +451,7 @@ int CaptureNoise(
         break;
     }
     std::cerr << "Der Rauschbereich liegt nicht in den Daten der Quelle\n";
-    return kUsageError;
+    return kExitBadUsage;
 }
 
 } // namespace
@@ -470,7 +467,7 @@ int CmdFilter(Services& services, const Args& args)
         return code;
     if (!o.type->params || !o.type->create) {
         std::cerr << "filter " << o.type->cliName << ": not available\n";
-        return kNotAvailable;
+        return RunErrNoFilter;
     }
     FilterParams params {};
     if (const int code = ResolveParams(services, o, params))
@@ -485,7 +482,7 @@ int CmdFilter(Services& services, const Args& args)
         destination = o.destination.empty() ? MakeNumberedName(o.source, 1) : o.destination;
         if (destination.empty()) {
             std::cerr << "Kein freier Dateiname für das Ziel neben " << o.source << "\n";
-            return kRefused;
+            return kExitNotDone;
         }
     }
 
@@ -508,16 +505,18 @@ int CmdFilter(Services& services, const Args& args)
     RunContext ctx {runServices, state, transport, audio ? &audio->player : nullptr, &markers, {}};
     CliDocument document(o, destination);
 
-    // RunFilter answers 1 for a run that took place; no other run can be in progress here.
+    // RunFilter answers 1 for a run that took place and 0 when none began (the reason has been
+    // shown); no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
-    int result = ran == 1 ? RunEnded : ran;
+    int result = ran == 1 ? RunEnded : ran == 0 ? RunNotStarted : ran;
     const bool declined = result == RunDeclined;
+    int exitCode = ExitForRun(result);
     // A preview that could not reach the sound card did not run (its code is the audio
     // commands' one, which a preview, asking no question, cannot confuse with a declined run).
     if (audio && audio->player.Failed())
-        result = kDeviceFailed;
+        result = exitCode = kExitDeviceFailed;
     else if (audio && Interrupted())
-        result = kRefused;
+        result = exitCode = kExitNotDone;
     if (o.json)
         PrintJson(o, destination, result, declined, state, markers);
     else if (result == RunEnded && writesFile)
@@ -526,12 +525,9 @@ int CmdFilter(Services& services, const Args& args)
         for (const uint32_t position : markers.positions)
             std::cout << position << "\n";
     // A question answered No wrote nothing: no result, yet no failure either.
-    if (declined) {
-        if (!o.json)
-            std::cerr << "Nichts geschrieben: " << destination << " bleibt unverändert.\n";
-        return kRefused;
-    }
-    return result;
+    if (declined && !o.json)
+        std::cerr << "Nichts geschrieben: " << destination << " bleibt unverändert.\n";
+    return exitCode;
 }
 
 } // namespace faceton::cli

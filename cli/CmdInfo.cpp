@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/CmdInfo.h"
+#include "cli/ExitCodes.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton::cli {
@@ -23,7 +24,7 @@ int CmdInfo(Services& services, const Args& args)
 {
     if (args.size() != 1) {
         std::cerr << "Aufruf: faceton-cli info DATEI\n";
-        return 2;
+        return kExitBadUsage;
     }
     WaveInfo info;
     const int code = CWaveFile::GetWaveInfo(args[0], info, &services.prompter);
@@ -35,7 +36,7 @@ int CmdInfo(Services& services, const Args& args)
               << "block_align=" << info.blockAlign << "\n"
               << "data_bytes=" << info.dataBytes << "\n"
               << "length_ms=" << LengthMs(info) << "\n";
-    return 0;
+    return kExitDone;
 }
 
 } // namespace faceton::cli

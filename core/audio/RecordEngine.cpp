@@ -121,7 +121,12 @@ int RecordEngine::StartRecording(const std::string& path, const WaveFormat& form
         }
     }
     recordPosition_ = file_.DataBytes();
-    (void)device_->Start();
+    // A device that does not start would leave the take waiting for data that never come.
+    if (device_->Start() != AudioOk) {
+        services_.prompter.ShowMessage(msg::kRecordHardwareError, msg::kAudioCaption);
+        ReleaseAll();
+        return WaveErrInternal;
+    }
     return 0;
 }
 
@@ -206,6 +211,8 @@ void RecordEngine::StopRecording()
 void RecordEngine::ReleaseAll()
 {
     if (device_) {
+        // Tearing down: the device goes whatever these answer, and the failure that led here,
+        // if any, has been reported.
         (void)device_->Reset();
         for (Slot& slot : slots_)
             (void)device_->Unprepare(slot.header);
