@@ -117,8 +117,8 @@ bool RunOverFile(
                 return false;
         }
     }
-    if (filter)
-        filter->Finish(source, destination);
+    if (filter && filter->Finish(source, destination) == 0)
+        return false;
     return destination.FinishWrite();
 }
 

@@ -93,7 +93,7 @@ void BM_ReadBlockOnly(benchmark::State& state)
         cursor.end = source.DataBytes();
         while (source.ReadBlock(0, 0, cursor) == 0)
             sum += source.BlockBegin()[0];
-        source.Close();
+        static_cast<void>(source.Close()); // only read
     }
     benchmark::DoNotOptimize(sum);
     state.SetBytesProcessed(state.iterations() * int64_t {kDataBytes});
@@ -111,8 +111,10 @@ void BM_PutSampleOnly(benchmark::State& state)
         }
         for (uint32_t i = 0; i < kDataBytes / 2; ++i)
             destination.PutSample(static_cast<int32_t>(i & 0xFFFF) << 7);
-        destination.FinishWrite();
-        destination.Close();
+        if (!destination.FinishWrite() || !destination.Close()) {
+            state.SkipWithError("writing failed");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * int64_t {kDataBytes});
 }

@@ -8,15 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "cli/ExitCodes.h"
 #include "core/audio/PlayEngine.h"
 #include "core/audio/RecordEngine.h"
 #include "core/filters/RunState.h"
 #include "core/platform/Services.h"
 
 namespace faceton::cli {
-
-// Exit code of the audio commands when the device could not be used (the message has been shown).
-constexpr int kDeviceFailed = 3;
 
 // Ctrl+C sets a flag that the session's pump acts on; the handler itself does nothing else.
 void CatchInterrupt();

@@ -42,7 +42,7 @@ std::string ResolvePosition(uint32_t& position, const DataExtent& extent)
 int RefuseRange(const std::string& text, const std::string& reason, bool position)
 {
     std::cerr << (position ? "Ungültige Position " : "Ungültiger Bereich ") << text << ": " << reason << "\n";
-    return kBadUsage;
+    return kExitBadUsage;
 }
 
 } // namespace faceton::cli

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace faceton::cli {
+#include "cli/ExitCodes.h"
 
-constexpr int kBadUsage = 2;
+namespace faceton::cli {
 
 struct ByteRange {
     uint32_t start = 0;
@@ -33,7 +33,7 @@ std::string ResolveRange(ByteRange& range, const DataExtent& extent);
 std::string ResolvePosition(uint32_t& position, const DataExtent& extent);
 
 // Prints "Ungültiger Bereich <text>: <reason>" (or "Ungültige Position") to stderr and returns
-// kBadUsage.
+// kExitBadUsage.
 int RefuseRange(const std::string& text, const std::string& reason, bool position = false);
 
 } // namespace faceton::cli

@@ -10,7 +10,7 @@ int CmdDevices(Services& services, const Args& args)
 {
     if (!args.empty()) {
         std::cerr << "Aufruf: faceton-cli " << kDevicesUsage << "\n";
-        return 2;
+        return kExitBadUsage;
     }
     NotificationQueue queue;
     const std::unique_ptr<AudioService> audio = CreateAudioService(queue);
@@ -18,7 +18,7 @@ int CmdDevices(Services& services, const Args& args)
         std::cout << "out " << i << " " << audio->OutputName(i) << "\n";
     for (uint32_t i = 0; i < audio->InputCount(); ++i)
         std::cout << "in " << i << " " << audio->InputName(i) << "\n";
-    return 0;
+    return kExitDone;
 }
 
 } // namespace faceton::cli

@@ -11,8 +11,6 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = kBadUsage;
-
 // What a step reports: the command's own result (1 done, 0 failed with its message), or kBadRange
 // when its range did not fit the file as it stood when the step came to run.
 constexpr int kBadRange = -1;
@@ -172,7 +170,7 @@ int CmdEdit(Services& services, const Args& args)
 {
     if (args.size() < 2) {
         std::cerr << "Aufruf: faceton-cli " << kEditUsage << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     // Every operation is checked before the first one changes the file.
     Parser parser {args, 1, {}};
@@ -182,23 +180,23 @@ int CmdEdit(Services& services, const Args& args)
         Step step;
         if (!ParseStep(parser, op, step)) {
             std::cerr << "Ungültige Angabe bei " << op << ": " << parser.error << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         steps.emplace_back(op, std::move(step));
     }
     DocumentSession session(services, args[0]);
-    if (!session.Open())
-        return 1;
+    if (const int code = session.Open())
+        return code;
     for (const auto& [op, step] : steps) {
         const int done = step(session);
         if (done == kBadRange)
-            return kUsageError;
+            return kExitBadUsage;
         if (!done) {
             std::cerr << "FEHLER: " << op << " wurde nicht ausgeführt.\n";
-            return 1;
+            return kExitNotDone;
         }
     }
-    return 0;
+    return kExitDone;
 }
 
 } // namespace faceton::cli

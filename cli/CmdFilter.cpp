@@ -9,6 +9,7 @@
 #include "cli/AudioSession.h"
 #include "cli/CliRange.h"
 #include "cli/ProgressLine.h"
+#include "cli/ExitCodes.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"
@@ -28,10 +29,6 @@
 namespace faceton::cli {
 
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kRefused = 1;
-constexpr int kNotAvailable = 6;
 
 constexpr int32_t kConversionType = CFileConversionFilter::kTypeId;
 constexpr int32_t kContinuousType = CContinuousNoiseFilter::kTypeId;
@@ -176,14 +173,14 @@ int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
         else if (a == "--range" && hasValue) {
             if (!ParseRange(value(), o.start, o.end)) {
                 std::cerr << "Ungültiger Bereich: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.rangeText = args[i];
         } else if (a == "--noise" && hasValue) {
             uint32_t start = 0, end = 0;
             if (!ParseRange(value(), start, end) || (end != 0 && end <= start)) {
                 std::cerr << "Ungültiger Rauschbereich: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.noise = std::make_pair(start, end);
         } else if (a == "--profile" && hasValue)
@@ -192,14 +189,14 @@ int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
             int32_t mode = 0;
             if (!ParseNumber(std::string_view(value()), mode)) {
                 std::cerr << "Ungültiger Kanalmodus: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.mode = mode;
         } else if (a == "--gains" && hasValue) {
             RealParams gains {};
             if (!ParseGains(value(), gains)) {
                 std::cerr << "--gains erwartet elf Zahlen: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             o.gains = gains;
         } else if (a == "--sync")
@@ -212,39 +209,39 @@ int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
             o.json = true;
         else if (const int taken = TakePreviewOption(args, i, o.preview)) {
             if (taken < 0)
-                return kUsageError;
+                return kExitBadUsage;
         }
         else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         } else
             positional.push_back(a);
     }
     if (positional.size() != 2) {
         std::cerr << "Aufruf: faceton-cli " << kFilterUsage << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     o.type = FindFilterType(positional[0]);
     if (!o.type) {
         std::cerr << "Unbekannter Filter: " << positional[0] << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     o.source = positional[1];
     // Options a filter cannot take would be ignored or, for --mode, write a destination whose
     // header does not fit its samples: refused before anything is read.
     if (o.mode && o.type->typeId != kConversionType) {
         std::cerr << "--mode gilt nur für convert (die Konvertierungsart)\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.keepResidue && o.type->typeId != kContinuousType && o.type->typeId != kDenoiseType
         && o.type->typeId != kHarmonicType && o.type->typeId != kDeclickType
         && o.type->typeId != kDehumType) {
         std::cerr << "--keep-residue gilt nur für continuous, denoise, harmonic, declick und dehum\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.gains && o.type->typeId != kEqualizerType) {
         std::cerr << "--gains gilt nur für eq\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     // Whether the filter works from a noise profile does not depend on its parameters.
     const bool takesProfile = NoiseProfileBands(o.type->typeId, DefaultParams(*o.type)) != 0;
@@ -254,11 +251,11 @@ int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
         std::cerr << o.type->cliName << " braucht ein Rauschprofil: --noise START:ENDE oder --profile NAME "
                   << "(gespeichert mit noise-profile)"
                   << (o.type->typeId == kContinuousType ? " oder --preset NAME" : "") << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if ((o.noise || o.profile) && !takesProfile) {
         std::cerr << "--noise und --profile gelten nur für Filter mit Rauschprofil (continuous, denoise)\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     return ResolveSourceRange(o, prompter);
 }
@@ -283,7 +280,7 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
         FilterParams stored {};
         if (!ReadPresetValue(services.presets, std::string(o.type->sectionBase) + "Set", *o.preset, stored)) {
             std::cerr << "Preset nicht gefunden: " << *o.preset << "\n";
-            return kRefused;
+            return kExitNotDone;
         }
         for (const auto& entry : table)
             if (entry.presetOrder >= 0 && entry.presetOrder < static_cast<int>(stored.size())
@@ -300,12 +297,12 @@ int ResolveParams(Services& services, const FilterOptions& o, FilterParams& para
         int32_t value = 0;
         if (!entry || !ParseNumber(std::string_view(item).substr(eq + 1), value)) {
             std::cerr << "Unbekannter oder ungültiger Parameter: " << item << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         if (value < entry->minValue || value > entry->maxValue) {
             std::cerr << entry->name << " liegt außerhalb von " << entry->minValue << " .. "
                       << entry->maxValue << ": " << value << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         params[entry->index] = value;
     }
@@ -328,7 +325,7 @@ int ChooseChannelMode(const FilterOptions& o, FilterParams& params, int32_t& cha
         kindGiven = kindGiven || FindParam(o.type->params(), item.substr(0, item.find('='))) == kind;
     if (o.mode && kindGiven && params[kFileConversionKind] != *o.mode) {
         std::cerr << "--mode " << *o.mode << " widerspricht kind=" << params[kFileConversionKind] << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.mode)
         params[kFileConversionKind] = *o.mode;
@@ -336,7 +333,7 @@ int ChooseChannelMode(const FilterOptions& o, FilterParams& params, int32_t& cha
         return 0;
     if (!CFileConversionFilter::IsKind(params[kFileConversionKind])) {
         std::cerr << "Ungültige Konvertierungsart: " << params[kFileConversionKind] << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     channelMode = params[kFileConversionKind];
     return 0;
@@ -473,7 +470,7 @@ int TakeNoise(Services& services, const FilterOptions& o, const FilterParams& pa
         if (ReadNoiseProfilePreset(services.presets, *o.profile, profile))
             return 0;
         std::cerr << "Rauschprofil nicht gefunden oder nicht lesbar: " << *o.profile << "\n";
-        return kRefused;
+        return kExitNotDone;
     }
     int waveError = WaveOk;
     const auto [start, end] = *o.noise;
@@ -491,7 +488,7 @@ int TakeNoise(Services& services, const FilterOptions& o, const FilterParams& pa
         break;
     }
     std::cerr << "Der Rauschbereich liegt nicht in den Daten der Quelle\n";
-    return kUsageError;
+    return kExitBadUsage;
 }
 
 } // namespace
@@ -507,7 +504,7 @@ int CmdFilter(Services& services, const Args& args)
         return code;
     if (!o.type->params || !o.type->create) {
         std::cerr << "filter " << o.type->cliName << ": not available\n";
-        return kNotAvailable;
+        return RunErrNoFilter;
     }
     FilterParams params {};
     if (const int code = ResolveParams(services, o, params))
@@ -522,7 +519,7 @@ int CmdFilter(Services& services, const Args& args)
         destination = o.destination.empty() ? MakeNumberedName(o.source, 1) : o.destination;
         if (destination.empty()) {
             std::cerr << "Kein freier Dateiname für das Ziel neben " << o.source << "\n";
-            return kRefused;
+            return kExitNotDone;
         }
     }
 
@@ -552,16 +549,18 @@ int CmdFilter(Services& services, const Args& args)
         return std::pair<uint64_t, uint64_t>(
             done, state.rangeEnd - std::min(state.rangeStart, state.rangeEnd));
     });
-    // RunFilter answers 1 for a run that took place; no other run can be in progress here.
+    // RunFilter answers 1 for a run that took place and 0 when none began (the reason has been
+    // shown); no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
-    int result = ran == 1 ? RunEnded : ran;
+    int result = ran == 1 ? RunEnded : ran == 0 ? RunNotStarted : ran;
     const bool declined = result == RunDeclined;
+    int exitCode = ExitForRun(result);
     // A preview that could not reach the sound card did not run (its code is the audio
     // commands' one, which a preview, asking no question, cannot confuse with a declined run).
     if (audio && audio->player.Failed())
-        result = kDeviceFailed;
+        result = exitCode = kExitDeviceFailed;
     else if (audio && Interrupted())
-        result = kRefused;
+        result = exitCode = kExitNotDone;
     if (o.json)
         PrintJson(o, destination, result, declined, state, markers);
     else if (result == RunEnded && writesFile)
@@ -570,12 +569,9 @@ int CmdFilter(Services& services, const Args& args)
         for (const uint32_t position : markers.positions)
             std::cout << position << "\n";
     // A question answered No wrote nothing: no result, yet no failure either.
-    if (declined) {
-        if (!o.json)
-            std::cerr << "Nichts geschrieben: " << destination << " bleibt unverändert.\n";
-        return kRefused;
-    }
-    return result;
+    if (declined && !o.json)
+        std::cerr << "Nichts geschrieben: " << destination << " bleibt unverändert.\n";
+    return exitCode;
 }
 
 } // namespace faceton::cli

@@ -2,6 +2,7 @@
 // the MP3 file under a free name, else in the temporary folder); its name is printed.
 
 #include "cli/CmdImportMp3.h"
+#include "cli/ExitCodes.h"
 
 #include <iostream>
 
@@ -13,13 +14,13 @@ int CmdImportMp3(Services& services, const Args& args)
 {
     if (args.size() != 1) {
         std::cerr << "Aufruf: faceton-cli " << kImportMp3Usage << "\n";
-        return 2;
+        return kExitBadUsage;
     }
     const std::optional<std::string> wave = ConvertMp3ForOpening(args[0], services);
     if (!wave)
-        return 1;
+        return kExitNotDone;
     std::cout << *wave << "\n";
-    return 0;
+    return kExitDone;
 }
 
 } // namespace faceton::cli

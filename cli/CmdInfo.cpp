@@ -4,6 +4,7 @@
 
 #include "cli/CmdInfo.h"
 #include "core/platform/Services.h"
+#include "cli/ExitCodes.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/EditJournal.h"
 
@@ -25,7 +26,7 @@ int CmdInfo(Services& services, const Args& args)
 {
     if (args.size() != 1) {
         std::cerr << "Aufruf: faceton-cli info DATEI\n";
-        return 2;
+        return kExitBadUsage;
     }
     // The header of a file whose last edit a crash stopped is read once that edit is settled.
     if (!RecoverInterruptedEdit(args[0], services.prompter))
@@ -40,7 +41,7 @@ int CmdInfo(Services& services, const Args& args)
               << "block_align=" << info.blockAlign << "\n"
               << "data_bytes=" << info.dataBytes << "\n"
               << "length_ms=" << LengthMs(info) << "\n";
-    return 0;
+    return kExitDone;
 }
 
 } // namespace faceton::cli

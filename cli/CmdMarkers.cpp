@@ -12,12 +12,10 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = kBadUsage;
-
 int Usage()
 {
     std::cerr << "Aufruf: faceton-cli " << kMarkersUsage << "\n";
-    return kUsageError;
+    return kExitBadUsage;
 }
 
 // Answers the split's question about the original from --keep and declines the playlist, which
@@ -59,13 +57,13 @@ int Split(Services& services, const std::string& path, bool keep)
     Services splitServices {
         prompter, services.pump, services.clock, services.settings, services.presets, services.app};
     DocumentSession session(splitServices, path);
-    if (!session.Open())
-        return 1;
+    if (const int code = session.Open())
+        return code;
     std::vector<std::string> created;
     const int done = SplitAtMarkers(session.Document(), &created);
     for (const std::string& name : created)
         std::cout << PrintableText(name) << "\n";
-    return done ? 0 : 1;
+    return ExitForDone(done);
 }
 
 // A marker index counts from 0; "all" (-1) deletes every marker. A negative number is no index:
@@ -105,8 +103,8 @@ int CmdMarkers(Services& services, const Args& args)
         return Usage();
 
     DocumentSession session(services, args[0]);
-    if (!session.Open())
-        return 1;
+    if (const int code = session.Open())
+        return code;
     CWaveDisplay& panel = session.Panel();
     if (action == "list") {
         for (int i = 0; i < panel.MarkerCount(); ++i)
@@ -119,17 +117,17 @@ int CmdMarkers(Services& services, const Args& args)
         panel.AddMarker(position);
         if (panel.MarkerCount() == before) {
             std::cerr << "FEHLER: Es können höchstens " << kMaxMarkers << " Marker gesetzt werden.\n";
-            return 1;
+            return kExitNotDone;
         }
     } else if (action == "delete") {
         if (!panel.DeleteMarker(index)) {
             std::cerr << "FEHLER: Einen Marker " << index << " gibt es nicht.\n";
-            return 1;
+            return kExitNotDone;
         }
     } else {
         QuantiseMarkers(session.Document());
     }
-    return 0;
+    return kExitDone;
 }
 
 } // namespace faceton::cli

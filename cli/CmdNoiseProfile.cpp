@@ -1,4 +1,5 @@
 #include "cli/CmdNoiseProfile.h"
+#include "cli/ExitCodes.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,8 +16,6 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kFailed = 1;
 constexpr size_t kMaxPresetName = 64;
 constexpr const char* kPresetExists = "Das Preset  %1 existiert bereits, soll dieses überschrieben werden? ";
 constexpr const char* kSettingExistsCaption = "Setting Exists";
@@ -41,7 +40,7 @@ bool ParseInt(std::string_view text, int32_t& value)
 int UsageError(const std::string& text)
 {
     std::cerr << text << "\nAufruf: faceton-cli " << kNoiseProfileUsage << "\n";
-    return kUsageError;
+    return kExitBadUsage;
 }
 
 // Sets the parameter named by option ("--attack" ...) from text, within its range.
@@ -132,11 +131,10 @@ int ReportCaptureError(Services& services, NoiseCaptureStatus status, int waveEr
 {
     switch (status) {
     case NoiseCaptureStatus::CannotOpen:
-        CWaveFile::ReportFileError(waveError, services.prompter);
-        break;
+        return CWaveFile::ReportFileError(waveError, services.prompter);
     case NoiseCaptureStatus::BadRange:
         std::cerr << "Der Bereich ist leer oder reicht über das Ende der Daten hinaus.\n";
-        break;
+        return kExitBadUsage;
     case NoiseCaptureStatus::NoMemory:
         std::cerr
             << "FEHLER: Konnte keinen Speicher für die internen Arrays zuordnen. Bitte schließen Sie alle "
@@ -146,7 +144,7 @@ int ReportCaptureError(Services& services, NoiseCaptureStatus status, int waveEr
         std::cerr << "Ungültige FFT-Größe.\n";
         break;
     }
-    return kFailed;
+    return kExitNotDone;
 }
 
 } // namespace
@@ -158,8 +156,8 @@ int CmdNoiseProfile(Services& services, const Args& args)
         return UsageError(*error);
     if (o.end == 0) {
         WaveInfo info;
-        if (CWaveFile::GetWaveInfo(o.source, info, &services.prompter) != WaveOk)
-            return kFailed;
+        if (const int code = CWaveFile::GetWaveInfo(o.source, info, &services.prompter))
+            return code;
         o.end = info.dataBytes;
     }
     NoiseProfile profile;
@@ -175,21 +173,20 @@ int CmdNoiseProfile(Services& services, const Args& args)
 
     if (!MayWritePreset(services, o.name)) {
         std::cerr << "Preset nicht gespeichert.\n";
-        return kFailed;
+        return kExitNotDone;
     }
     FilterEnvironment env;
     env.presets = &services.presets;
     CContinuousNoiseFilter filter(env);
     filter.SetParams(o.params);
     ApplyNoiseProfile(profile, filter);
-    filter.SavePreset(o.name);
     // Saving reports nothing of its own: read back what a later load will find.
     NoiseCurve stored;
-    if (!ReadCurvePreset(services.presets, o.name, stored)
+    if (!filter.SavePreset(o.name) || !ReadCurvePreset(services.presets, o.name, stored)
         || !services.presets.ReadString("HissfilterSet", o.name)) {
         std::cerr << "FEHLER: Das Preset konnte nicht in " << services.presets.File()
                   << " geschrieben werden.\n";
-        return kFailed;
+        return kExitNotDone;
     }
     std::printf("Preset \"%s\" gespeichert.\n", o.name.c_str());
     return 0;

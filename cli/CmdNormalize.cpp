@@ -27,18 +27,18 @@ int CmdNormalize(Services& services, const Args& args)
     }
     if (!ok) {
         std::cerr << "Aufruf: faceton-cli " << kNormalizeUsage << "\n";
-        return kBadUsage;
+        return kExitBadUsage;
     }
     DocumentSession session(services, args[0]);
-    if (!session.Open())
-        return 1;
+    if (const int code = session.Open())
+        return code;
     const DataExtent extent {session.Panel().GetLength(), static_cast<uint32_t>(session.Panel().BlockAlign())};
     if (const std::string problem = ResolveRange(range, extent); !problem.empty())
         return RefuseRange(rangeText, problem);
     session.Select(range.start, range.end);
     // The level comes in as the scaling dialog's value, so only the questions that guard the
     // data are asked.
-    return GainNormalize(session.Document(), level, kLevelFullScale) ? 0 : 1;
+    return ExitForDone(GainNormalize(session.Document(), level, kLevelFullScale));
 }
 
 } // namespace faceton::cli

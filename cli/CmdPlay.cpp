@@ -17,7 +17,6 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kStopped = 1;
 // The play cursor of a window moves every 80 ms; so does the printed position.
 constexpr auto kCursorPeriod = std::chrono::milliseconds(80);
 constexpr int kMeterWidth = 20;
@@ -38,7 +37,7 @@ int ParsePlayArgs(const Args& args, PlayOptions& o)
         const bool hasValue = i + 1 < args.size();
         if (const int taken = TakeDeviceOption(args, i, o.device)) {
             if (taken < 0)
-                return kBadUsage;
+                return kExitBadUsage;
         } else if (a == "--range" && hasValue) {
             o.rangeText = args[++i];
             if (!ParseRange(o.rangeText, o.range.start, o.range.end))
@@ -48,18 +47,18 @@ int ParsePlayArgs(const Args& args, PlayOptions& o)
             const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), o.passes);
             if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || o.passes < 1) {
                 std::cerr << "--loop erwartet eine Anzahl Durchläufe ab 1: " << text << "\n";
-                return kBadUsage;
+                return kExitBadUsage;
             }
         } else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
-            return kBadUsage;
+            return kExitBadUsage;
         } else {
             positional.push_back(a);
         }
     }
     if (positional.size() != 1) {
         std::cerr << "Aufruf: faceton-cli " << kPlayUsage << "\n";
-        return kBadUsage;
+        return kExitBadUsage;
     }
     o.file = positional[0];
     return 0;
@@ -135,7 +134,8 @@ int CmdPlay(Services& services, const Args& args)
     for (int pass = 0; pass < o.passes && !stopped; ++pass) {
         TransportStart(t, request);
         if (!session.player.IsOpen())
-            return session.player.Failed() || session.audio->OutputCount() == 0 ? kDeviceFailed : kStopped;
+            return session.player.Failed() || session.audio->OutputCount() == 0 ? kExitDeviceFailed
+                                                                                : kExitNotDone;
         auto next = std::chrono::steady_clock::now();
         // The first position shows at once: a fast device may have played everything before the
         // first wait returns.
@@ -147,11 +147,11 @@ int CmdPlay(Services& services, const Args& args)
             session.WaitAndDispatch();
         }
         if (session.player.Failed())
-            return kDeviceFailed;
+            return kExitDeviceFailed;
     }
     if (terminal)
         std::cerr << "\n";
-    return stopped ? kStopped : 0;
+    return stopped ? kExitNotDone : 0;
 }
 
 } // namespace faceton::cli

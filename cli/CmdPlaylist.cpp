@@ -2,6 +2,7 @@
 // window, so that a batch user can build and trim the lists the editor plays.
 
 #include "cli/CmdPlaylist.h"
+#include "cli/ExitCodes.h"
 
 #include <charconv>
 #include <filesystem>
@@ -13,12 +14,10 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 int Usage()
 {
     std::cerr << "Aufruf: faceton-cli " << kPlaylistUsage << "\n";
-    return kUsageError;
+    return kExitBadUsage;
 }
 
 bool ParseIndex(const std::string& text, int& index)
@@ -65,19 +64,19 @@ int CmdPlaylist(Services& services, const Args& args)
     CPlaylist list;
     if (action == "list") {
         if (list.Load(path, prompter) != PlaylistRead::Ok)
-            return 1;
+            return kExitNotDone;
         List(list);
-        return 0;
+        return kExitDone;
     }
     if (!LoadOrStart(list, path, prompter))
-        return 1;
+        return kExitNotDone;
     if (action == "add" && !list.AddFile(args[2], prompter))
-        return 1;
+        return kExitNotDone;
     if (action == "remove" && !list.Remove(index)) {
         prompter.ShowMessage("FEHLER: Einen Eintrag " + args[2] + " gibt es in der Playliste nicht.", "");
-        return 1;
+        return kExitNotDone;
     }
-    return list.Save(path, prompter) ? 0 : 1;
+    return ExitForDone(list.Save(path, prompter));
 }
 
 } // namespace faceton::cli

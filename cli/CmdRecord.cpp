@@ -11,10 +11,6 @@ namespace faceton::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kStopped = 1;
-constexpr int kWriteFailed = 8;
-
 struct RecordOptions {
     std::string file;
     double seconds = -1;
@@ -51,24 +47,24 @@ int ParseRecordArgs(const Args& args, RecordOptions& o)
         uint32_t rate = 0;
         if (const int taken = TakeDeviceOption(args, i, o.device)) {
             if (taken < 0)
-                return kUsageError;
+                return kExitBadUsage;
         } else if (a == "--seconds" && hasValue) {
             char* end = nullptr;
             o.seconds = std::strtod(args[++i].c_str(), &end);
             if (args[i].empty() || *end != '\0' || !(o.seconds > 0) || o.seconds > 24 * 3600) {
                 std::cerr << "--seconds erwartet eine Dauer über 0: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
         } else if (a == "--rate" && hasValue) {
             if (!ParseNumber(args[++i], rate) || rate < 1000 || rate > 192000) {
                 std::cerr << "Ungültige Abtastrate: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             ChooseRate(rate, o.choices);
         } else if (a == "--bits" && hasValue) {
             if (!ParseNumber(args[++i], o.choices.bits) || (o.choices.bits != 8 && o.choices.bits != 16)) {
                 std::cerr << "--bits erwartet 8 oder 16: " << args[i] << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
         } else if (a == "--mono") {
             o.choices.channelsChoice = 1;
@@ -76,14 +72,14 @@ int ParseRecordArgs(const Args& args, RecordOptions& o)
             o.append = true;
         } else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         } else {
             positional.push_back(a);
         }
     }
     if (positional.size() != 1 || o.seconds < 0) {
         std::cerr << "Aufruf: faceton-cli " << kRecordUsage << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     o.file = positional[0];
     return 0;
@@ -105,15 +101,15 @@ int CmdRecord(Services& services, const Args& args)
     CatchInterrupt();
 
     if (!recorder.CheckInputDevice())
-        return kDeviceFailed;
+        return kExitDeviceFailed;
     WaveFormat format;
     int32_t fullScale = kStartFullScale;
     if (recorder.BuildRecordFormat(o.choices, format, true, fullScale) != 0)
-        return kDeviceFailed;
+        return kExitDeviceFailed;
     std::error_code ec;
     const bool create = !o.append || !std::filesystem::exists(o.file, ec);
     if (recorder.StartRecording(o.file, format, create) != 0)
-        return kDeviceFailed;
+        return kExitDeviceFailed;
     session.transport = TransportState::Recording;
     const uint64_t frames = static_cast<uint64_t>(std::llround(o.seconds * format.samplesPerSec));
     const uint64_t limit = recorder.RecordPosition() + frames * format.blockAlign;
@@ -121,7 +117,7 @@ int CmdRecord(Services& services, const Args& args)
         recorder.StopRecording();
         session.transport = TransportState::Stopped;
         std::cerr << "Die Aufnahme würde die größte mögliche Wavedatei überschreiten\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     recorder.SetDataLimit(static_cast<uint32_t>(limit));
     while (recorder.IsOpen() && recorder.RecordPosition() < limit && !stopped)
@@ -130,9 +126,9 @@ int CmdRecord(Services& services, const Args& args)
     recorder.StopRecording();
     session.transport = TransportState::Stopped;
     if (failed || recorder.TakeEndedByFailure())
-        return kWriteFailed;
+        return kExitWriteFailed;
     std::cerr << "Aufgenommen: " << (recorder.RecordPosition() / format.blockAlign) << " Frames\n";
-    return stopped ? kStopped : 0;
+    return stopped ? kExitNotDone : 0;
 }
 
 } // namespace faceton::cli

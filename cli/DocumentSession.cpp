@@ -13,9 +13,9 @@ DocumentSession::DocumentSession(Services& services, const std::string& path)
 {
 }
 
-bool DocumentSession::Open()
+int DocumentSession::Open()
 {
-    return document_.View().OnInitialUpdate() == WaveOk;
+    return document_.View().OnInitialUpdate();
 }
 
 void DocumentSession::Select(uint32_t start, uint32_t end)

@@ -25,8 +25,8 @@ public:
 class DocumentSession {
 public:
     DocumentSession(Services& services, const std::string& path);
-    // Shows the file; false (reported) when its header cannot be read.
-    bool Open();
+    // Shows the file: 0, or the wave error code of its header (reported).
+    [[nodiscard]] int Open();
     CKavixDoc& Document() { return document_; }
     CWaveDisplay& Panel() { return document_.View().ActivePanel(); }
     // Sets the active panel's selection (each end kept within the data).

@@ -63,7 +63,8 @@ void LoadEverySection(CPrivateProfile& presets, Prompter& prompter)
             list.Combo().Select(static_cast<int>(i));
             if (list.LoadSelected(targets) == 0)
                 CheckRanges(table, values);
-            filter->LoadPreset(names[i]);
+            // A preset that does not load is fine; what it leaves in the filter is checked.
+            static_cast<void>(filter->LoadPreset(names[i]));
             RealParams real {};
             filter->GetRealParams(real);
         }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cursor.end = wave.DataBytes();
         while (wave.ReadBlock(1024, 1024, cursor) == 0) {
         }
-        wave.Close();
+        static_cast<void>(wave.Close()); // only read
         WaveFormat format = wave.Format();
         if (wave.OpenWrite(path, format, WaveWriteMode::Append) == WaveOk) {
             for (int i = 0; i < 100; ++i)

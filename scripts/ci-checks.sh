@@ -24,7 +24,6 @@ step() {
 sanitized_tests() {
   local build="$top/build-asan"
   local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-  bash scripts/install-deps.sh &&
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFACETON_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null &&
   cmake --build "$build" -j"$(nproc)" &&
@@ -37,7 +36,10 @@ format_check() {
   # Only the lines the last commit changed are held to the format: much of the older code
   # predates the format file, and a check must not fail on lines nobody touched.
   # (A first commit has nothing to compare with.)
-  git rev-parse -q --verify HEAD~1 >/dev/null || return 0
+  if ! git rev-parse -q --verify HEAD~1 >/dev/null; then
+    echo "no previous commit here (a first or a shallow single commit): nothing to compare"
+    return 0
+  fi
   local failed=0 checked=0 f
   while IFS= read -r f; do
     [ -f "$f" ] || continue
@@ -57,6 +59,7 @@ format_check() {
 }
 
 total=$SECONDS
+step "packages" bash scripts/install-deps.sh --ci
 step "tests with sanitizers" sanitized_tests
 step "fuzz targets" bash scripts/fuzz.sh 60
 step "format" format_check

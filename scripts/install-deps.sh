@@ -19,9 +19,13 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(ffmpeg hyperfine time pocketsphinx-testdata funnyboat)
 fi
-# Extra packages for the libFuzzer targets (scripts/fuzz.sh).
-if [ "${1:-}" = "--fuzz" ]; then
+# Extra packages for the libFuzzer targets (scripts/fuzz.sh), and with the format checker for
+# the second CI stage (scripts/ci-checks.sh).
+if [ "${1:-}" = "--fuzz" ] || [ "${1:-}" = "--ci" ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--ci" ]; then
+  packages+=(clang-format git)
 fi
 
 missing=()

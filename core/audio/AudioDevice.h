@@ -70,11 +70,11 @@ private:
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    virtual int Prepare(AudioBuffer& buffer) = 0;
+    [[nodiscard]] virtual int Prepare(AudioBuffer& buffer) = 0;
     // Fails with AudioErrStillPlaying while the buffer is queued.
     virtual int Unprepare(AudioBuffer& buffer) = 0;
     // Queues a prepared buffer behind the others; played in order.
-    virtual int Write(AudioBuffer& buffer) = 0;
+    [[nodiscard]] virtual int Write(AudioBuffer& buffer) = 0;
     // Holds output; buffers written meanwhile wait in order.
     virtual int Pause() = 0;
     virtual int Restart() = 0;
@@ -90,11 +90,11 @@ public:
 class AudioInput {
 public:
     virtual ~AudioInput() = default;
-    virtual int Prepare(AudioBuffer& buffer) = 0;
+    [[nodiscard]] virtual int Prepare(AudioBuffer& buffer) = 0;
     virtual int Unprepare(AudioBuffer& buffer) = 0;
     // Queues an empty buffer to be filled; filled in order.
-    virtual int AddBuffer(AudioBuffer& buffer) = 0;
-    virtual int Start() = 0;
+    [[nodiscard]] virtual int AddBuffer(AudioBuffer& buffer) = 0;
+    [[nodiscard]] virtual int Start() = 0;
     // Stops input; the buffer being filled is returned with what it holds.
     virtual int Stop() = 0;
     // Stops input and returns every queued buffer; the position goes back to 0.
@@ -115,12 +115,14 @@ public:
     virtual std::string InputName(uint32_t id) = 0;
     // Opens a device for format; its notifications go to handler through the queue the service
     // was made with. Returns an AudioError; device is set only on success.
-    virtual int OpenOutput(uint32_t id, const WaveFormat& format, AudioDeviceHandler& handler,
-        std::unique_ptr<AudioOutput>& device) = 0;
-    virtual int OpenInput(uint32_t id, const WaveFormat& format, AudioDeviceHandler& handler,
-        std::unique_ptr<AudioInput>& device) = 0;
+    [[nodiscard]] virtual int OpenOutput(uint32_t id, const WaveFormat& format, AudioDeviceHandler& handler,
+        std::unique_ptr<AudioOutput>& device)
+        = 0;
+    [[nodiscard]] virtual int OpenInput(uint32_t id, const WaveFormat& format, AudioDeviceHandler& handler,
+        std::unique_ptr<AudioInput>& device)
+        = 0;
     // Whether the input device could record format, without opening it.
-    virtual int QueryInputFormat(uint32_t id, const WaveFormat& format) = 0;
+    [[nodiscard]] virtual int QueryInputFormat(uint32_t id, const WaveFormat& format) = 0;
     // Text of an AudioError, at most 128 characters.
     virtual std::string ErrorText(int error) = 0;
 };

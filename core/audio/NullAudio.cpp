@@ -77,7 +77,7 @@ public:
         , align_(format.blockAlign)
     {
         if (!options.inputFile.empty() && file_.OpenRead(options.inputFile) != WaveOk)
-            file_.Close();
+            static_cast<void>(file_.Close()); // only read; no file means silence
     }
     int Start() override
     {

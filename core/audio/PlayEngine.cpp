@@ -92,7 +92,8 @@ void PlayEngine::FailOpenedPlay()
     if (device_)
         (void)device_->Close();
     device_.reset();
-    file_.Close();
+    // The played file is only read: closing it has nothing to finish.
+    static_cast<void>(file_.Close());
 }
 
 int PlayEngine::QueueFileChunk(int i, bool& readError, bool report)
@@ -127,12 +128,12 @@ int PlayEngine::PlayFileRange(const std::string& path, uint32_t start, uint32_t 
     failed_ = false;
     streamMode_ = false;
     if (const int error = file_.OpenRead(path); error != WaveOk) {
-        file_.Close();
+        static_cast<void>(file_.Close());
         return CWaveFile::ReportFileError(error, services_.prompter);
     }
     file_.AlignToBlock(start, end);
     if (file_.Seek(start, SeekOrigin::Start) < 0) {
-        file_.Close();
+        static_cast<void>(file_.Close());
         services_.prompter.ShowMessage(msg::kPlayCannotRead, msg::kAudioCaption);
         return WaveErrOpen;
     }
@@ -143,11 +144,13 @@ int PlayEngine::PlayFileRange(const std::string& path, uint32_t start, uint32_t 
     rangeEnd_ = end;
     // Nothing to play would leave a device open that never reports an end.
     if (start >= end) {
-        file_.Close();
+        static_cast<void>(file_.Close());
         return 0;
     }
-    if (const int error = OpenDevice(file_.Format()))
-        return (file_.Close(), error);
+    if (const int error = OpenDevice(file_.Format())) {
+        static_cast<void>(file_.Close());
+        return error;
+    }
     if (!AllocateBlocks()) {
         services_.prompter.ShowMessage(msg::kPlayNoMemory, msg::kAudioCaption);
         FailOpenedPlay();
@@ -346,7 +349,7 @@ void PlayEngine::StopPlayback()
     if (device_) {
         (void)device_->Reset();
         queuedCount_ = 0;
-        file_.Close();
+        static_cast<void>(file_.Close());
         ReleaseBlocks();
         (void)device_->Close();
         device_.reset();

@@ -29,7 +29,7 @@ class PreviewPlayer : public PlaySink, public StreamLengthSink {
 public:
     // Opens the output paused for length bytes of format and sets the transport state to
     // Playing. Returns 0 on success; the engine has reported any failure itself.
-    virtual int OpenPlayStream(const WaveFormat& format, uint32_t length) = 0;
+    [[nodiscard]] virtual int OpenPlayStream(const WaveFormat& format, uint32_t length) = 0;
     // Resets and closes the output, state Stopped; harmless when nothing plays.
     virtual void StopPlayback() = 0;
     // A player that does not follow positions may ignore the length.

@@ -90,14 +90,15 @@ int RecordEngine::StartRecording(const std::string& path, const WaveFormat& form
     path_ = path;
     peaks_ = {};
     if (file_.OpenWrite(path, format, create ? WaveWriteMode::New : WaveWriteMode::Append, false) != WaveOk) {
-        file_.Close();
+        static_cast<void>(file_.Close()); // the failure to open is what is reported
         services_.prompter.ShowMessage(msg::kRecordCannotWrite, msg::kAudioCaption);
         return 1;
     }
     const int error = audio_.OpenInput(static_cast<uint32_t>(services_.app.devIn), format, *this, device_);
     if (error != AudioOk) {
         device_.reset();
-        file_.Close();
+        // Nothing was recorded; the device's failure is what is reported.
+        static_cast<void>(file_.Close());
         services_.prompter.ShowMessage(audio_.ErrorText(error), msg::kWaveOpenDeviceCaption);
         return error;
     }
@@ -121,7 +122,12 @@ int RecordEngine::StartRecording(const std::string& path, const WaveFormat& form
         }
     }
     recordPosition_ = file_.DataBytes();
-    (void)device_->Start();
+    // A device that does not start would leave the take waiting for data that never come.
+    if (device_->Start() != AudioOk) {
+        services_.prompter.ShowMessage(msg::kRecordHardwareError, msg::kAudioCaption);
+        ReleaseAll();
+        return WaveErrInternal;
+    }
     return 0;
 }
 
@@ -166,7 +172,8 @@ void RecordEngine::EndTakeAfterFailure(const char* message)
     // cut off, so that header and file agree.
     if (file_.IsOpen()) {
         const int64_t end = file_.DataOffset() + recordPosition_ + (recordPosition_ & 1);
-        file_.Close();
+        // The write has failed already, and the size is set right below.
+        static_cast<void>(file_.Close());
         std::error_code ec;
         std::filesystem::resize_file(path_, static_cast<uintmax_t>(end), ec);
     }
@@ -185,8 +192,10 @@ void RecordEngine::EndTakeAfterFailure(const char* message)
 void RecordEngine::StopRecording()
 {
     if (!device_ || stopping_) {
-        if (!stopping_)
-            file_.Close();
+        if (!stopping_ && !file_.Close() && !failed_) {
+            failed_ = true;
+            services_.prompter.ShowMessage(msg::kRecordCannotWrite, msg::kAudioCaption);
+        }
         return;
     }
     stopping_ = true;
@@ -206,6 +215,8 @@ void RecordEngine::StopRecording()
 void RecordEngine::ReleaseAll()
 {
     if (device_) {
+        // Tearing down: the device goes whatever these answer, and the failure that led here,
+        // if any, has been reported.
         (void)device_->Reset();
         for (Slot& slot : slots_)
             (void)device_->Unprepare(slot.header);
@@ -216,7 +227,11 @@ void RecordEngine::ReleaseAll()
         slot.data.reset();
         slot.header = AudioBuffer {};
     }
-    file_.Close();
+    // Closing finishes the take's file: a failure there loses the take's end like any failed write.
+    if (!file_.Close() && !failed_) {
+        failed_ = true;
+        services_.prompter.ShowMessage(msg::kRecordCannotWrite, msg::kAudioCaption);
+    }
 }
 
 uint32_t RecordEngine::GetRecordPosition()

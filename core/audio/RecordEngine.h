@@ -42,10 +42,11 @@ public:
     uint32_t GetRecordPosition();
     // Fills format from the choices and asks the input device whether it can record it; sets
     // fullScale to kRecordFullScale. 0 accepted; 1 refused (shown when report is set).
-    int BuildRecordFormat(const RecordChoices& choices, WaveFormat& format, bool report, int32_t& fullScale);
+    [[nodiscard]] int BuildRecordFormat(
+        const RecordChoices& choices, WaveFormat& format, bool report, int32_t& fullScale);
 
     // Whether "DevIn" names an existing input device; shows message 33023 when not.
-    bool CheckInputDevice();
+    [[nodiscard]] bool CheckInputDevice();
 
     bool IsOpen() const { return device_ != nullptr; }
     // Bytes of the file's data: the write offset when recording started plus what came since.

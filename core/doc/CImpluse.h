@@ -20,7 +20,7 @@ public:
 
     // First showing: the source panel shows the document's source and becomes active. Returns the
     // wave error code of the source (the window then closes), else 0.
-    int OnInitialUpdate();
+    [[nodiscard]] int OnInitialUpdate();
     // The document's destination changed: the destination panel follows it. A destination that
     // cannot be read is dropped from the document.
     void OnUpdate();

@@ -64,8 +64,10 @@ void CKavixDoc::RebuildPeakFile(uint32_t start, uint32_t end)
     // A panel still showing an earlier destination must not have its envelope rewritten from the
     // new file's range; the update that follows opens the new file and rebuilds it when stale.
     CWaveDisplay& panel = view_.Panel(PanelId::Destination);
+    // The envelope is only a picture of the data: one that could not be rewritten is older than
+    // its wave file and is made anew when the file is next shown.
     if (!panel.IsEmpty() && SamePath(panel.WavePath(), destinationPath_))
-        panel.RebuildPeakFile(start, end);
+        static_cast<void>(panel.RebuildPeakFile(start, end));
 }
 
 void CKavixDoc::UpdateAllViews()

@@ -69,19 +69,19 @@ public:
     const std::string& TempPath() const;
 
     // "&Ziel öffnen...": 1 when a destination was chosen.
-    int OpenDestination();
+    [[nodiscard]] int OpenDestination();
     // "Ziel schließe&n": 1 when the destination was closed.
-    int CloseDestination();
+    [[nodiscard]] int CloseDestination();
     // "Ziel speichern &als...": 1 when the destination was saved.
-    int SaveDestinationAs();
+    [[nodiscard]] int SaveDestinationAs();
     // "Ziel zur Quelle &machen...": 1 when the destination was opened as a new source.
-    int MakeDestinationTheSource();
+    [[nodiscard]] int MakeDestinationTheSource();
     // Whether the document may close; asks to save a temporary destination with pending results.
-    bool Closing();
+    [[nodiscard]] bool Closing();
 
     // Copy or move a wave file with its peak file; the destination's flags follow. True on success.
-    bool CopyWaveWithPeak(const std::string& from, const std::string& to);
-    bool MoveWaveWithPeak(const std::string& from, const std::string& to);
+    [[nodiscard]] bool CopyWaveWithPeak(const std::string& from, const std::string& to);
+    [[nodiscard]] bool MoveWaveWithPeak(const std::string& from, const std::string& to);
 
 private:
     std::string ProposedName() const;

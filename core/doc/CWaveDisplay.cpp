@@ -78,8 +78,9 @@ int CWaveDisplay::Open(const std::string& path, bool showWave)
     // Before any rebuild: a rebuild writes the panel's table into the peak file, and that must be
     // this file's table, not the one of the file shown before.
     ReadMarkerTable();
+    // A rebuild that fails leaves the envelope stale; the panel shows the file all the same.
     if (PeakFileIsStale())
-        RebuildPeakFile(0, 0);
+        static_cast<void>(RebuildPeakFile(0, 0));
     Reload(0, 0);
     return WaveOk;
 }

@@ -89,7 +89,7 @@ public:
     uint32_t SelectionColour() const { return selectionColour_; }
 
     // Shows a wave file: 0, or the wave error code of its header (reported to the user).
-    int Open(const std::string& path, bool showWave);
+    [[nodiscard]] int Open(const std::string& path, bool showWave);
     // Empties the panel.
     void Close();
     // Makes [start, end] the visible range (end 0: up to the length) and reloads the display
@@ -178,7 +178,7 @@ public:
 
     // Rewrites the peak file for the data bytes [start, end) ((0, 0): all). 0 also when peak
     // files are switched off; -1 when the peak file is not available, else the wave error code.
-    int RebuildPeakFile(uint32_t start, uint32_t end);
+    [[nodiscard]] int RebuildPeakFile(uint32_t start, uint32_t end);
     // Largest sample magnitude (24-bit scale) met by the last rebuild.
     int32_t PeakValue() const { return peakValue_; }
 

@@ -88,8 +88,9 @@ bool RenameFirstSegment(SplitJob& job, int number)
     const std::string peak = PeakFileName(job.file);
     if (fs::exists(peak, error)) {
         fs::rename(peak, PeakFileName(name), error);
+        // A segment's envelope that cannot be rebuilt is stale and is made anew when it is opened.
         if (!error)
-            RebuildPeakFile(name, PeakFileName(name), PeakMarkerTable {}, 0, 0);
+            static_cast<void>(RebuildPeakFile(name, PeakFileName(name), PeakMarkerTable {}, 0, 0));
     }
     job.created.insert(job.created.begin(), name);
     job.document.Host().OpenDocumentFile(name);
@@ -212,7 +213,9 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
         return 0;
     const int done = ScaleWaveRange(
         target->path, target->selStart, target->selEnd, factor, factor, ScaleMode::Ramp, prompter);
-    panel.RebuildPeakFile(target->selStart, target->selEnd);
+    // The envelope is only a picture of the data: when it cannot be rewritten it is stale and
+    // is made anew when the file is next shown.
+    static_cast<void>(panel.RebuildPeakFile(target->selStart, target->selEnd));
     panel.Reload(panel.GetViewStart(), panel.GetViewEnd());
     return done;
 }

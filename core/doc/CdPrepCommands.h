@@ -21,7 +21,7 @@ inline constexpr const char* kCreatedFilesHeading = "Die folgenden Dateien wurde
 // window. Asks whether to keep the original; when not, the file itself is cut up and its first
 // segment renamed. created receives the new files in file order (also those made before a
 // failure). Returns 1 when every segment was written.
-int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created = nullptr);
+[[nodiscard]] int SplitAtMarkers(CKavixDoc& document, std::vector<std::string>* created = nullptr);
 
 // Shown when the file holds nothing but silence.
 inline constexpr const char* kNothingToNormalizeText
@@ -31,6 +31,6 @@ inline constexpr const char* kNothingToNormalizeText
 // &Skalierung..." (target level in dB from its dialog). fullScale is the largest value of the
 // level computations on the 24-bit scale. Returns 1 when the selection was scaled or there was
 // nothing to scale.
-int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t fullScale);
+[[nodiscard]] int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t fullScale);
 
 } // namespace faceton

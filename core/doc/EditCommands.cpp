@@ -38,7 +38,9 @@ void ReportIncomplete(Prompter& prompter)
 // widened to reloadEnd when that lies further.
 void Refresh(CWaveDisplay& panel, uint32_t start, uint32_t end, uint32_t reloadEnd = 0)
 {
-    panel.RebuildPeakFile(start, end);
+    // The envelope is only a picture of the data: when it cannot be rewritten it is stale and
+    // is made anew when the file is next shown.
+    static_cast<void>(panel.RebuildPeakFile(start, end));
     panel.Reload(panel.GetViewStart(), std::max(panel.GetViewEnd(), reloadEnd));
 }
 

@@ -20,22 +20,22 @@ inline constexpr const char* kEmptyClipboardText
     = "FEHLER: Die Zwischenablage ist leer. Kopieren Sie zuerst einen Bereich.";
 
 // Copies the selection into the clipboard file (no undo record).
-int EditCopy(CKavixDoc& document);
+[[nodiscard]] int EditCopy(CKavixDoc& document);
 // Removes the selection; the removed data do not go to the clipboard.
-int EditCut(CKavixDoc& document);
+[[nodiscard]] int EditCut(CKavixDoc& document);
 // Writes the clipboard data over the selection, as much as fits in the shorter of the two.
-int EditPasteOver(CKavixDoc& document);
+[[nodiscard]] int EditPasteOver(CKavixDoc& document);
 // Inserts the clipboard data at the selection start.
-int EditInsert(CKavixDoc& document);
+[[nodiscard]] int EditInsert(CKavixDoc& document);
 
 // A level in dB as the percentage the mix uses: 0 dB is 100, +12 dB 398, -100 dB 0.
 int MixPercent(double db);
 // Mixes the clipboard data into the selection at the two levels (dB, -100 .. +12 in the dialog).
 // Clipping sets flags->clip when flags are given.
-int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* flags = nullptr);
+[[nodiscard]] int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* flags = nullptr);
 
 // Writes the clipboard data to a new file chosen by the user and opens it in a new window.
-int EditPasteAsNewFile(CKavixDoc& document);
+[[nodiscard]] int EditPasteAsNewFile(CKavixDoc& document);
 
 // Where inserted silence goes (the stored "SilencePaste" value).
 enum class SilencePlace : int32_t { FileStart = 0, FileEnd = 1, SelectionStart = 2 };
@@ -46,21 +46,21 @@ struct SilenceSettings {
 // The last length and place, which the dialog starts with.
 SilenceSettings ReadSilenceSettings(const CSettingsStore& settings);
 // Inserts seconds (0 .. 3600) of silence and stores both values for the next time.
-int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place);
+[[nodiscard]] int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place);
 
 // Rebuilds a selection shorter than 2049 bytes from its surroundings, in the channels chosen.
-int EditInterpolate(CKavixDoc& document, InterpolateChannels channels);
+[[nodiscard]] int EditInterpolate(CKavixDoc& document, InterpolateChannels channels);
 
 // Asks, then silences the selection.
-int EditMute(CKavixDoc& document);
+[[nodiscard]] int EditMute(CKavixDoc& document);
 
 // Multiplies the selection by a gain running from gain1 at its start to gain2 at its end.
-int EditScale(CKavixDoc& document, double gain1, double gain2);
+[[nodiscard]] int EditScale(CKavixDoc& document, double gain1, double gain2);
 
 // "&Rückgängig": whether the newest undo record can be restored (its file is still shown by the
 // panel it was made in).
 bool CanUndo(CKavixDoc& document);
 // Restores the newest undo record, refreshes its panel and drops the record.
-int EditUndo(CKavixDoc& document);
+[[nodiscard]] int EditUndo(CKavixDoc& document);
 
 } // namespace faceton

@@ -26,7 +26,7 @@ std::optional<ActiveTarget> ActiveTargetOf(CKavixDoc& document);
 // Saves [start, end) of the target into the undo store. When that fails asks whether to go on
 // without; false when the command is to stop. recorded, when given, says whether a record was
 // made (the newest one).
-bool RecordUndo(CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start,
+[[nodiscard]] bool RecordUndo(CKavixDoc& document, const ActiveTarget& target, int32_t action, uint32_t start,
     uint32_t end, bool* recorded = nullptr);
 
 // An empty selection: the range commands have nothing to change (and must not take an end equal

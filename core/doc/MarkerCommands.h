@@ -26,6 +26,7 @@ void QuantiseMarkers(CKavixDoc& document);
 // quieter than thresholdDb (-100 .. 0) for longer than intervalTenths (tenths of a second, 1 ..
 // 100), after asking whether to remove the markers already there, and stores both values. While
 // a run is active or a file plays it only cancels them. Returns 1 after a run.
-int MarkSilence(CKavixDoc& document, RunContext& context, int32_t thresholdDb, int32_t intervalTenths);
+[[nodiscard]] int MarkSilence(
+    CKavixDoc& document, RunContext& context, int32_t thresholdDb, int32_t intervalTenths);
 
 } // namespace faceton

@@ -15,10 +15,10 @@ bool SamePath(const std::string& a, const std::string& b);
 // Copies from to to, then the peak file. An existing to is replaced only after "File Replace"
 // is answered Yes. A failed copy is reported (caption "File Error") and leaves no partial file.
 // Returns true when to holds the copy (also when both name one file).
-bool CopyWaveFileWithPeak(const std::string& from, const std::string& to, Prompter& prompter);
+[[nodiscard]] bool CopyWaveFileWithPeak(const std::string& from, const std::string& to, Prompter& prompter);
 
 // Moves from to to, then the peak file; across file systems by copying and deleting. Asks as
 // CopyWaveFileWithPeak with its own text; failures are reported with caption "File Move Error".
-bool MoveWaveFileWithPeak(const std::string& from, const std::string& to, Prompter& prompter);
+[[nodiscard]] bool MoveWaveFileWithPeak(const std::string& from, const std::string& to, Prompter& prompter);
 
 } // namespace faceton

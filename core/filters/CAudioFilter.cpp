@@ -103,9 +103,8 @@ int CAudioFilter::WritePresetValues(const std::string& name, const FilterParams&
 {
     if (name.empty() || !env_.presets)
         return 0;
-    // Failure to write is not reported: the caller only learns whether a name was given.
-    env_.presets->WriteString(PresetSection(), name, FormatPresetValue(values, PresetForm::FilterObject));
-    return 1;
+    const std::string text = FormatPresetValue(values, PresetForm::FilterObject);
+    return env_.presets->WriteString(PresetSection(), name, text) ? 1 : 0;
 }
 
 int CAudioFilter::SavePreset(const std::string& name)

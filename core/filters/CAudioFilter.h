@@ -52,19 +52,19 @@ public:
     virtual void SetRealParams(const RealParams& values);
     virtual void GetRealParams(RealParams& values);
     // 0 found, 1 not found (empty name, missing or short value).
-    virtual int ReadPreset(const std::string& name, FilterParams& values);
+    [[nodiscard]] virtual int ReadPreset(const std::string& name, FilterParams& values);
     // 1 written, 0 not written.
-    virtual int SavePreset(const std::string& name);
+    [[nodiscard]] virtual int SavePreset(const std::string& name);
     // 0 loaded, 1 not loaded.
-    virtual int LoadPreset(const std::string& name);
+    [[nodiscard]] virtual int LoadPreset(const std::string& name);
     // Called once before the first block: clears the state, sets up for the source format.
     // 1 ready; 0 not (the run shows PrepareFailureText and stops before writing anything).
-    virtual int Prepare(CWaveFile& source, CWaveFile& destination) = 0;
+    [[nodiscard]] virtual int Prepare(CWaveFile& source, CWaveFile& destination) = 0;
     // Called once after the last block: writes what is still held back.
-    virtual int Finish(CWaveFile& source, CWaveFile& destination) = 0;
+    [[nodiscard]] virtual int Finish(CWaveFile& source, CWaveFile& destination) = 0;
     // Filters source.BlockBegin() .. source.BlockEnd() into destination.PutSample.
     // Returns 0 when PutSample refused a value (the run stops), else non-zero.
-    virtual int ProcessBlock(CWaveFile& source, CWaveFile& destination) = 0;
+    [[nodiscard]] virtual int ProcessBlock(CWaveFile& source, CWaveFile& destination) = 0;
     // Stores the parameters; derived values are recomputed at the start of the next block.
     virtual int SetParams(const FilterParams& values);
 
@@ -90,7 +90,7 @@ protected:
         const FilterEnvironment& env, int32_t typeId, const char* sectionBase, const char* displayName);
 
     // Writes the values in the filter-object form "%d,...,%d" under name.
-    int WritePresetValues(const std::string& name, const FilterParams& values);
+    [[nodiscard]] int WritePresetValues(const std::string& name, const FilterParams& values);
     // Takes a preset's values by the rows' preset order, each limited to its row's range.
     void TakePresetValues(FilterParamTable table, const FilterParams& stored);
 
@@ -107,10 +107,10 @@ protected:
 
 // Parses a preset value: eleven comma-separated integers, missing ones 0. A value of 10
 // characters or fewer is no preset (returns false).
-bool ParsePresetValue(const std::string& text, FilterParams& values);
+[[nodiscard]] bool ParsePresetValue(const std::string& text, FilterParams& values);
 // Reads and parses the value of name in section; false when it is missing or no preset.
-bool ReadPresetValue(const CPrivateProfile& presets, const std::string& section, const std::string& name,
-    FilterParams& values);
+[[nodiscard]] bool ReadPresetValue(const CPrivateProfile& presets, const std::string& section,
+    const std::string& name, FilterParams& values);
 
 // The three writers of preset values; all read back alike.
 enum class PresetForm {

@@ -152,9 +152,11 @@ Run::~Run()
         ctx_.player->StopPlayback();
     state_.statusDialog = nullptr;
     status_.reset();
-    source_.Close();
-    // Closing finishes a file this run created; one it opened is left as it is.
-    destination_.Close();
+    // The source was only read. Closing finishes a destination this run created and then gave
+    // up on (its failure has been reported, and DiscardReplacement removes the file); one it
+    // opened is left as it is.
+    static_cast<void>(source_.Close());
+    static_cast<void>(destination_.Close());
     DiscardReplacement();
     state_.busy = false;
 }
@@ -223,7 +225,7 @@ int Run::OpenSource(const std::string& path)
     // A rate of 0 from a damaged header would make every filter write nothing but silence.
     if (source_.OpenRead(path) == WaveOk && source_.Format().samplesPerSec > 0)
         return kGoOn;
-    source_.Close();
+    static_cast<void>(source_.Close()); // only read; the failure to open is reported below
     if (!state_.flags.cancel)
         Warn(msg::kCannotReadSource);
     return RunErrSource;
@@ -549,14 +551,16 @@ void Run::DeleteFilter()
 
 int Run::EndFilter()
 {
-    filter_->Finish(source_, destination_);
+    // A Finish that could not put its last values met a write failure or the size limit of the
+    // destination file, which is reported below; a preview's player reports its own failures.
+    const bool finished = filter_->Finish(source_, destination_) != 0;
     if (typeId_ == kNoiseSampleType && requester_)
         requester_->OnNoiseSampleDone();
     DeleteFilter();
     if (destinationFile_) {
         // What Finish wrote may have met the size limit too.
         const bool full = ReachedSizeLimit();
-        if (!CloseDestinationFile() || full) {
+        if (!CloseDestinationFile() || full || !finished) {
             WarnWriteFailure(full);
             return RunErrWrite;
         }
@@ -612,7 +616,7 @@ bool Run::CloseDestinationFile()
         if (writtenEnd >= 0 && writtenEnd < destination_.DataBytes())
             ok = destination_.SetDataBytes(static_cast<uint32_t>(writtenEnd));
     }
-    destination_.Close();
+    ok = destination_.Close() && ok;
     destinationFile_ = false;
     return ok;
 }

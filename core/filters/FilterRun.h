@@ -69,15 +69,15 @@ struct RunContext {
 // Filters the document's source selection into its destination (or the sound card for a
 // preview). channelMode -1 chooses from the source. Returns 1 after a run, 0 when nothing ran,
 // else the ExecuteRun result.
-int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId, FilterRequester* requester,
-    bool preview, int32_t channelMode, const FilterParams& params);
+[[nodiscard]] int RunFilter(RunContext& ctx, RunDocument* document, int32_t typeId,
+    FilterRequester* requester, bool preview, int32_t channelMode, const FilterParams& params);
 
 // The run itself over ctx.state's range, channel mode and sync flag; an empty destination path
 // writes no file. Nothing is written before every check has passed; a new destination file is
 // written beside its name and replaces it when the run ended (a cancelled run included), a sync
 // destination is written in place. Returns a RunResult.
-int ExecuteRun(RunContext& ctx, const std::string& sourcePath, const std::string& destinationPath,
-    bool preview, int32_t typeId, FilterRequester* requester);
+[[nodiscard]] int ExecuteRun(RunContext& ctx, const std::string& sourcePath,
+    const std::string& destinationPath, bool preview, int32_t typeId, FilterRequester* requester);
 
 // Types 9 and 27 write no destination.
 bool IsNoDestinationType(int32_t typeId);

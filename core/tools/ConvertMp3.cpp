@@ -268,8 +268,8 @@ int ConvertMp3(const std::string& mp3Path, std::string& wavePath, const std::str
     std::string name = wavePath;
     if (!CreateWave(wave, name, PcmFormat(decoder.DecoderOutputInfo()), tempPath))
         return -1;
-    const bool done = DecodeFrames(mp3.Get(), first, decoder, wave) && wave.FinishWrite();
-    wave.Close();
+    bool done = DecodeFrames(mp3.Get(), first, decoder, wave) && wave.FinishWrite();
+    done = wave.Close() && done;
     if (!done) {
         ::unlink(name.c_str());
         return -1;

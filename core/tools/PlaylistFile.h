@@ -94,7 +94,8 @@ public:
     [[nodiscard]] bool Save(const std::string& path, Prompter& prompter, std::time_t when = std::time(nullptr));
     // Before closing: asks kPlaylistModifiedQuestion when the list is modified and saves on Yes.
     // True unless the save failed.
-    bool OfferSave(const std::string& path, Prompter& prompter, std::time_t when = std::time(nullptr));
+    [[nodiscard]] bool OfferSave(
+        const std::string& path, Prompter& prompter, std::time_t when = std::time(nullptr));
 
     const std::vector<PlaylistEntry>& Entries() const { return entries_; }
     int64_t TotalMs() const { return totalMs_; }

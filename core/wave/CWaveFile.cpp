@@ -466,18 +466,20 @@ CWaveFile::CWaveFile(int blockCapacity, int historyCapacity)
 
 CWaveFile::~CWaveFile()
 {
-    Close();
+    // Whoever wrote the file has finished it and reported the outcome; here only the descriptor goes.
+    static_cast<void>(Close());
 }
 
 int CWaveFile::OpenRead(const std::string& path, WaveOpenMode mode)
 {
-    Close();
+    // A file still open here has been finished by its writer already.
+    static_cast<void>(Close());
     return d_->OpenExisting(path, mode == WaveOpenMode::ReadWrite);
 }
 
 int CWaveFile::OpenWrite(const std::string& path, const WaveFormat& format, WaveWriteMode mode, bool ioBuffer)
 {
-    Close();
+    static_cast<void>(Close()); // as in OpenRead
     WaveFormat wanted = format;
     Normalise(wanted);
     // An empty file is a name claimed for a new file (a reserved temporary name): it has no
@@ -697,7 +699,8 @@ bool CWaveFile::PutSilence(double seconds)
     // To the nearest frame: 0.3 s at 44 100 Hz is 13 229.999... in floating point.
     const double frames = std::round(seconds * d.format.samplesPerSec);
     if (!d.FlushIo() || frames * d.format.blockAlign > double(d.MaxDataBytes() - d.pos)) {
-        Close();
+        // The write has failed already: that is what the caller reports.
+        static_cast<void>(Close());
         return false;
     }
     uint64_t values = static_cast<uint64_t>(frames) * d.format.channels;

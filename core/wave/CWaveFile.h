@@ -104,7 +104,7 @@ public:
                   bool ioBuffer = true);
     // Closes the file and empties the block. A written file left unfinished is finished here;
     // false when that failed (the routines that write finish explicitly and report it).
-    bool Close();
+    [[nodiscard]] bool Close();
     bool IsOpen() const;
 
     // Offset from the first data byte (Start), the current position or the file end.
@@ -173,7 +173,7 @@ public:
     RunFlags& Flags();
 
     // Data size and format of a file, reporting failures with ReportFileError.
-    static int GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* prompter);
+    [[nodiscard]] static int GetWaveInfo(const std::string& path, WaveInfo& info, Prompter* prompter);
     // Shows the German text of a wave error code (caption "File Error"); returns the code.
     static int ReportFileError(int code, Prompter& prompter);
     static std::string ErrorText(int code);

@@ -22,14 +22,14 @@ inline constexpr const char* kNoTempFolderText
 // filename." (caption "File Error", when a prompter is given) and returns an empty string, so
 // that no caller overwrites an existing file. An empty tempPath is refused the same way, with
 // kNoTempFolderText.
-std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter);
+[[nodiscard]] std::string MakeTempWaveName(const std::string& tempPath, Prompter* prompter);
 
 // As MakeTempWaveName, but the name is taken at once by creating an empty file exclusively, so
 // that two documents or two processes working at the same time never share a temporary file.
 // The caller writes the file (an empty file opens for writing as a new one) and deletes it.
 // When the folder cannot take a file, the name is returned unclaimed and the caller's own open
 // reports the failure.
-std::string ReserveTempWaveName(const std::string& tempPath, Prompter* prompter);
+[[nodiscard]] std::string ReserveTempWaveName(const std::string& tempPath, Prompter* prompter);
 
 // Temporary files claimed by ReserveTempWaveName are listed in a lease file in their folder that
 // the process keeps locked while it runs. A process killed before it could delete its files leaves
@@ -45,7 +45,7 @@ void ReleaseTempFile(const std::string& path);
 // removed, the start is raised to minimum (at least 1), and up to 999 numbers from there are
 // tried. "take7.wav" gives "take7.wav" when free, else "take8.wav" and so on. Returns an empty
 // string when every candidate exists.
-std::string MakeNumberedName(const std::string& path, int minimum);
+[[nodiscard]] std::string MakeNumberedName(const std::string& path, int minimum);
 
 // tempPath, a "/" when it does not end in one, and name.
 std::string InTempDirectory(const std::string& tempPath, const std::string& name);

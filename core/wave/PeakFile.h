@@ -44,7 +44,8 @@ struct PeakMarkerTable {
 std::string PeakFileName(const std::string& wavePath);
 
 // Deletes a wave file and its peak file (a missing peak file is no error). True when the wave
-// file is gone.
+// file is gone. Callers use it to tidy up temporary and replaced files, where a file left behind
+// loses nothing; so its result may be ignored.
 bool RemoveWaveWithPeak(const std::string& wavePath);
 
 // Writes the header (signature, markers, count) and the envelope of the data byte range
@@ -58,8 +59,8 @@ bool RemoveWaveWithPeak(const std::string& wavePath);
 // rebuild reaches the end of the data, of the last frames too few for an entry.
 // Returns 0, -1 when memory or the peak file is not available, else the wave file's
 // WaveErrorCode. Callers honour the "no peak files" setting themselves.
-int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, const PeakMarkerTable& markers,
-    uint32_t start, uint32_t end, int32_t* peakValue = nullptr);
+[[nodiscard]] int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath,
+    const PeakMarkerTable& markers, uint32_t start, uint32_t end, int32_t* peakValue = nullptr);
 
 // Rewrites signature, marker table and count of the existing peak file of a wave file; the body
 // stays, and so does its modification time, so that an envelope older than its wave is still
@@ -79,7 +80,8 @@ public:
 
     // Opens the file and reads its markers (a count outside 0..100 reads as 0). A file with a
     // signature of an older layout is reported through the prompter, when given, and closed.
-    PeakOpenResult Open(const std::string& peakPath, PeakMarkerTable& markers, Prompter* prompter);
+    [[nodiscard]] PeakOpenResult Open(
+        const std::string& peakPath, PeakMarkerTable& markers, Prompter* prompter);
     void Close();
 
     // Reads up to count entries from entry first on, channels int16 values each, into out;

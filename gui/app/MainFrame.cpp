@@ -336,10 +336,12 @@ void CMainFrame::CreateStatusBar()
 CChildFrame* CMainFrame::ActiveChild() const
 {
     QMdiSubWindow* sub = client_->activeSubWindow();
-    if (!sub) {
+    if (!sub || static_cast<const void*>(sub) == dying_) {
         // An inactive main window (a dialog in front) still has a current document window.
-        const QList<QMdiSubWindow*> list = client_->subWindowList(QMdiArea::ActivationHistoryOrder);
-        sub = list.isEmpty() ? nullptr : list.last();
+        sub = nullptr;
+        for (QMdiSubWindow* listed : client_->subWindowList(QMdiArea::ActivationHistoryOrder))
+            if (static_cast<const void*>(listed) != dying_)
+                sub = listed;
     }
     return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
 }
@@ -348,7 +350,8 @@ std::vector<CChildFrame*> CMainFrame::Children() const
 {
     std::vector<CChildFrame*> children;
     for (QMdiSubWindow* sub : client_->subWindowList())
-        if (auto* child = qobject_cast<CChildFrame*>(sub->widget()))
+        if (auto* child
+            = static_cast<const void*>(sub) == dying_ ? nullptr : qobject_cast<CChildFrame*>(sub->widget()))
             children.push_back(child);
     return children;
 }
@@ -385,10 +388,13 @@ bool CMainFrame::OpenDocumentFile(const std::string& path)
         RefreshCommands();
         RefreshPanes();
     });
-    connect(sub, &QObject::destroyed, this, [this] {
+    // destroyed comes from ~QObject: the window is listed still, but only its QObject is left.
+    connect(sub, &QObject::destroyed, this, [this](QObject* gone) {
+        dying_ = static_cast<const void*>(gone);
         UpdateTitle();
         RefreshCommands();
         RefreshPanes();
+        dying_ = nullptr;
     });
     AddRecentFile(path);
     sub->showMaximized();

@@ -119,6 +119,10 @@ private:
     QTimer idleTimer_;
     QWidget* splash_ = nullptr;
     bool refreshing_ = false;
+    // A document window while it is being destroyed: the area still lists it, but it is no
+    // longer a QMdiSubWindow and must not be asked for anything.
+    // Compared by address only.
+    const void* dying_ = nullptr;
 };
 
 // "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d": flags, show state, minimised x, y, maximised x, y, normal

@@ -84,13 +84,13 @@ DriveResult DriveFilter(CAudioFilter& filter, const std::string& sourcePath,
             break;
         }
     }
-    if (result.error.empty())
-        filter.Finish(source, destination);
-    source.Close();
+    if (result.error.empty() && filter.Finish(source, destination) == 0)
+        result.error = "Finish could not put its values";
+    static_cast<void>(source.Close()); // only read
     if (options.writeDestination) {
-        if (!destination.FinishWrite(options.keepDestination) && result.error.empty())
+        if ((!destination.FinishWrite(options.keepDestination) || !destination.Close())
+            && result.error.empty())
             result.error = "destination cannot be finished";
-        destination.Close();
         result.output = ReadWaveValues(destinationPath);
     }
     return result;

@@ -112,9 +112,7 @@ int CContinuousNoiseFilter::SavePreset(const std::string& name)
         return 0;
     FilterParams values {};
     std::copy_n(params_.begin(), 4, values.begin());
-    WritePresetValues(name, values);
-    WriteCurvePreset(*env_.presets, name, curve_);
-    return 1;
+    return WritePresetValues(name, values) && WriteCurvePreset(*env_.presets, name, curve_) ? 1 : 0;
 }
 
 int CContinuousNoiseFilter::LoadPreset(const std::string& name)

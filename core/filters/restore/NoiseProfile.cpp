@@ -34,9 +34,10 @@ NoiseCaptureStatus CaptureNoiseProfile(const std::string& sourcePath, uint32_t s
     if (capture.Prepare(source, destination) == 0)
         return NoiseCaptureStatus::NoMemory;
     ReadCursor cursor {start, end};
+    // The capture puts no values, so neither step can be refused.
     while (source.ReadBlock(capture.GetLookBack(), capture.GetLookAhead(), cursor) == 0)
-        capture.ProcessBlock(source, destination);
-    capture.Finish(source, destination);
+        static_cast<void>(capture.ProcessBlock(source, destination));
+    static_cast<void>(capture.Finish(source, destination));
 
     profile = {};
     profile.sampleRate = static_cast<int>(source.Format().samplesPerSec);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <regex>
 
+#include "core/wave/CWaveFile.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
@@ -140,7 +141,7 @@ TEST_F(CliEdit, MalformedOperationsAreRefusedBeforeAnythingChanges)
         EXPECT_EQ(o.status, 2) << arguments;
         EXPECT_EQ(ReadBytes(file), original) << arguments;
     }
-    EXPECT_EQ(Cli("edit " + ShellQuote(dir.File("missing.wav")) + " cut 0:4").status, 1);
+    EXPECT_EQ(Cli("edit " + ShellQuote(dir.File("missing.wav")) + " cut 0:4").status, WaveErrOpen);
 }
 
 TEST_F(CliEdit, PeaksReportsTheEntriesAndTheLargestMagnitude)

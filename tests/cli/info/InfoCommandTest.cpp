@@ -1,6 +1,9 @@
-// faceton-cli info, run as a separate process on files made for each test.
+// faceton-cli info, and the exit code every command gives for a file it cannot read, run as a
+// separate process on files made for each test.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "core/wave/CWaveFile.h"
 #include "support/TempDir.h"
@@ -17,11 +20,14 @@ struct CliResult {
 
 class InfoCommand : public ::testing::Test {
 protected:
-    CliResult Run(const std::string& arguments)
+    CliResult Run(const std::string& arguments) { return Cli("info " + arguments); }
+
+    // Any command line of faceton-cli.
+    CliResult Cli(const std::string& arguments)
     {
         const std::string errFile = dir_.File("stderr.txt");
         const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote(dir_.File("config")) + " "
-            + ShellQuote(FACETON_CLI_PATH) + " info " + arguments + " 2>" + ShellQuote(errFile);
+            + ShellQuote(FACETON_CLI_PATH) + " " + arguments + " 2>" + ShellQuote(errFile);
         CliResult r;
         r.out = RunCapture(command, &r.status);
         r.err = ReadFileBytes(errFile);
@@ -100,6 +106,31 @@ TEST_F(InfoCommand, FailureShowsTheMessageAndExitsWithTheCode)
         EXPECT_EQ(r.status, code);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "File Error: " + CWaveFile::ErrorText(code) + "\n");
+    }
+}
+
+// A script must not need to know which command met the file: every command that reads a wave
+// file exits with the same code for it as info does, and leaves the file as it was.
+TEST_F(InfoCommand, EveryCommandExitsWithTheWaveErrorCodeOfAFileItCannotRead)
+{
+    const std::pair<std::string, int> files[] = {
+        {dir_.File("missing.wav"), WaveErrOpen},
+        {Handmade("Dies ist keine Wavedatei.\n", "text.wav"), WaveErrFormat},
+        {Handmade(PcmWave(1, 8000, 4, "ab"), "four.wav"), WaveErrDepth},
+    };
+    const char* commands[] = {"edit F cut 0:4", "normalize F", "peaks F", "markers F list", "markers F add 0",
+        "markers F split", "noise-profile F --save X", "noise-profile F --save X --range 0:4"};
+    for (const auto& [file, code] : files) {
+        const std::string before = std::filesystem::exists(file) ? ReadFileBytes(file) : "";
+        for (std::string command : commands) {
+            command.replace(command.find('F'), 1, ShellQuote(file));
+            SCOPED_TRACE(command);
+            const CliResult r = Cli(command);
+            EXPECT_EQ(r.status, code);
+            EXPECT_NE(r.err.find(CWaveFile::ErrorText(code)), std::string::npos) << r.err;
+            if (!before.empty())
+                EXPECT_EQ(ReadFileBytes(file), before);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/platform/PrivateProfile.h"
+#include "core/wave/CWaveFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSignals.h"
 
@@ -83,8 +84,8 @@ TEST_F(NoiseProfileCommandTest, RejectsBadInputWithoutWriting)
     };
     const std::string absent = ShellQuote(dir_.File("absent.wav"));
     const Case cases[] = {
-        {"noise-profile " + absent + " --save X", 1, "Kann die Datei nicht"},
-        {"noise-profile " + Source() + " --save X --range 0:99999999", 1, "Bereich"},
+        {"noise-profile " + absent + " --save X", WaveErrOpen, "Kann die Datei nicht"},
+        {"noise-profile " + Source() + " --save X --range 0:99999999", 2, "Bereich"},
         {"noise-profile " + Source() + " --save X --fft 1000", 2, "FFT"},
         {"noise-profile " + Source() + " --save X --attack 5", 2, "--attack"},
         {"noise-profile " + Source() + " --save X --range 5", 2, "Bereich"},

@@ -74,6 +74,9 @@ TEST_F(RecordTest, TheFileCountsTheTakeWhileItIsRecorded)
 
 TEST_F(RecordTest, MonitoringMovesThePeaksAndWritesNothing)
 {
+    // In real time: as fast as it can go, the device could run through the whole input, and on
+    // into silence, within one round of notifications on a slow (sanitized or loaded) machine.
+    options.realTime = true;
     CNullAudioService audio(queue, options);
     RecordEngine engine(services, audio, transport);
     const std::string take = dir.File("take.wav");

@@ -263,7 +263,7 @@ TEST_F(EditTest, InterpolatingTakes2048BytesButRefuses2049)
 
     // 2048 bytes pass the length check and get their undo record.
     Panel().SetSelEnd(400 + 2048);
-    EditInterpolate(*doc, InterpolateChannels::Both);
+    EXPECT_EQ(EditInterpolate(*doc, InterpolateChannels::Both), 1);
     EXPECT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(doc->Undo().Count(), 1);
 }

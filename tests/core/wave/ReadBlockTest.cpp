@@ -240,7 +240,7 @@ TEST_F(ReadBlockFile, CancelEndsTheRunAndTheWriterWritesNothingMore)
     // Values still on their way after Stop are dropped without an error.
     EXPECT_EQ(destination.PutSample(12345), 1);
     ASSERT_TRUE(destination.FinishWrite());
-    destination.Close();
+    EXPECT_TRUE(destination.Close());
 
     std::vector<int32_t> written;
     ASSERT_EQ(ReadWaveValues(out, written), WaveOk);
@@ -279,7 +279,7 @@ TEST_F(ReadBlockFile, CopyThroughTheBlockInterfaceIsByteExact)
         for (const int32_t* p = source.BlockBegin(); p != source.BlockEnd(); ++p)
             ASSERT_EQ(destination.PutSample(*p), 1);
     ASSERT_TRUE(destination.FinishWrite());
-    destination.Close();
+    EXPECT_TRUE(destination.Close());
     EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(path_));
 }
 

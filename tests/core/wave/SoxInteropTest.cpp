@@ -71,7 +71,7 @@ void ExpectStaircase(const std::string& path, int bits, int channels)
     EXPECT_EQ(wave.Format().samplesPerSec, 22050u);
     EXPECT_EQ(wave.Format().bitsPerSample, bits);
     EXPECT_EQ(wave.DataBytes(), static_cast<uint32_t>(kFrames * channels * bits / 8));
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     std::vector<int32_t> values;
     ASSERT_EQ(ReadWaveValues(path, values), WaveOk);
     ASSERT_EQ(values.size(), static_cast<size_t>(kFrames * channels));

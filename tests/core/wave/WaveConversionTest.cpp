@@ -171,7 +171,7 @@ TEST_P(WaveClipping, OutOfScaleValuesWriteTheLimitAndSetTheFlag)
     ASSERT_TRUE(wave.StartBufferedWrite());
     EXPECT_EQ(wave.PutSample(c.value), 1);
     ASSERT_TRUE(wave.FinishWrite());
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     EXPECT_EQ(flags.clip, c.clips);
     EXPECT_EQ(ReadFileBytes(path).substr(44, c.bytes.size()), c.bytes);
 }
@@ -199,7 +199,7 @@ TEST(WaveConversion, ClipFlagStaysSetUntilTheOwnerClearsIt)
     wave.PutSample(100);
     EXPECT_TRUE(wave.Flags().clip);
     ASSERT_TRUE(wave.FinishWrite());
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
 }
 
 TEST(WaveConversion, SixteenBitMinimumSurvivesTheTripThroughTheScale)

@@ -51,7 +51,7 @@ TEST_F(WaveRawBytes, PositionsCountFromTheFirstDataByte)
     ASSERT_EQ(wave.ReadSamples(2), 4);
     EXPECT_EQ(wave.BlockBegin()[1], StaircaseValue(16, 1));
 
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     EXPECT_EQ(wave.DataOffset(), 0);
     EXPECT_EQ(wave.ReadBytes(0, got.data(), 4), -1);
 }
@@ -63,7 +63,7 @@ TEST_F(WaveRawBytes, SeekingPastTheEndAddsNoData)
     ASSERT_EQ(wave.OpenRead(path, WaveOpenMode::ReadWrite), WaveOk);
     EXPECT_EQ(wave.Seek(400, SeekOrigin::Start), 400);
     EXPECT_EQ(wave.DataBytes(), 40u);
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     EXPECT_EQ(ReadFileBytes(path), Tagged(kFmt, kData));
 }
 
@@ -125,7 +125,7 @@ TEST_P(WaveShrink, WritesTheSizesAndEndsTheFileWithTheData)
     EXPECT_EQ(wave.DataBytes(), c.newSize);
     char byte;
     EXPECT_EQ(wave.ReadBytes(c.newSize, &byte, 1), 0);
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
 
     const std::string expected = RiffWave({kList, fmt, Chunk("data", data.substr(0, c.newSize))});
     const std::string file = ReadFileBytes(path);
@@ -153,14 +153,14 @@ TEST_F(WaveRawBytes, RefusedAccessChangesNothing)
     ASSERT_EQ(readOnly.OpenRead(path), WaveOk);
     EXPECT_FALSE(readOnly.WriteBytes(0, "ABCD", 4));
     EXPECT_FALSE(readOnly.SetDataBytes(20));
-    readOnly.Close();
+    EXPECT_TRUE(readOnly.Close());
 
     CWaveFile wave;
     ASSERT_EQ(wave.OpenRead(path, WaveOpenMode::ReadWrite), WaveOk);
     EXPECT_FALSE(wave.SetDataBytes(44)) << "growing is the writes' business";
     EXPECT_FALSE(wave.WriteBytes(kMaxWaveDataBytes - 2, "ABCD", 4)) << "the RIFF size would overflow";
     EXPECT_EQ(wave.DataBytes(), 40u);
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     EXPECT_FALSE(wave.WriteBytes(0, "ABCD", 4));
     EXPECT_FALSE(wave.SetDataBytes(0));
     EXPECT_EQ(ReadFileBytes(path), before);
@@ -177,7 +177,7 @@ TEST_F(WaveRawBytes, RawAccessAndSampleAccessSeeEachOther)
     ASSERT_EQ(wave.ReadBytes(0, got.data(), 8), 8);
     EXPECT_EQ(got, std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8));
     ASSERT_TRUE(wave.FinishWrite());
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
 
     // A block read before a raw write is not served again from the reader's read-ahead.
     ASSERT_EQ(wave.OpenRead(path, WaveOpenMode::ReadWrite), WaveOk);

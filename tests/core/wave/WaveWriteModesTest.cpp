@@ -39,7 +39,7 @@ bool WriteInMode(const std::string& path, const WaveFormat& format, WaveWriteMod
     for (int32_t v : values)
         ok = ok && wave.PutSample(v) == 1;
     ok = wave.FinishWrite(rewriteSizes) && ok;
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     return ok;
 }
 
@@ -226,7 +226,7 @@ TEST(WaveInPlace, ReadWriteModeChangesOnlyTheValuesWrittenBack)
         *p = -*p;
     ASSERT_EQ(wave.Seek(-12, SeekOrigin::Current), 40);
     EXPECT_EQ(wave.WriteSamples(12), 12);
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
 
     std::vector<int32_t> read;
     ASSERT_EQ(ReadWaveValues(path, read), WaveOk);
@@ -247,7 +247,7 @@ TEST(WaveInPlace, WriteWithoutIoBufferInOverwriteMode)
     std::fill(wave.BlockBegin(), wave.BlockBegin() + 3, -65536);
     EXPECT_EQ(wave.WriteSamples(3), 3);
     ASSERT_TRUE(wave.FinishWrite());
-    wave.Close();
+    EXPECT_TRUE(wave.Close());
     EXPECT_EQ(ReadFileBytes(path).substr(44), std::string("\x80\x81\x82\x83\x7F\x7F\x7F\x87\x88\x89", 10));
 }
 
@@ -324,7 +324,7 @@ TEST(WaveWriteFailure, FullDiskIsNeverReportedAsSuccess)
     // Space again: what follows must not land where the lost values belonged.
     EXPECT_EQ(wave.PutSample(0), 0);
     EXPECT_FALSE(wave.FinishWrite());
-    wave.Close();
+    static_cast<void>(wave.Close()); // the failed finish is what this checks
 
     // The header describes exactly the values that reached the disk.
     std::vector<int32_t> read;
