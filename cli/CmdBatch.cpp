@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "cli/AudioSession.h"
+#include "cli/ExitCodes.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterMessages.h"
 #include "core/filters/FilterRun.h"
@@ -41,9 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRefused = 1;
-constexpr int kUsageError = 2;
-constexpr int kNotAvailable = 6;
 constexpr int kSignalBase = 128; // a step that died of signal s ends its file with 128 + s, as a shell says
 
 // Filters that run only with a captured noise profile, which a batch can take only from a preset.
@@ -125,16 +123,16 @@ int ParseChain(const std::string& text, std::vector<ChainStep>& chain)
         step.type = FindFilterType(std::string_view(name));
         if (!step.type || !step.type->cliName) {
             std::cerr << "Unbekannter Filter: " << name << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         if (IsNoDestinationType(step.type->typeId)) {
             std::cerr << name << " schreibt keine Datei und kann nicht in einer Kette stehen\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
         if (eq != std::string::npos) {
             if (eq + 1 == item.size()) {
                 std::cerr << "Leerer Presetname bei " << name << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             step.preset = item.substr(eq + 1);
         }
@@ -142,7 +140,7 @@ int ParseChain(const std::string& text, std::vector<ChainStep>& chain)
     }
     if (chain.empty()) {
         std::cerr << "--chain nennt keinen Filter\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     return 0;
 }
@@ -163,18 +161,18 @@ int ParseArgs(const Args& args, BatchOptions& o)
             const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), o.jobs);
             if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || o.jobs == 0) {
                 std::cerr << "Ungültige Anzahl gleichzeitiger Dateien: " << text << "\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
         } else if (a.starts_with("-")) {
             std::cerr << "Unbekannte oder unvollständige Option: " << a << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         } else {
             o.files.push_back(a);
         }
     }
     if (o.chain.empty() || o.files.empty()) {
         std::cerr << "Aufruf: faceton-cli " << kBatchUsage << "\n";
-        return kUsageError;
+        return kExitBadUsage;
     }
     if (o.jobs == 0)
         o.jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -189,13 +187,13 @@ int CheckChain(Services& services, const std::vector<ChainStep>& chain)
         const char* name = step.type->cliName;
         if (!step.type->params || !step.type->create) {
             std::cerr << "filter " << name << ": not available\n";
-            return kNotAvailable;
+            return RunErrNoFilter;
         }
         if (!step.preset) {
             if (NeedsProfile(*step.type)) {
                 std::cerr << name << " braucht ein Rauschprofil: " << name
                           << "=PRESET mit einem Preset, das noise-profile gespeichert hat\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             continue;
         }
@@ -205,14 +203,14 @@ int CheckChain(Services& services, const std::vector<ChainStep>& chain)
             if (!ReadCurvePreset(services.presets, *step.preset, curve)) {
                 std::cerr << "Preset " << *step.preset << " enthält kein Rauschprofil; " << name
                           << " braucht eines (gespeichert mit noise-profile)\n";
-                return kUsageError;
+                return kExitBadUsage;
             }
             continue;
         }
         FilterParams stored {};
         if (!ReadPresetValue(services.presets, std::string(step.type->sectionBase) + "Set", *step.preset, stored)) {
             std::cerr << "Preset nicht gefunden: " << name << "=" << *step.preset << "\n";
-            return kUsageError;
+            return kExitBadUsage;
         }
     }
     return 0;
@@ -442,7 +440,7 @@ int PlaceResult(const std::string& result, const FileJob& job, std::string& mess
         // A file that appeared after the question was asked is not replaced either.
         if (error == EEXIST) {
             messages += "Faceton: Das Ziel " + job.destination + " besteht inzwischen (überschreiben mit --yes)\n";
-            return kRefused;
+            return kExitNotDone;
         }
     }
     if (error == 0)
@@ -461,7 +459,7 @@ std::string ResultText(const ChildResult& child, const char* filter)
         return std::string("abgebrochen (") + filter + ")";
     if (child.crashed)
         return "abgestürzt (Signal " + std::to_string(child.code - kSignalBase) + ", " + filter + ")";
-    if (child.code == kRefused)
+    if (child.code == kExitNotDone)
         return std::string("abgelehnt (") + filter + ")";
     return "Fehler " + std::to_string(child.code) + " (" + filter + ")";
 }
@@ -471,7 +469,7 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
     FileOutcome outcome;
     if (!job.refusal.empty()) {
         outcome.code = job.refusalCode;
-        outcome.result = job.refusalCode == kRefused ? "abgelehnt" : "Fehler " + std::to_string(job.refusalCode);
+        outcome.result = job.refusalCode == kExitNotDone ? "abgelehnt" : "Fehler " + std::to_string(job.refusalCode);
         outcome.messages = "Faceton: " + job.refusal + "\n";
         return outcome;
     }
@@ -504,7 +502,7 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
     }
     outcome.code = PlaceResult(input, job, outcome.messages);
     outcome.result = outcome.code == 0 ? "fertig"
-        : outcome.code == kRefused     ? "abgelehnt"
+        : outcome.code == kExitNotDone     ? "abgelehnt"
                                        : "Fehler " + std::to_string(outcome.code);
     return outcome;
 }
@@ -550,11 +548,11 @@ int ExitCode(const std::vector<FileOutcome>& outcomes)
 {
     bool refused = false;
     for (const FileOutcome& outcome : outcomes) {
-        if (outcome.code > kRefused)
+        if (outcome.code > kExitNotDone)
             return outcome.code;
-        refused = refused || outcome.code == kRefused;
+        refused = refused || outcome.code == kExitNotDone;
     }
-    return refused ? kRefused : 0;
+    return refused ? kExitNotDone : 0;
 }
 
 } // namespace
@@ -595,7 +593,7 @@ int CmdBatch(Services& services, const Args& args)
         for (size_t i = next++; i < jobs.size(); i = next++) {
             FileOutcome& outcome = outcomes[i];
             if (Interrupted()) {
-                outcome.code = kRefused;
+                outcome.code = kExitNotDone;
                 outcome.result = "nicht begonnen (abgebrochen)";
                 continue;
             }
@@ -619,7 +617,7 @@ int CmdBatch(Services& services, const Args& args)
     size_t done = 0, refused = 0;
     for (const FileOutcome& outcome : outcomes) {
         done += outcome.code == 0;
-        refused += outcome.code == kRefused;
+        refused += outcome.code == kExitNotDone;
     }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - batchStart).count();
     std::cerr << "Gesamt: " << jobs.size() << " Dateien, " << done << " fertig, " << refused << " abgelehnt, "
