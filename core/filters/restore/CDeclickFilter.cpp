@@ -26,6 +26,8 @@ constexpr double kMedianToDeviation = 1 / 0.6745;
 // silence would make every dither step a click.
 constexpr double kDeviationFloor = 256;
 constexpr int kRefinePasses = 3;
+// How far above the threshold a click is so certain that it goes before the model is trusted.
+constexpr double kCertain = 2;
 // A tail only lengthens a repair already decided on: it needs less evidence than a click.
 constexpr double kTailThreshold = 0.7;
 
@@ -139,6 +141,7 @@ void CDeclickFilter::Derive()
     d.hop = HopFor(std::clamp(p[kDeclickBlock], 1, kMaxBlockMs), rate_);
     d.grow = std::max(1, Samples(0.00002, rate_));
     d.bridge = std::max(2, Samples(0.0002, rate_));
+    d.gap = d.maxLength / 2;
     d.span = std::max(Samples(0.005, rate_), 3 * d.maxLength);
     d_ = d;
     // A Hann window over the block and half a block to either side.
@@ -204,6 +207,13 @@ void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, 
         FitModel(ch);
         spreadValid_ = false;
     }
+    Measure(ch, begin, end);
+    Flag(begin, end, 1);
+    FindClicks(ch.x.data(), begin, end, ScanLength(), refine);
+}
+
+void CDeclickFilter::Measure(const Channel& ch, int begin, int end)
+{
     const int p = d_.order;
     const int s0 = back_ - d_.bridge - 1;
     const int count = ScanLength();
@@ -211,16 +221,23 @@ void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, 
         std::span<const double>(coefficients_.data(), static_cast<size_t>(p + 1)), forward_.data(),
         backward_.data());
     SetThresholds(begin, end, count);
+}
+
+void CDeclickFilter::Flag(int begin, int end, double scale)
+{
+    const int p = d_.order;
+    const int s0 = back_ - d_.bridge - 1;
+    const int count = ScanLength();
     for (int i = 0; i < count; ++i) {
         const int at = s0 + i;
+        const double threshold = scale * thresholds_[i];
         uint8_t flag = 0;
-        if (at - p >= begin && at < end && std::fabs(forward_[i]) > thresholds_[i])
+        if (at - p >= begin && at < end && std::fabs(forward_[i]) > threshold)
             flag |= 1;
-        if (at >= begin && at + p < end && std::fabs(backward_[i]) > thresholds_[i])
+        if (at >= begin && at + p < end && std::fabs(backward_[i]) > threshold)
             flag |= 2;
         flags_[i] = flag;
     }
-    FindClicks(ch.x.data(), begin, end, count, refine);
 }
 
 void CDeclickFilter::Interpolate(Channel& ch)
@@ -233,13 +250,29 @@ void CDeclickFilter::Interpolate(Channel& ch)
 
 void CDeclickFilter::RepairBlock(Channel& ch, int begin, int end)
 {
+    // Large clicks pull the model towards themselves, and its ringing around them blurs where
+    // they end: the certain ones are repaired first, then the model fitted anew looks for the
+    // rest. Most blocks hold no certain click and take the same errors at the set threshold.
     firstRuns_.clear();
-    Detect(ch, begin, end, false, true);
+    FitModel(ch);
+    spreadValid_ = false;
+    Measure(ch, begin, end);
+    Flag(begin, end, kCertain);
+    FindClicks(ch.x.data(), begin, end, ScanLength(), false);
+    if (runs_.empty()) {
+        Flag(begin, end, 1);
+        FindClicks(ch.x.data(), begin, end, ScanLength(), false);
+    } else {
+        Interpolate(ch);
+        firstRuns_.assign(runs_.begin(), runs_.end());
+        Detect(ch, begin, end, false, true);
+        MergeRuns();
+    }
     if (runs_.empty())
         return;
-    // Large clicks pull the model towards themselves. Fitted once more with them repaired, the
-    // model finds the smaller clicks they hid and rebuilds all of them better. The gentle rest
-    // of a click shows once its steep part is repaired: look again until nothing grows.
+    // Fitted once more with all of them repaired, the model finds the smaller clicks they hid
+    // and rebuilds all of them better. The gentle rest of a click shows once its steep part is
+    // repaired: look again until nothing grows.
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         Interpolate(ch);
         firstRuns_.assign(runs_.begin(), runs_.end());
@@ -289,7 +322,7 @@ void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, 
     // it starts where the error from the past first jumps and ends where the error from the
     // future last does; the rest of a group is the model's ringing.
     Run chain {-1, -1};
-    bool chainOpen = false;
+    bool chainOpen = false, chainCrowded = false;
     int i = 0;
     while (i < count) {
         if (!flags_[i]) {
@@ -307,8 +340,10 @@ void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, 
             if (flags_[i] & 2)
                 lastBackward = i;
         }
-        if (i >= count && lastFlagged + d_.bridge >= count - 1)
+        if (i >= count && lastFlagged + d_.bridge >= count - 1) {
+            chainCrowded = chainCrowded || (chain.last >= 0 && s0 + groupStart - chain.last <= d_.gap);
             break; // runs on past what this block can see
+        }
         const bool owned = s0 + groupStart >= back_ && s0 + groupStart < back_ + d_.hop;
         // A click shows in both directions; a group seen in one only is the model ringing
         // before or after one, or, right beside a stretch already repaired, the smooth rest of a
@@ -328,14 +363,18 @@ void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, 
             chain.last = std::max(chain.last, s0 + last);
             continue;
         }
-        if (chainOpen)
+        // Clicks are isolated events; one click after another with hardly a gap is the
+        // music itself (a drum onset, a rasping tone), which the model cannot follow.
+        const bool crowded = chain.last >= 0 && s0 + first - chain.last <= d_.gap;
+        if (chainOpen && !crowded && !chainCrowded)
             AddRun(ExtendTail(x, chain, end), begin, end);
+        chainCrowded = crowded;
         chain = {s0 + first, s0 + last};
         chainOpen = owned;
         if (s0 + groupStart >= back_ + d_.hop)
             break; // the next block's
     }
-    if (chainOpen)
+    if (chainOpen && !chainCrowded)
         AddRun(ExtendTail(x, chain, end), begin, end);
 }
 

@@ -58,6 +58,7 @@ private:
         int hop = 882; // block length in samples
         int grow = 1; // samples added to either side of a detection
         int bridge = 8; // detections closer than this are one group
+        int gap = 44; // two clicks closer than this are the music's own
         int span = 264; // stretch over which the typical prediction error is taken
     };
     struct Run {
@@ -76,6 +77,10 @@ private:
     // Finds the clicks of the block into runs_, the model fitted anew when refit is set;
     // refine: another look once the clicks in firstRuns_ are repaired.
     void Detect(const Channel& ch, int begin, int end, bool refine, bool refit);
+    // forward_, backward_ and thresholds_ of the scan under the model fitted last.
+    void Measure(const Channel& ch, int begin, int end);
+    // flags_ of the scan: errors above scale times the threshold.
+    void Flag(int begin, int end, double scale);
     // Rebuilds the runs_ under the model; a run that cannot be rebuilt is marked empty.
     void Interpolate(Channel& ch);
     // runs_ becomes the union of firstRuns_ and runs_.
