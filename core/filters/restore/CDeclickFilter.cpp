@@ -26,8 +26,6 @@ constexpr double kMedianToDeviation = 1 / 0.6745;
 // silence would make every dither step a click.
 constexpr double kDeviationFloor = 256;
 constexpr int kRefinePasses = 3;
-// How far above the threshold a click is so certain that it goes before the model is trusted.
-constexpr double kCertain = 2;
 // A tail only lengthens a repair already decided on: it needs less evidence than a click.
 constexpr double kTailThreshold = 0.7;
 
@@ -207,13 +205,6 @@ void CDeclickFilter::Detect(const Channel& ch, int begin, int end, bool refine, 
         FitModel(ch);
         spreadValid_ = false;
     }
-    Measure(ch, begin, end);
-    Flag(begin, end, 1);
-    FindClicks(ch.x.data(), begin, end, ScanLength(), refine);
-}
-
-void CDeclickFilter::Measure(const Channel& ch, int begin, int end)
-{
     const int p = d_.order;
     const int s0 = back_ - d_.bridge - 1;
     const int count = ScanLength();
@@ -221,23 +212,16 @@ void CDeclickFilter::Measure(const Channel& ch, int begin, int end)
         std::span<const double>(coefficients_.data(), static_cast<size_t>(p + 1)), forward_.data(),
         backward_.data());
     SetThresholds(begin, end, count);
-}
-
-void CDeclickFilter::Flag(int begin, int end, double scale)
-{
-    const int p = d_.order;
-    const int s0 = back_ - d_.bridge - 1;
-    const int count = ScanLength();
     for (int i = 0; i < count; ++i) {
         const int at = s0 + i;
-        const double threshold = scale * thresholds_[i];
         uint8_t flag = 0;
-        if (at - p >= begin && at < end && std::fabs(forward_[i]) > threshold)
+        if (at - p >= begin && at < end && std::fabs(forward_[i]) > thresholds_[i])
             flag |= 1;
-        if (at >= begin && at + p < end && std::fabs(backward_[i]) > threshold)
+        if (at >= begin && at + p < end && std::fabs(backward_[i]) > thresholds_[i])
             flag |= 2;
         flags_[i] = flag;
     }
+    FindClicks(ch.x.data(), begin, end, count, refine);
 }
 
 void CDeclickFilter::Interpolate(Channel& ch)
@@ -250,29 +234,13 @@ void CDeclickFilter::Interpolate(Channel& ch)
 
 void CDeclickFilter::RepairBlock(Channel& ch, int begin, int end)
 {
-    // Large clicks pull the model towards themselves, and its ringing around them blurs where
-    // they end: the certain ones are repaired first, then the model fitted anew looks for the
-    // rest. Most blocks hold no certain click and take the same errors at the set threshold.
     firstRuns_.clear();
-    FitModel(ch);
-    spreadValid_ = false;
-    Measure(ch, begin, end);
-    Flag(begin, end, kCertain);
-    FindClicks(ch.x.data(), begin, end, ScanLength(), false);
-    if (runs_.empty()) {
-        Flag(begin, end, 1);
-        FindClicks(ch.x.data(), begin, end, ScanLength(), false);
-    } else {
-        Interpolate(ch);
-        firstRuns_.assign(runs_.begin(), runs_.end());
-        Detect(ch, begin, end, false, true);
-        MergeRuns();
-    }
+    Detect(ch, begin, end, false, true);
     if (runs_.empty())
         return;
-    // Fitted once more with all of them repaired, the model finds the smaller clicks they hid
-    // and rebuilds all of them better. The gentle rest of a click shows once its steep part is
-    // repaired: look again until nothing grows.
+    // Large clicks pull the model towards themselves. Fitted once more with them repaired, the
+    // model finds the smaller clicks they hid and rebuilds all of them better. The gentle rest
+    // of a click shows once its steep part is repaired: look again until nothing grows.
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         Interpolate(ch);
         firstRuns_.assign(runs_.begin(), runs_.end());

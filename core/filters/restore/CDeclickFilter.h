@@ -77,10 +77,6 @@ private:
     // Finds the clicks of the block into runs_, the model fitted anew when refit is set;
     // refine: another look once the clicks in firstRuns_ are repaired.
     void Detect(const Channel& ch, int begin, int end, bool refine, bool refit);
-    // forward_, backward_ and thresholds_ of the scan under the model fitted last.
-    void Measure(const Channel& ch, int begin, int end);
-    // flags_ of the scan: errors above scale times the threshold.
-    void Flag(int begin, int end, double scale);
     // Rebuilds the runs_ under the model; a run that cannot be rebuilt is marked empty.
     void Interpolate(Channel& ch);
     // runs_ becomes the union of firstRuns_ and runs_.
