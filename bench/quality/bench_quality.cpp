@@ -2,7 +2,7 @@
 // with known damage, repaired by our filters and by sox's and ffmpeg's, each scored against the
 // clean original and timed. Never part of the tests: it takes minutes and needs sox and ffmpeg.
 //
-// Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn]
+// Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn] [--only clicks|crackle|clean|hiss|hum|batch]
 
 #include <sys/wait.h>
 
@@ -42,6 +42,7 @@ struct Options {
     std::string work;
     bool keep = false;
     bool anlmdn = false;
+    std::string only; // one table (clicks, crackle, clean, hiss, hum, batch) or all when empty
 };
 
 std::string Quote(const std::string& text)
@@ -617,8 +618,10 @@ int main(int argc, char** argv)
             o.keep = true;
         else if (a == "--anlmdn")
             o.anlmdn = true;
+        else if (a == "--only" && i + 1 < argc)
+            o.only = argv[++i];
         else {
-            std::cerr << "Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn]\n";
+            std::cerr << "Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn] [--only clicks|crackle|clean|hiss|hum|batch]\n";
             return 2;
         }
     }
@@ -647,12 +650,19 @@ int main(int argc, char** argv)
                  " length: output frames minus input frames; x RT: material seconds per second of"
                  " wall time, process start included\n";
     Bench bench(o);
-    ClickTable(bench, materials, false);
-    ClickTable(bench, materials, true);
-    CleanTable(bench, materials);
-    HissTable(bench, materials);
-    HumTable(bench, materials);
-    BatchTable(bench, materials);
+    const auto wanted = [&](const char* table) { return o.only.empty() || o.only == table; };
+    if (wanted("clicks"))
+        ClickTable(bench, materials, false);
+    if (wanted("crackle"))
+        ClickTable(bench, materials, true);
+    if (wanted("clean"))
+        CleanTable(bench, materials);
+    if (wanted("hiss"))
+        HissTable(bench, materials);
+    if (wanted("hum"))
+        HumTable(bench, materials);
+    if (wanted("batch"))
+        BatchTable(bench, materials);
     std::cout << "\nwhole run: "
               << Fixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0)
               << " s\n";

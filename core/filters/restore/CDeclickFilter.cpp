@@ -139,6 +139,7 @@ void CDeclickFilter::Derive()
     d.hop = HopFor(std::clamp(p[kDeclickBlock], 1, kMaxBlockMs), rate_);
     d.grow = std::max(1, Samples(0.00002, rate_));
     d.bridge = std::max(2, Samples(0.0002, rate_));
+    d.gap = d.maxLength / 2;
     d.span = std::max(Samples(0.005, rate_), 3 * d.maxLength);
     d_ = d;
     // A Hann window over the block and half a block to either side.
@@ -289,7 +290,7 @@ void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, 
     // it starts where the error from the past first jumps and ends where the error from the
     // future last does; the rest of a group is the model's ringing.
     Run chain {-1, -1};
-    bool chainOpen = false;
+    bool chainOpen = false, chainCrowded = false;
     int i = 0;
     while (i < count) {
         if (!flags_[i]) {
@@ -307,8 +308,10 @@ void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, 
             if (flags_[i] & 2)
                 lastBackward = i;
         }
-        if (i >= count && lastFlagged + d_.bridge >= count - 1)
+        if (i >= count && lastFlagged + d_.bridge >= count - 1) {
+            chainCrowded = chainCrowded || (chain.last >= 0 && s0 + groupStart - chain.last <= d_.gap);
             break; // runs on past what this block can see
+        }
         const bool owned = s0 + groupStart >= back_ && s0 + groupStart < back_ + d_.hop;
         // A click shows in both directions; a group seen in one only is the model ringing
         // before or after one, or, right beside a stretch already repaired, the smooth rest of a
@@ -328,14 +331,18 @@ void CDeclickFilter::FindClicks(const double* x, int begin, int end, int count, 
             chain.last = std::max(chain.last, s0 + last);
             continue;
         }
-        if (chainOpen)
+        // Clicks are isolated events; one click after another with hardly a gap is the
+        // music itself (a drum onset, a rasping tone), which the model cannot follow.
+        const bool crowded = chain.last >= 0 && s0 + first - chain.last <= d_.gap;
+        if (chainOpen && !crowded && !chainCrowded)
             AddRun(ExtendTail(x, chain, end), begin, end);
+        chainCrowded = crowded;
         chain = {s0 + first, s0 + last};
         chainOpen = owned;
         if (s0 + groupStart >= back_ + d_.hop)
             break; // the next block's
     }
-    if (chainOpen)
+    if (chainOpen && !chainCrowded)
         AddRun(ExtendTail(x, chain, end), begin, end);
 }
 

@@ -58,6 +58,7 @@ private:
         int hop = 882; // block length in samples
         int grow = 1; // samples added to either side of a detection
         int bridge = 8; // detections closer than this are one group
+        int gap = 44; // two clicks closer than this are the music's own
         int span = 264; // stretch over which the typical prediction error is taken
     };
     struct Run {
