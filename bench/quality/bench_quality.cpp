@@ -42,6 +42,7 @@ struct Options {
     std::string work;
     bool keep = false;
     bool anlmdn = false;
+    std::string only; // one table (clicks, clean, hiss, hum, batch); empty for all
 };
 
 std::string Quote(const std::string& text)
@@ -617,8 +618,11 @@ int main(int argc, char** argv)
             o.keep = true;
         else if (a == "--anlmdn")
             o.anlmdn = true;
+        else if (a == "--only" && i + 1 < argc)
+            o.only = argv[++i];
         else {
-            std::cerr << "Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn]\n";
+            std::cerr << "Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn]"
+                         " [--only clicks|clean|hiss|hum|batch]\n";
             return 2;
         }
     }
@@ -647,12 +651,19 @@ int main(int argc, char** argv)
                  " length: output frames minus input frames; x RT: material seconds per second of"
                  " wall time, process start included\n";
     Bench bench(o);
-    ClickTable(bench, materials, false);
-    ClickTable(bench, materials, true);
-    CleanTable(bench, materials);
-    HissTable(bench, materials);
-    HumTable(bench, materials);
-    BatchTable(bench, materials);
+    const auto wanted = [&](const char* table) { return o.only.empty() || o.only == table; };
+    if (wanted("clicks")) {
+        ClickTable(bench, materials, false);
+        ClickTable(bench, materials, true);
+    }
+    if (wanted("clean"))
+        CleanTable(bench, materials);
+    if (wanted("hiss"))
+        HissTable(bench, materials);
+    if (wanted("hum"))
+        HumTable(bench, materials);
+    if (wanted("batch"))
+        BatchTable(bench, materials);
     std::cout << "\nwhole run: "
               << Fixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0)
               << " s\n";
