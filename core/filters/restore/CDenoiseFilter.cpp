@@ -105,23 +105,31 @@ struct BinGainValues {
 // The ln of the least gain per bin 0 ... n: logFloor where the bins around have hardly more
 // power than the noise (gamma over the noise factor near 1), kSignalFloorShare of it where they
 // hold signal well above the noise.
-void BandFloors(const double* gamma, int n, double noiseFactor, double logFloor, double* floors)
+[[gnu::always_inline]] inline void BandFloors(
+    const double* gamma, int n, double noiseFactor, double logFloor, double* floors)
 {
-    const double signalFloor = kSignalFloorShare * logFloor;
-    const double extra = logFloor - signalFloor;
-    const double scale = 1.0 / (noiseFactor * kQuietSnr);
+    // The running mean over the stretch first (its sum carries from bin to bin), then the floors
+    // from it in a loop of their own, which vectorises.
     double sum = 0.0;
     for (int k = 0; k <= std::min(n, kQuietBins); ++k)
         sum += gamma[k];
+    const double inner = 1.0 / (2 * kQuietBins + 1);
     for (int k = 0; k <= n; ++k) {
-        const int count = std::min(n, k + kQuietBins) - std::max(0, k - kQuietBins) + 1;
-        const double excess = sum * scale / count - kQuietMargin / kQuietSnr;
-        const double snr = excess > 0.0 ? excess : 0.0;
-        floors[k] = signalFloor + extra / (1.0 + snr * snr);
+        const bool edge = k < kQuietBins || k + kQuietBins > n;
+        floors[k] = edge ? sum / (std::min(n, k + kQuietBins) - std::max(0, k - kQuietBins) + 1) : sum * inner;
         if (k + kQuietBins < n)
             sum += gamma[k + kQuietBins + 1];
         if (k >= kQuietBins)
             sum -= gamma[k - kQuietBins];
+    }
+    const double signalFloor = kSignalFloorShare * logFloor;
+    const double extra = logFloor - signalFloor;
+    const double scale = 1.0 / (noiseFactor * kQuietSnr);
+    const double margin = kQuietMargin / kQuietSnr;
+    for (int k = 0; k <= n; ++k) {
+        const double excess = floors[k] * scale - margin;
+        const double snr = excess > 0.0 ? excess : 0.0;
+        floors[k] = signalFloor + extra / (1.0 + snr * snr);
     }
 }
 
