@@ -2,7 +2,7 @@
 # Builds and runs the restoration quality benchmark: real speech and music with known damage,
 # repaired by our filters and by sox's and ffmpeg's, scored against the clean original.
 # A full run takes a few minutes on two cores. Extra arguments go to bench_quality
-# (--keep keeps the work folder, --anlmdn adds ffmpeg's slow non-local-means denoiser).
+# (--keep keeps the work folder, --anlmdn adds ffmpeg's slow non-local-means denoiser, --only hiss runs one table).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh" --bench

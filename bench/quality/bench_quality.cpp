@@ -621,7 +621,8 @@ int main(int argc, char** argv)
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
         else {
-            std::cerr << "Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn] [--only clicks|crackle|clean|hiss|hum|batch]\n";
+            std::cerr << "Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn]"
+                         " [--only clicks|crackle|clean|hiss|hum|batch]\n";
             return 2;
         }
     }

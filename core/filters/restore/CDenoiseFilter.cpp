@@ -29,11 +29,11 @@ namespace {
 constexpr int kOverlap = 4;
 
 constexpr FilterParamRow kParams[] = {
-    {kDenoiseReduction, "reduction", 30, 0, 60, 0},
+    {kDenoiseReduction, "reduction", 48, 0, 60, 0},
     {kDenoiseFftIndex, "fft-index", 1, 0, 5, 1},
     {kDenoiseSmoothing, "smoothing", 970, 500, 998, 2},
     {kDenoiseFloor, "floor", -25, -40, 0, 3},
-    {kDenoiseNoiseOffset, "noise-offset", 0, -12, 12, 4},
+    {kDenoiseNoiseOffset, "noise-offset", -2, -12, 12, 4},
 };
 
 int32_t ParamValue(const FilterParams& params, DenoiseParam index)
@@ -54,16 +54,30 @@ constexpr int kProfileSmoothing = 2;
 // bin count as far above its noise.
 constexpr double kLeastNoisePower = 1.0 / 12.0;
 
+// The reduction amount is the cut of a stretch of spectrum that holds noise alone: there nothing
+// of the signal can go with it, and what is left of the noise would be heard against the silence
+// of the clean signal. Where the stretch holds signal the residue hides under it, and a floor
+// this share as deep keeps the weak partials and the spectral detail around it.
+constexpr double kSignalFloorShare = 0.55;
+// The stretch: the bin and this many on either side (about 700 Hz at the default size, a
+// formant's width), so that one strong bin among noise does not count as signal around it.
+constexpr int kQuietBins = 16;
+// Its mean power over the noise's beyond which it counts as holding signal: the mean of 33 bins
+// of noise alone scatters by about a fifth (and more, since overlapping windows tie neighbouring
+// bins together), which must not lift the floor.
+constexpr double kQuietMargin = 1.4;
+// The excess over that margin at which the floor lies halfway between the two depths.
+constexpr double kQuietSnr = 0.2;
+
 struct BinGainValues {
     double smoothing; // of the decision-directed a priori SNR
     double least; // least a priori SNR
-    double logFloor; // ln of the least gain
 };
 
 // The gain of a bin from its a posteriori SNR (and its neighbours'); advances the bin's
 // decision-directed estimate (|clean amplitude|^2 / noise power of the last frame).
 [[gnu::always_inline]] inline double BinGain(
-    const BinGainValues& values, double below, double gamma, double above, double& estimate)
+    const BinGainValues& values, double logFloor, double below, double gamma, double above, double& estimate)
 {
     // The instantaneous part of the a priori SNR is taken over the bin and its neighbours: a
     // single bin that noise lifts by chance then counts for little, while a tone, whose window
@@ -84,8 +98,39 @@ struct BinGainValues {
     // where it does not: the noise peaks that the estimator alone lets through a little are
     // what is heard as residue once the rest of the noise is gone.
     const double presence = 1.0 / (1.0 + kAbsenceOdds * (1.0 + xi) * expMinusV);
-    const double overFloor = held > values.logFloor ? held - values.logFloor : 0.0;
-    return FastExp(values.logFloor + presence * overFloor);
+    const double overFloor = held > logFloor ? held - logFloor : 0.0;
+    return FastExp(logFloor + presence * overFloor);
+}
+
+// The ln of the least gain per bin 0 ... n: logFloor where the bins around have hardly more
+// power than the noise (gamma over the noise factor near 1), kSignalFloorShare of it where they
+// hold signal well above the noise.
+[[gnu::always_inline]] inline void BandFloors(
+    const double* gamma, int n, double noiseFactor, double logFloor, double* floors)
+{
+    // The running mean over the stretch first (its sum carries from bin to bin), then the floors
+    // from it in a loop of their own, which vectorises.
+    double sum = 0.0;
+    for (int k = 0; k <= std::min(n, kQuietBins); ++k)
+        sum += gamma[k];
+    const double inner = 1.0 / (2 * kQuietBins + 1);
+    for (int k = 0; k <= n; ++k) {
+        const bool edge = k < kQuietBins || k + kQuietBins > n;
+        floors[k] = edge ? sum / (std::min(n, k + kQuietBins) - std::max(0, k - kQuietBins) + 1) : sum * inner;
+        if (k + kQuietBins < n)
+            sum += gamma[k + kQuietBins + 1];
+        if (k >= kQuietBins)
+            sum -= gamma[k - kQuietBins];
+    }
+    const double signalFloor = kSignalFloorShare * logFloor;
+    const double extra = logFloor - signalFloor;
+    const double scale = 1.0 / (noiseFactor * kQuietSnr);
+    const double margin = kQuietMargin / kQuietSnr;
+    for (int k = 0; k <= n; ++k) {
+        const double excess = floors[k] * scale - margin;
+        const double snr = excess > 0.0 ? excess : 0.0;
+        floors[k] = signalFloor + extra / (1.0 + snr * snr);
+    }
 }
 
 // Sum of the squares of the capture's Hamming window of length m.
@@ -173,6 +218,7 @@ bool CDenoiseFilter::Allocate(int bands)
             ch.estimate.assign(bands + 1, 0.0);
             ch.gamma.assign(bands + 1, 0.0);
             ch.gain.assign(bands + 1, 0.0);
+            ch.floors.assign(bands + 1, 0.0);
             ch.output.assign(m / kOverlap, 0);
         }
     } catch (const std::bad_alloc&) {
@@ -215,7 +261,7 @@ int CDenoiseFilter::Prepare(CWaveFile& source, CWaveFile& destination)
 
 void CDenoiseFilter::DeriveValues()
 {
-    floorGain_ = std::pow(10.0, -0.05 * ParamValue(params_, kDenoiseReduction));
+    logFloor_ = -0.05 * std::log(10.0) * ParamValue(params_, kDenoiseReduction);
     smoothing_ = ParamValue(params_, kDenoiseSmoothing) * 0.001;
     leastPrioriSnr_ = std::pow(10.0, 0.1 * ParamValue(params_, kDenoiseFloor));
     noiseFactor_ = std::pow(10.0, -0.1 * ParamValue(params_, kDenoiseNoiseOffset));
@@ -279,7 +325,8 @@ DENOISE_VECTOR_CLONES void CDenoiseFilter::ApplyGains(Channel& channel) const
     double* const gamma = channel.gamma.data();
     double* const gain = channel.gain.data();
     const double* const inverseNoise = channel.inverseNoise.data();
-    const BinGainValues values {smoothing_, leastPrioriSnr_, std::log(floorGain_)};
+    double* const floors = channel.floors.data();
+    const BinGainValues values {smoothing_, leastPrioriSnr_};
     const double noiseFactor = noiseFactor_;
     const int n = n_;
     // Packed layout: the DC value first, then the real and imaginary parts of bins 1 ... n-1,
@@ -288,10 +335,11 @@ DENOISE_VECTOR_CLONES void CDenoiseFilter::ApplyGains(Channel& channel) const
     for (int k = 1; k < n; ++k)
         gamma[k] = (f[2 * k - 1] * f[2 * k - 1] + f[2 * k] * f[2 * k]) * inverseNoise[k] * noiseFactor;
     gamma[n] = f[2 * n - 1] * f[2 * n - 1] * inverseNoise[n] * noiseFactor;
-    gain[0] = BinGain(values, gamma[0], gamma[0], gamma[1], estimate[0]);
+    BandFloors(gamma, n, noiseFactor, logFloor_, floors);
+    gain[0] = BinGain(values, floors[0], gamma[0], gamma[0], gamma[1], estimate[0]);
     for (int k = 1; k < n; ++k)
-        gain[k] = BinGain(values, gamma[k - 1], gamma[k], gamma[k + 1], estimate[k]);
-    gain[n] = BinGain(values, gamma[n - 1], gamma[n], gamma[n], estimate[n]);
+        gain[k] = BinGain(values, floors[k], gamma[k - 1], gamma[k], gamma[k + 1], estimate[k]);
+    gain[n] = BinGain(values, floors[n], gamma[n - 1], gamma[n], gamma[n], estimate[n]);
     f[0] *= gain[0];
     for (int k = 1; k < n; ++k) {
         f[2 * k - 1] *= gain[k];

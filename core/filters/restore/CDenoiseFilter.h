@@ -21,7 +21,7 @@ namespace faceton {
 
 // The parameters P1 ... P11 by their place in the filter's parameter array.
 enum DenoiseParam : int {
-    kDenoiseReduction = 0, // largest cut of a bin in dB (the gain floor)
+    kDenoiseReduction = 0, // largest cut of a bin in dB (the gain floor where only noise is)
     kDenoiseFftIndex = 1, // N = 2^(P2 + 8) bins per frame half; frames of 2N samples
     kDenoiseSmoothing = 2, // decision-directed smoothing of the a priori SNR, in thousandths
     kDenoiseFloor = 3, // least a priori SNR in dB
@@ -69,6 +69,7 @@ private:
         std::vector<double> estimate; // last frame's |clean amplitude|^2 / noise power per bin
         std::vector<double> gamma; // this frame's power / noise power per bin
         std::vector<double> gain; // this frame's gain per bin
+        std::vector<double> floors; // this frame's ln of the least gain per bin
         std::vector<int32_t> output; // sample values of a hop, before they are interleaved
     };
 
@@ -103,7 +104,7 @@ private:
     int lead_ = 0; // leading zeros still ahead of the output
 
     // Derived from the parameters at the start of a block.
-    double floorGain_ = 1.0;
+    double logFloor_ = 0.0; // ln of the least gain the reduction amount sets
     double smoothing_ = 0.98;
     double leastPrioriSnr_ = 0.0;
     double noiseFactor_ = 1.0;

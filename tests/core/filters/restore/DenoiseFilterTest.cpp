@@ -29,6 +29,9 @@ FilterParams Params(int32_t reduction, int32_t fftIndex = 1)
         params[row.index] = row.defaultValue;
     params[kDenoiseReduction] = reduction;
     params[kDenoiseFftIndex] = fftIndex;
+    // The noise at the profile's own level: the default offset leaves noise peaks above it
+    // through on purpose, which would blur how deep the reduction cuts.
+    params[kDenoiseNoiseOffset] = 0;
     return params;
 }
 
