@@ -18,14 +18,15 @@ using bench::kRate;
 const bench::SourceWave& Source()
 {
     static const bench::SourceWave source("dehum-source.wav", bench::kSourceSeconds,
-        [gen = std::mt19937(1), noise = std::uniform_int_distribution<int32_t>(-40000, 40000),
-            phase = 0.0](int64_t i) mutable {
+        [gen = std::mt19937(1), noise = std::uniform_int_distribution<int32_t>(-40000, 40000), phase = 0.0](
+            int64_t i) mutable {
             const double t = static_cast<double>(i) / kRate;
             phase += 2 * M_PI * (50 + 0.05 * std::sin(2 * M_PI * t / 60)) / kRate;
             double hum = 0;
             for (int n = 1; n <= 7; ++n)
                 hum += 200000 * std::sin(n * phase + n);
-            const double music = 1500000 * std::sin(2 * M_PI * 220 * t) + 800000 * std::sin(2 * M_PI * 1375 * t);
+            const double music
+                = 1500000 * std::sin(2 * M_PI * 220 * t) + 800000 * std::sin(2 * M_PI * 1375 * t);
             return std::pair {static_cast<int32_t>(music + hum) + noise(gen),
                 static_cast<int32_t>(0.7 * music + hum) + noise(gen)};
         });

@@ -1,9 +1,9 @@
 #include "cli/CmdBatch.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <poll.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,7 +208,8 @@ int CheckChain(Services& services, const std::vector<ChainStep>& chain)
             continue;
         }
         FilterParams stored {};
-        if (!ReadPresetValue(services.presets, std::string(step.type->sectionBase) + "Set", *step.preset, stored)) {
+        if (!ReadPresetValue(
+                services.presets, std::string(step.type->sectionBase) + "Set", *step.preset, stored)) {
             std::cerr << "Preset nicht gefunden: " << name << "=" << *step.preset << "\n";
             return kExitBadUsage;
         }
@@ -257,10 +258,10 @@ std::vector<FileJob> PlanFiles(Services& services, const BatchOptions& o)
         } else if (fs::exists(fs::symlink_status(job.destination, ec))) {
             const std::string_view pattern = msg::kOverwriteDestination;
             const size_t at = pattern.find("%s");
-            const std::string text = std::string(pattern.substr(0, at)) + job.destination
-                + std::string(pattern.substr(at + 2));
-            job.overwrite = services.prompter.AskYesNo(text, msg::kFileExistsCaption, MsgIcon::Question,
-                                MsgAnswer::No)
+            const std::string text
+                = std::string(pattern.substr(0, at)) + job.destination + std::string(pattern.substr(at + 2));
+            job.overwrite
+                = services.prompter.AskYesNo(text, msg::kFileExistsCaption, MsgIcon::Question, MsgAnswer::No)
                 == MsgAnswer::Yes;
             if (!job.overwrite)
                 job.refusal = "Das Ziel " + job.destination + " besteht schon (überschreiben mit --yes)";
@@ -368,7 +369,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     err.CloseWrite();
     if (spawned != 0) {
         result.code = RunErrNoFilter;
-        result.err = "Faceton: Kein Prozess für den Filterlauf: " + std::string(std::strerror(spawned)) + "\n";
+        result.err
+            = "Faceton: Kein Prozess für den Filterlauf: " + std::string(std::strerror(spawned)) + "\n";
         return result;
     }
     Drain(pid, out, err, result);
@@ -413,7 +415,8 @@ public:
             fs::path parent = fs::path(destination).parent_path();
             if (parent.empty())
                 parent = ".";
-            std::string pattern = (parent / ("." + fs::path(destination).filename().string() + ".XXXXXX")).string();
+            std::string pattern
+                = (parent / ("." + fs::path(destination).filename().string() + ".XXXXXX")).string();
             if (!::mkdtemp(pattern.data())) {
                 error = errno;
                 return {};
@@ -435,11 +438,13 @@ int PlaceResult(const std::string& result, const FileJob& job, std::string& mess
     int error = 0;
     if (job.overwrite) {
         error = ReplaceFileWith(result, ReplacementTarget(job.destination));
-    } else if (::renameat2(AT_FDCWD, result.c_str(), AT_FDCWD, job.destination.c_str(), RENAME_NOREPLACE) != 0) {
+    } else if (::renameat2(AT_FDCWD, result.c_str(), AT_FDCWD, job.destination.c_str(), RENAME_NOREPLACE)
+        != 0) {
         error = errno;
         // A file that appeared after the question was asked is not replaced either.
         if (error == EEXIST) {
-            messages += "Faceton: Das Ziel " + job.destination + " besteht inzwischen (überschreiben mit --yes)\n";
+            messages
+                += "Faceton: Das Ziel " + job.destination + " besteht inzwischen (überschreiben mit --yes)\n";
             return kExitNotDone;
         }
     }
@@ -469,7 +474,8 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
     FileOutcome outcome;
     if (!job.refusal.empty()) {
         outcome.code = job.refusalCode;
-        outcome.result = job.refusalCode == kExitNotDone ? "abgelehnt" : "Fehler " + std::to_string(job.refusalCode);
+        outcome.result
+            = job.refusalCode == kExitNotDone ? "abgelehnt" : "Fehler " + std::to_string(job.refusalCode);
         outcome.messages = "Faceton: " + job.refusal + "\n";
         return outcome;
     }
@@ -485,7 +491,8 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
                 + std::strerror(error) + "\n";
             return outcome;
         }
-        std::vector<std::string> arguments {"--no", "filter", chain[i].type->cliName, input, "-o", output, "--json"};
+        std::vector<std::string> arguments {
+            "--no", "filter", chain[i].type->cliName, input, "-o", output, "--json"};
         if (chain[i].preset) {
             arguments.push_back("--preset");
             arguments.push_back(*chain[i].preset);
@@ -502,7 +509,7 @@ FileOutcome ProcessFile(const std::string& program, const std::vector<ChainStep>
     }
     outcome.code = PlaceResult(input, job, outcome.messages);
     outcome.result = outcome.code == 0 ? "fertig"
-        : outcome.code == kExitNotDone     ? "abgelehnt"
+        : outcome.code == kExitNotDone ? "abgelehnt"
                                        : "Fehler " + std::to_string(outcome.code);
     return outcome;
 }
@@ -540,7 +547,8 @@ void PrintSummary(const std::vector<FileJob>& jobs, const std::vector<FileOutcom
     };
     row("Datei", "Ergebnis", "Klicks", "Sekunden");
     for (size_t i = 0; i < jobs.size(); ++i)
-        row(jobs[i].source, outcomes[i].result, std::to_string(outcomes[i].clicks), Seconds(outcomes[i].seconds));
+        row(jobs[i].source, outcomes[i].result, std::to_string(outcomes[i].clicks),
+            Seconds(outcomes[i].seconds));
 }
 
 // The first file that failed decides; refusals alone give 1.
@@ -602,8 +610,8 @@ int CmdBatch(Services& services, const Args& args)
             outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const std::lock_guard lock(printing);
             std::cerr << "[" << ++finished << "/" << jobs.size() << "] " << jobs[i].source << " -> "
-                      << jobs[i].destination << ": " << outcome.result << ", " << outcome.clicks << " Klicks, "
-                      << Seconds(outcome.seconds) << " s\n"
+                      << jobs[i].destination << ": " << outcome.result << ", " << outcome.clicks
+                      << " Klicks, " << Seconds(outcome.seconds) << " s\n"
                       << Indented(outcome.messages) << std::flush;
         }
     };

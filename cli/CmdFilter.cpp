@@ -8,8 +8,8 @@
 
 #include "cli/AudioSession.h"
 #include "cli/CliRange.h"
-#include "cli/ProgressLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
 #include "core/filters/CreateFilter.h"
 #include "core/filters/FilterRun.h"
 #include "core/filters/RunDocument.h"

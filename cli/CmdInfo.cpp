@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "cli/CmdInfo.h"
-#include "core/platform/Services.h"
 #include "cli/ExitCodes.h"
+#include "core/platform/Services.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/EditJournal.h"
 

@@ -12,8 +12,8 @@
 #include "cli/CmdNoiseProfile.h"
 #include "cli/CmdNormalize.h"
 #include "cli/CmdPeaks.h"
-#include "cli/CmdPlaylist.h"
 #include "cli/CmdPlay.h"
+#include "cli/CmdPlaylist.h"
 #include "cli/CmdRecord.h"
 
 namespace faceton::cli {

@@ -111,8 +111,8 @@ std::vector<bool> SpanMask(const std::vector<Span>& spans, size_t frames, size_t
     return mask;
 }
 
-ClickScore ScoreClicks(
-    const Audio& clean, const Audio& impaired, const Audio& out, const std::vector<Span>& spans, size_t margin)
+ClickScore ScoreClicks(const Audio& clean, const Audio& impaired, const Audio& out,
+    const std::vector<Span>& spans, size_t margin)
 {
     ClickScore score;
     double injectedTotal = 0, leftTotal = 0;
@@ -157,7 +157,8 @@ double LogSpectralDistanceDb(const Audio& clean, const Audio& out)
             if (meanSquare / n < 0.5e-7)
                 continue;
             const auto pc = FramePower(clean.channels[c], from, window);
-            const auto po = FramePower(c < out.channels.size() ? out.channels[c] : std::vector<double> {}, from, window);
+            const auto po = FramePower(
+                c < out.channels.size() ? out.channels[c] : std::vector<double> {}, from, window);
             double d2 = 0;
             for (size_t k = 1; k < pc.size(); ++k) {
                 const double d = Db(std::max(pc[k], floor) / std::max(po[k], floor));

@@ -37,8 +37,8 @@ std::vector<bool> SpanMask(const std::vector<Span>& spans, size_t frames, size_t
 
 // Each injected span widened by margin is a click window. A click counts as fixed when the
 // output's error energy in its window is at least 10 dB below the impaired input's.
-ClickScore ScoreClicks(
-    const Audio& clean, const Audio& impaired, const Audio& out, const std::vector<Span>& spans, size_t margin);
+ClickScore ScoreClicks(const Audio& clean, const Audio& impaired, const Audio& out,
+    const std::vector<Span>& spans, size_t margin);
 
 // Mean log-spectral distance in dB between clean and out over 2048-point Hann frames (hop 1024)
 // in which the clean signal is above -70 dBFS; spectra are floored at -100 dBFS per bin so that

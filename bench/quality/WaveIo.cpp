@@ -61,7 +61,8 @@ std::optional<Audio> ReadWave16(const std::string& path)
             a.channels.assign(static_cast<size_t>(channels), std::vector<double>(frames));
             for (size_t i = 0; i < frames; ++i)
                 for (int c = 0; c < channels; ++c) {
-                    const char* p = bytes.data() + body + 2 * (i * static_cast<size_t>(channels) + static_cast<size_t>(c));
+                    const char* p = bytes.data() + body
+                        + 2 * (i * static_cast<size_t>(channels) + static_cast<size_t>(c));
                     a.channels[static_cast<size_t>(c)][i] = static_cast<int16_t>(U16(p)) / 32768.0;
                 }
             return a;

@@ -2,7 +2,8 @@
 // with known damage, repaired by our filters and by sox's and ffmpeg's, each scored against the
 // clean original and timed. Never part of the tests: it takes minutes and needs sox and ffmpeg.
 //
-// Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn] [--only clicks|crackle|clean|hiss|hum|batch]
+// Usage: bench_quality [--cli PATH] [--work DIR] [--keep] [--anlmdn] [--only
+// clicks|crackle|clean|hiss|hum|batch]
 
 #include <sys/wait.h>
 
@@ -134,7 +135,8 @@ struct Material {
     Audio clean; // with the silent lead-in
 };
 
-std::vector<std::string> Files(const std::string& folder, const std::string& extension, const std::string& skip)
+std::vector<std::string> Files(
+    const std::string& folder, const std::string& extension, const std::string& skip)
 {
     std::vector<std::string> files;
     std::error_code ec;
@@ -226,7 +228,8 @@ std::string Expand(std::string text, const std::map<std::string, std::string>& v
 
 std::string Ffmpeg(const std::string& filters)
 {
-    return "ffmpeg -nostdin -loglevel error -y -i {in} -af \"" + filters + "\" -c:a pcm_s16le -bitexact {out}";
+    return "ffmpeg -nostdin -loglevel error -y -i {in} -af \"" + filters
+        + "\" -c:a pcm_s16le -bitexact {out}";
 }
 
 std::vector<Processor> ClickProcessors()
@@ -318,7 +321,10 @@ double NoiseFloorDb(const Audio& a, size_t frames)
 
 class Bench {
 public:
-    explicit Bench(Options o) : o_(std::move(o)) { }
+    explicit Bench(Options o)
+        : o_(std::move(o))
+    {
+    }
 
     Result Apply(const Processor& p, const std::string& input, const Audio& inputAudio, const Audio& clean)
     {
@@ -394,7 +400,8 @@ void ClickTable(Bench& bench, const std::vector<Material>& materials, bool crack
         }
         spec.from = lead;
         std::vector<Span> spans = InjectClicks(impaired, spec);
-        const std::string input = Write(bench.options().work, m.name + (crackle ? "-crackle" : "-clicks"), impaired);
+        const std::string input
+            = Write(bench.options().work, m.name + (crackle ? "-crackle" : "-clicks"), impaired);
         for (Span& s : spans)
             s.start -= lead;
         const Audio clean = Tail(m.clean, lead);
@@ -410,8 +417,8 @@ void ClickTable(Bench& bench, const std::vector<Material>& materials, bool crack
                 continue;
             }
             const ClickScore s = ScoreClicks(clean, damaged, r.out, spans, kClickMargin);
-            std::vector<std::string> row {"", p.name, Fixed(100 * s.fixedShare, 0), Fixed(s.energyLeftDb),
-                Fixed(s.snrOutsideDb)};
+            std::vector<std::string> row {
+                "", p.name, Fixed(100 * s.fixedShare, 0), Fixed(s.energyLeftDb), Fixed(s.snrOutsideDb)};
             for (auto& c : Common(r))
                 row.push_back(c);
             table.Add(row);
@@ -460,8 +467,8 @@ void HissTable(Bench& bench, const std::vector<Material>& materials)
                 AddHiss(impaired, level, pink, 11);
                 const std::string label
                     = m.name + " " + (pink ? "pink " : "white ") + Fixed(level, 0) + " dBFS";
-                const std::string input = Write(bench.options().work,
-                    m.name + (pink ? "-pink" : "-white") + Fixed(-level, 0), impaired);
+                const std::string input = Write(
+                    bench.options().work, m.name + (pink ? "-pink" : "-white") + Fixed(-level, 0), impaired);
                 const size_t lead = static_cast<size_t>(kLeadIn * m.clean.rate);
                 const Audio clean = Tail(m.clean, lead);
                 const Audio damaged = Tail(impaired, lead);
@@ -477,8 +484,8 @@ void HissTable(Bench& bench, const std::vector<Material>& materials)
                         continue;
                     }
                     const double snrOut = SnrDb(clean, r.out);
-                    std::vector<std::string> row {l, p.name, Fixed(snrIn), Fixed(snrOut), Fixed(snrOut - snrIn),
-                        Fixed(lsdIn), Fixed(LogSpectralDistanceDb(clean, r.out))};
+                    std::vector<std::string> row {l, p.name, Fixed(snrIn), Fixed(snrOut),
+                        Fixed(snrOut - snrIn), Fixed(lsdIn), Fixed(LogSpectralDistanceDb(clean, r.out))};
                     for (auto& c : Common(r))
                         row.push_back(c);
                     table.Add(row);
@@ -579,15 +586,16 @@ void BatchTable(Bench& bench, const std::vector<Material>& materials)
         fs::remove_all(batchOut);
         fs::remove_all(loopOut);
         fs::create_directories(loopOut);
-        const Timed batch = RunTimed(Quote(cli) + " batch --chain " + chain + " -d " + Quote(batchOut) + files,
-            work + "/batch.log");
+        const Timed batch = RunTimed(
+            Quote(cli) + " batch --chain " + chain + " -d " + Quote(batchOut) + files, work + "/batch.log");
         // The loop a user would write: one filter call per file and step, one file after the other.
         std::string loop = "for f in" + files + "; do b=$(basename \"$f\"); in=\"$f\";";
         std::stringstream steps(chain);
         int step = 0;
         for (std::string name; std::getline(steps, name, ',');) {
             const std::string out = loopOut + "/s" + std::to_string(++step) + "-$b";
-            loop += " " + Quote(cli) + " filter " + name + " \"$in\" -o \"" + out + "\" || exit 1; in=\"" + out + "\";";
+            loop += " " + Quote(cli) + " filter " + name + " \"$in\" -o \"" + out + "\" || exit 1; in=\""
+                + out + "\";";
         }
         loop += " done";
         const Timed shell = RunTimed(loop, work + "/loop.log");
@@ -596,7 +604,8 @@ void BatchTable(Bench& bench, const std::vector<Material>& materials)
                 table.Add({chain, way, "failed (exit " + std::to_string(t.exitCode) + ")"});
                 continue;
             }
-            table.Add({chain, way, Fixed(t.seconds, 2), Fixed(20 / t.seconds, 1), Fixed(audioSeconds / t.seconds, 0)});
+            table.Add({chain, way, Fixed(t.seconds, 2), Fixed(20 / t.seconds, 1),
+                Fixed(audioSeconds / t.seconds, 0)});
         }
     }
     table.Print("Batch throughput: 20 files of " + Fixed(piece.Seconds(), 0) + " s (" + m.name

@@ -247,8 +247,9 @@ void CMainFrame::CreateMenus()
     addMenu("&CD-Prep", {Cmd::Quantise, Cmd::Split, Cmd::MarkSilence, sep, Cmd::GainNormalize, Cmd::GainNormalizeScaling},
         true);
     addMenu("&Filter",
-        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick, Cmd::Denoise, Cmd::Dehum, sep,
-            Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, sep, Cmd::GraphicEq, Cmd::Speed},
+        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick,
+            Cmd::Denoise, Cmd::Dehum, sep, Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, sep, Cmd::GraphicEq,
+            Cmd::Speed},
         false);
     addMenu("&Effekte", {Cmd::Reverb, Cmd::FileConversion}, false);
     addMenu("&Fenster", {Cmd::Cascade, Cmd::Tile, Cmd::ArrangeIcons}, true);
@@ -300,9 +301,9 @@ void CMainFrame::CreateBars()
     fileBar_ = makeBar("FileBar", "Dateileiste",
         {Cmd::OpenSource, Cmd::SaveDestinationAs, Cmd::Cut, Cmd::Copy, Cmd::PasteOver, Cmd::HelpTopics});
     filterBar_ = makeBar("FilterBar", "Filterleiste",
-        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick, Cmd::Denoise, Cmd::Dehum, sep,
-            Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, Cmd::Notch, sep, Cmd::GraphicEq, Cmd::FileConversion, sep,
-            Cmd::Speed, sep, Cmd::Reverb});
+        {Cmd::ImpulseNoise, Cmd::ContinuousNoise, Cmd::HarmonicReject, Cmd::DynamicNoise, Cmd::Declick,
+            Cmd::Denoise, Cmd::Dehum, sep, Cmd::LowPass, Cmd::BandPass, Cmd::HighPass, Cmd::Notch, sep,
+            Cmd::GraphicEq, Cmd::FileConversion, sep, Cmd::Speed, sep, Cmd::Reverb});
     // The transport bar with the file bar to its right on one row, the filter bar on a row below.
     addToolBar(Qt::TopToolBarArea, transportBar_);
     addToolBar(Qt::TopToolBarArea, fileBar_);

@@ -41,9 +41,12 @@ const char* FilterLabel(Cmd id)
     case Cmd::ContinuousNoise: return "CN";
     case Cmd::HarmonicReject: return "HR";
     case Cmd::DynamicNoise: return "DN";
-    case Cmd::Denoise: return "DE";
-    case Cmd::Declick: return "DC";
-    case Cmd::Dehum: return "DH";
+    case Cmd::Denoise:
+        return "DE";
+    case Cmd::Declick:
+        return "DC";
+    case Cmd::Dehum:
+        return "DH";
     case Cmd::LowPass: return "LP";
     case Cmd::BandPass: return "BP";
     case Cmd::HighPass: return "HP";

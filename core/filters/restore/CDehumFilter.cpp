@@ -257,7 +257,8 @@ void CDehumFilter::AnalyseFrame(int64_t c)
     for (int ch = 0; ch < l_.channels; ++ch) {
         std::fill(s1_.begin(), s1_.end(), 0.0);
         std::fill(s2_.begin(), s2_.end(), 0.0);
-        RunGoertzel(ring_[ch].data() + slot * l_.frame, l_.frame, coef_.data(), s1_.data(), s2_.data(), padded);
+        RunGoertzel(
+            ring_[ch].data() + slot * l_.frame, l_.frame, coef_.data(), s1_.data(), s2_.data(), padded);
         for (int k = 0; k < lines; ++k) {
             const Complex d = scale * std::conj(powers_[k]) * (s1_[k] - std::conj(rotation_[k]) * s2_[k]);
             const size_t e = static_cast<size_t>(ch) * lines + k;
@@ -420,7 +421,8 @@ bool CDehumFilter::SynthesizeFrame(int64_t c, int length, CWaveFile& destination
     const size_t slot = static_cast<size_t>(c % l_.ringFrames);
     const double f = frameFreq_[slot];
     const size_t estimates = static_cast<size_t>(l_.channels) * l_.lines;
-    const Complex* previous = corrected_.data() + static_cast<size_t>((c > 0 ? c - 1 : c) % l_.ringFrames) * estimates;
+    const Complex* previous
+        = corrected_.data() + static_cast<size_t>((c > 0 ? c - 1 : c) % l_.ringFrames) * estimates;
     const Complex* current = corrected_.data() + slot * estimates;
     const Complex* next = corrected_.data() + static_cast<size_t>((c + 1) % l_.ringFrames) * estimates;
     // Only the lines with an estimate around this frame are made; on clean material, or hum

@@ -116,7 +116,8 @@ struct BinGainValues {
     const double inner = 1.0 / (2 * kQuietBins + 1);
     for (int k = 0; k <= n; ++k) {
         const bool edge = k < kQuietBins || k + kQuietBins > n;
-        floors[k] = edge ? sum / (std::min(n, k + kQuietBins) - std::max(0, k - kQuietBins) + 1) : sum * inner;
+        floors[k]
+            = edge ? sum / (std::min(n, k + kQuietBins) - std::max(0, k - kQuietBins) + 1) : sum * inner;
         if (k + kQuietBins < n)
             sum += gamma[k + kQuietBins + 1];
         if (k >= kQuietBins)

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "gui/dialogs/filters/CContinuousNoiseDlg.h"
-#include "gui/dialogs/filters/CDenoiseDlg.h"
 #include "gui/dialogs/filters/CDeclickDlg.h"
 #include "gui/dialogs/filters/CDehumDlg.h"
+#include "gui/dialogs/filters/CDenoiseDlg.h"
 #include "gui/dialogs/filters/CDynamicNoiseDlg.h"
 #include "gui/dialogs/filters/CFileConversionDlg.h"
 #include "gui/dialogs/filters/CGraphicEqDlg.h"

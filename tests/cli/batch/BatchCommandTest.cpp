@@ -92,7 +92,8 @@ TEST_F(BatchCommand, ANoiseProfileComesFromAPreset)
     const std::string source = Wave("song.wav");
     ASSERT_EQ(Cli("noise-profile " + source + " --range 0:88200 --save hiss").status, 0);
 
-    const CliResult single = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("single.wav"));
+    const CliResult single
+        = Cli("filter continuous " + source + " --preset hiss -o " + dir.File("single.wav"));
     const CliResult batch = Cli("batch --chain continuous=hiss -d " + dir.File("out") + " " + source);
 
     ASSERT_EQ(single.status, 0) << single.err;
@@ -108,8 +109,8 @@ TEST_F(BatchCommand, ADamagedFileFailsAloneAndSetsTheExitCode)
     const char header[] = "RIFF\x10\0\0\0WAVEfmt garbage";
     WriteFileBytes(damaged, std::string(header, sizeof header - 1));
 
-    const CliResult r = Cli("batch --chain impulse,highpass -j 2 -d " + dir.File("out") + " " + a + " "
-        + damaged + " " + b);
+    const CliResult r = Cli(
+        "batch --chain impulse,highpass -j 2 -d " + dir.File("out") + " " + a + " " + damaged + " " + b);
 
     EXPECT_EQ(r.status, 9) << r.err;
     EXPECT_NE(RowOf(r, a).find("fertig"), std::string::npos) << r.out;
@@ -153,7 +154,8 @@ TEST_F(BatchCommand, ADestinationThatIsASourceIsRefused)
     WriteFileBytes(sameName, ReadFileBytes(a));
     const std::string before = ReadFileBytes(a);
 
-    const CliResult r = Cli("--yes batch --chain lowpass -d " + dir.Path().string() + " " + a + " " + sameName);
+    const CliResult r
+        = Cli("--yes batch --chain lowpass -d " + dir.Path().string() + " " + a + " " + sameName);
 
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(ReadFileBytes(a), before);
@@ -169,7 +171,8 @@ TEST_F(BatchCommand, IntermediateFilesAreRemovedWhenALaterStepFails)
     const std::string a = Wave("a.wav");
     fs::create_directories(dir.File("config"));
     // A conversion that needs a mono source, given a stereo one.
-    WriteFileBytes(dir.File("config/KavixmoPresets.INI"), "[FileConversionsSet]\nMono=0,0,0,0,0,0,0,0,0,0,0\n");
+    WriteFileBytes(
+        dir.File("config/KavixmoPresets.INI"), "[FileConversionsSet]\nMono=0,0,0,0,0,0,0,0,0,0,0\n");
 
     const CliResult r = Cli("batch --chain impulse,convert=Mono,highpass -d " + dir.File("out") + " " + a);
 
@@ -196,7 +199,8 @@ TEST_F(BatchCommand, ADestinationThatIsAFolderFailsAlone)
 TEST_F(BatchCommand, ParallelFilesGiveTheSameOutputsAsOneAtATime)
 {
     std::string files;
-    const std::pair<const char*, double> pieces[] = {{"f0.wav", 300}, {"f1.wav", 470}, {"f2.wav", 640}, {"f3.wav", 810}};
+    const std::pair<const char*, double> pieces[]
+        = {{"f0.wav", 300}, {"f1.wav", 470}, {"f2.wav", 640}, {"f3.wav", 810}};
     for (const auto& [name, frequency] : pieces)
         files.append(" ").append(Wave(name, frequency));
 
@@ -215,7 +219,8 @@ TEST_F(BatchCommand, UnusableCallsAreRefusedBeforeAnyFileRuns)
 {
     const std::string a = Wave("a.wav");
     fs::create_directories(dir.File("config"));
-    WriteFileBytes(dir.File("config/KavixmoPresets.INI"), "[HissfilterSet]\nBare=20,200,50,4,0,0,0,0,0,0,0\n");
+    WriteFileBytes(
+        dir.File("config/KavixmoPresets.INI"), "[HissfilterSet]\nBare=20,200,50,4,0,0,0,0,0,0,0\n");
     const struct {
         std::string args;
         std::string message;

@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include "cli/tools/CliRun.h"
-#include "support/TempDir.h"
 #include "support/FileFaults.h"
+#include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
 

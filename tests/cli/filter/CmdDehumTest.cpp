@@ -86,7 +86,10 @@ TEST_F(CliDehum, ValuesOutsideTheRangesAreUsageErrors)
     const std::string source = dir.File("song.wav");
     ASSERT_EQ(WriteWaveValues(source, PcmFormat(1, kRate, 16), Staircase(1000, 0)), 0);
     for (const char* set : {"harmonics=41", "freq=999", "bandwidth=1", "tracking=2"}) {
-        EXPECT_EQ(Cli("--yes filter dehum " + source + " --set " + std::string(set) + " -o " + dir.File("out.wav")), 2) << set;
+        EXPECT_EQ(
+            Cli("--yes filter dehum " + source + " --set " + std::string(set) + " -o " + dir.File("out.wav")),
+            2)
+            << set;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav"))) << set;
     }
 }

@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "support/TempDir.h"
-#include "support/WaveReadBack.h"
 #include "support/WaveBuilder.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

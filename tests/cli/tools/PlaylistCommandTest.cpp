@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CliRun.h"
 #include "core/tools/PlaylistFile.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
-#include "CliRun.h"
 
 namespace faceton::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/wave/CWaveFile.h"
 #include "core/wave/PeakFile.h"
 #include "support/DocFixture.h"
-#include "support/WaveReadBack.h"
 #include "support/FileFaults.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

@@ -7,8 +7,8 @@
 
 #include "RunFixture.h"
 #include "core/filters/CRunStatus.h"
-#include "support/FileFaults.h"
 #include "core/filters/FilterMessages.h"
+#include "support/FileFaults.h"
 
 namespace faceton::test {
 

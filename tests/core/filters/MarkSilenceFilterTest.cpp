@@ -30,9 +30,9 @@ std::vector<int32_t> Build(const std::vector<Segment>& segments, int channels, d
     std::vector<int32_t> v;
     for (const Segment& s : segments) {
         const int frames = static_cast<int>(s.seconds * rate);
-        const double amplitude = s.level == Level::Loud    ? 4'194'304.0
-                                 : s.level == Level::Quiet ? 8388.0
-                                                           : 0.0;
+        const double amplitude = s.level == Level::Loud ? 4'194'304.0
+            : s.level == Level::Quiet                   ? 8388.0
+                                                        : 0.0;
         const auto part = Sine(frames, channels, 1000.0, rate, amplitude);
         v.insert(v.end(), part.begin(), part.end());
     }
@@ -45,7 +45,7 @@ struct Marked {
 };
 
 Marked MarkSilence(const WaveFormat& format, const std::vector<int32_t>& values, int32_t thresholdDb,
-                int32_t tenthsOfSeconds, const DriveOptions& base = {})
+    int32_t tenthsOfSeconds, const DriveOptions& base = {})
 {
     TempDir dir;
     RecordedMarkers sink;
@@ -72,21 +72,20 @@ double ExpectedSeconds(double gapStart, double gapEnd, double fallTime)
 TEST(MarkSilenceFilter, MarksSilencesLongerThanTheInterval)
 {
     // Silences of 0.5, 2, 1.2 and 4 s between loud stretches.
-    const std::vector<Segment> layout = {{Level::Loud, 1}, {Level::Silent, 0.5}, {Level::Loud, 1},
-                                         {Level::Silent, 2}, {Level::Loud, 1},   {Level::Silent, 1.2},
-                                         {Level::Loud, 1}, {Level::Silent, 4},   {Level::Loud, 1}};
+    const std::vector<Segment> layout
+        = {{Level::Loud, 1}, {Level::Silent, 0.5}, {Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1},
+            {Level::Silent, 1.2}, {Level::Loud, 1}, {Level::Silent, 4}, {Level::Loud, 1}};
     struct Gap {
         double start, end;
     };
     const Gap gaps[] = {{1, 1.5}, {2.5, 4.5}, {5.5, 6.7}, {7.7, 11.7}};
     struct Case {
         int32_t tenths;
-        std::vector<int> marked;  // indexes into gaps
+        std::vector<int> marked; // indexes into gaps
     };
     const Case cases[] = {{1, {0, 1, 2, 3}}, {10, {1, 3}}, {30, {3}}, {40, {}}};
     for (const WaveFormat& format :
-         {PcmFormat(1, 44100, 16), PcmFormat(2, 44100, 16), PcmFormat(2, 48000, 24),
-                                     PcmFormat(1, 8000, 8)}) {
+        {PcmFormat(1, 44100, 16), PcmFormat(2, 44100, 16), PcmFormat(2, 48000, 24), PcmFormat(1, 8000, 8)}) {
         const double rate = format.samplesPerSec;
         const auto values = Build(layout, format.channels, rate);
         for (const Case& c : cases) {
@@ -106,8 +105,8 @@ TEST(MarkSilenceFilter, MarksSilencesLongerThanTheInterval)
 TEST(MarkSilenceFilter, ThresholdDecidesWhatIsQuiet)
 {
     // 2 s at -60 dB, then 2 s of digital silence.
-    const std::vector<Segment> layout = {{Level::Loud, 1}, {Level::Quiet, 2}, {Level::Loud, 1},
-                                         {Level::Silent, 2}, {Level::Loud, 1}};
+    const std::vector<Segment> layout
+        = {{Level::Loud, 1}, {Level::Quiet, 2}, {Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1}};
     const WaveFormat format = PcmFormat(1, 44100, 16);
     const auto values = Build(layout, 1, 44100);
     const auto seconds = [&](uint32_t position) { return position / 2 / 44100.0; };
@@ -131,22 +130,22 @@ TEST(MarkSilenceFilter, ReportsDataOffsetsOfTheRange)
 {
     // A range that starts inside the file gives the same markers (as offsets into the whole data)
     // as the whole file; a silence still open at the range's end gets none.
-    const std::vector<Segment> layout = {{Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1},
-                                         {Level::Silent, 3}, {Level::Loud, 1}};
+    const std::vector<Segment> layout
+        = {{Level::Loud, 1}, {Level::Silent, 2}, {Level::Loud, 1}, {Level::Silent, 3}, {Level::Loud, 1}};
     const WaveFormat format = PcmFormat(2, 44100, 16);
     const auto values = Build(layout, 2, 44100);
     const Marked whole = MarkSilence(format, values, -40, 10);
     ASSERT_EQ(whole.markers.size(), 2u);
 
     DriveOptions later;
-    later.start = 22050 * 4;  // 0.5 s
+    later.start = 22050 * 4; // 0.5 s
     const Marked fromHalf = MarkSilence(format, values, -40, 10, later);
     ASSERT_EQ(fromHalf.markers.size(), 2u);
     for (int i = 0; i < 2; ++i)
-        EXPECT_NEAR(fromHalf.markers[i], whole.markers[i], 4 * 44);  // within 1 ms
+        EXPECT_NEAR(fromHalf.markers[i], whole.markers[i], 4 * 44); // within 1 ms
 
     DriveOptions cut;
-    cut.end = 44100 * 4 * 5;  // inside the second silence
+    cut.end = 44100 * 4 * 5; // inside the second silence
     const Marked open = MarkSilence(format, values, -40, 10, cut);
     ASSERT_EQ(open.markers.size(), 1u);
     EXPECT_EQ(open.markers[0], whole.markers[0]);
@@ -159,8 +158,8 @@ TEST(MarkSilenceFilter, SilenceAtTheEdgesOfTheFile)
     const auto trailing = Build({{Level::Loud, 1}, {Level::Silent, 3}}, 1, 44100);
     EXPECT_TRUE(MarkSilence(format, trailing, -40, 10).markers.empty());
     // From the very start: measured from the second frame, as byte 0 stands for "none".
-    const Marked leading =
-        MarkSilence(format, Build({{Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100), -40, 10);
+    const Marked leading
+        = MarkSilence(format, Build({{Level::Silent, 2}, {Level::Loud, 1}}, 1, 44100), -40, 10);
     ASSERT_EQ(leading.markers.size(), 1u);
     EXPECT_NEAR(leading.markers[0] / 2 / 44100.0, ExpectedSeconds(0, 2, 0), 0.01);
 }
@@ -189,5 +188,5 @@ TEST(MarkSilenceFilter, MatchesTheFactoryTable)
     ExpectConsistentParamTable(CMarkSilenceFilter::Params());
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

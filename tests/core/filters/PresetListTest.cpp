@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "core/filters/CPresetList.h"
-#include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/effects/CReverbFilter.h"
+#include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "support/ScriptedPrompter.h"

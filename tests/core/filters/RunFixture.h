@@ -15,8 +15,8 @@
 #include "core/platform/Services.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/WaveReadBack.h"
 #include "support/WaveBuilder.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 

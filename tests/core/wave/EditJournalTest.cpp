@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "StorageFixture.h"
-#include "support/FileFaults.h"
-#include "support/WaveReadBack.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/EditJournal.h"
 #include "core/wave/FileNames.h"
 #include "core/wave/RangeOps.h"
+#include "support/FileFaults.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 namespace {

@@ -6,8 +6,8 @@
 #include "core/wave/CWaveFile.h"
 #include "core/wave/DiskSpace.h"
 #include "core/wave/RangeOps.h"
-#include "support/WaveReadBack.h"
 #include "support/FileFaults.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 namespace {

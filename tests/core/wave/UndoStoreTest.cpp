@@ -6,8 +6,8 @@
 #include "StorageFixture.h"
 #include "core/wave/RangeOps.h"
 #include "core/wave/UndoStore.h"
-#include "support/WaveReadBack.h"
 #include "support/FileFaults.h"
+#include "support/WaveReadBack.h"
 
 namespace faceton::test {
 namespace {

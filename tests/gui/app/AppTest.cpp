@@ -43,8 +43,8 @@
 #include "gui/app/QtPrompter.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CSettingsDlg.h"
-#include "gui/dialogs/FileInfoDlg.h"
 #include "gui/dialogs/EditDialogs.h"
+#include "gui/dialogs/FileInfoDlg.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
@@ -727,10 +727,9 @@ void AppTest::FilterCommandsCarryTheirTypeAndFollowTheirDialogs()
     StartApp();
     CMainFrame& frame = app_->Frame();
     const std::pair<Cmd, int> types[] = {{Cmd::ImpulseNoise, 15}, {Cmd::ContinuousNoise, 8},
-        {Cmd::HarmonicReject, 22}, {Cmd::DynamicNoise, 18}, {Cmd::Declick, 30}, {Cmd::LowPass, 19}, {Cmd::BandPass, 11},
-        {Cmd::HighPass, 12}, {Cmd::Notch, 13}, {Cmd::GraphicEq, 20}, {Cmd::FileConversion, 0}, {Cmd::Speed, 21},
-        {Cmd::Reverb, 23},
-        {Cmd::Dehum, 32}};
+        {Cmd::HarmonicReject, 22}, {Cmd::DynamicNoise, 18}, {Cmd::Declick, 30}, {Cmd::LowPass, 19},
+        {Cmd::BandPass, 11}, {Cmd::HighPass, 12}, {Cmd::Notch, 13}, {Cmd::GraphicEq, 20},
+        {Cmd::FileConversion, 0}, {Cmd::Speed, 21}, {Cmd::Reverb, 23}, {Cmd::Dehum, 32}};
     frame.RefreshCommands();
     for (const auto& [id, type] : types) {
         QCOMPARE(frame.Action(id)->data().toInt(), type);

@@ -17,9 +17,9 @@
 #include "core/filters/RunState.h"
 #include "core/platform/Services.h"
 #include "gui/dialogs/filters/FilterDialogs.h"
+#include "support/DocFixture.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
-#include "support/DocFixture.h"
 #include "support/WaveBuilder.h"
 
 class CFilterDlg;

@@ -49,7 +49,8 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(MakeHiss(host));
-        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
+        auto* dialog
+            = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
         QVERIFY(!dialog->HasNoiseSample());
         dialog->ProcessButton()->click();
         QCOMPARE(host.prompter.Texts().back(),
@@ -62,7 +63,8 @@ private slots:
     {
         DialogFixture host;
         host.OpenDocument(MakeHiss(host));
-        auto* dialog = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
+        auto* dialog
+            = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
         host.transport = faceton::TransportState::PlayPaused;
         dialog->SampleNoise();
         QCOMPARE(host.prompter.Texts().back(),

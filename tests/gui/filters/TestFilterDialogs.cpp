@@ -250,7 +250,9 @@ private slots:
         QVERIFY(!destination.empty());
         const std::vector<uint8_t> written = faceton::test::DataBytesOf(destination);
         QVERIFY(!written.empty());
-        const int32_t mode = typeId == faceton::CFileConversionFilter::kTypeId ? dialog->Params()[faceton::kFileConversionKind] : -1;
+        const int32_t mode = typeId == faceton::CFileConversionFilter::kTypeId
+            ? dialog->Params()[faceton::kFileConversionKind]
+            : -1;
         QCOMPARE(written, host.ExecuteRunBytes(source, typeId, dialog->Params(), mode));
         QVERIFY(!host.state.busy);
     }

@@ -20,14 +20,14 @@
 #include <QTimer>
 
 #include "core/audio/NullAudio.h"
+#include "core/audio/PlayEngine.h"
+#include "core/audio/RecordEngine.h"
+#include "core/filters/RunState.h"
 #include "core/platform/NotificationQueue.h"
+#include "core/platform/PrivateProfile.h"
 #include "core/platform/Services.h"
 #include "core/platform/SettingsKeys.h"
 #include "core/platform/SettingsStore.h"
-#include "core/platform/PrivateProfile.h"
-#include "core/audio/RecordEngine.h"
-#include "core/audio/PlayEngine.h"
-#include "core/filters/RunState.h"
 #include "gui/app/Application.h"
 #include "gui/app/MainFrame.h"
 #include "gui/dialogs/DeviceDlg.h"

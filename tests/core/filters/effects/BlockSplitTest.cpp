@@ -3,11 +3,11 @@
 #include <limits>
 #include <memory>
 
+#include "core/filters/BlockValues.h"
 #include "core/filters/effects/CFileConversionFilter.h"
-#include "core/filters/eq/CGraphicEqFilter.h"
 #include "core/filters/effects/CReverbFilter.h"
 #include "core/filters/effects/CSpeedFilter.h"
-#include "core/filters/BlockValues.h"
+#include "core/filters/eq/CGraphicEqFilter.h"
 #include "support/FilterDriver.h"
 
 namespace faceton::test {

@@ -19,17 +19,16 @@ namespace {
 
 using Maker = std::unique_ptr<CAudioFilter> (*)(const FilterParams&);
 
-template<class F>
-std::unique_ptr<CAudioFilter> Make(const FilterParams& params)
+template<class F> std::unique_ptr<CAudioFilter> Make(const FilterParams& params)
 {
-    auto filter = std::make_unique<F>(FilterEnvironment{});
+    auto filter = std::make_unique<F>(FilterEnvironment {});
     filter->SetParams(params);
     return filter;
 }
 
 // Runs a fresh filter over values and returns its output.
 std::vector<int32_t> Filtered(Maker make, const FilterParams& params, const WaveFormat& format,
-                              const std::vector<int32_t>& values, const DriveOptions& options = {})
+    const std::vector<int32_t>& values, const DriveOptions& options = {})
 {
     TempDir dir;
     auto filter = make(params);
@@ -68,9 +67,12 @@ const FilterCase kFilters[] = {
     {"Slot", Make<CNotchFilter>, {0, 1000, 50, 1}},
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EveryIirFilter : public ::testing::TestWithParam<FilterCase> {};
+class EveryIirFilter : public ::testing::TestWithParam<FilterCase> { };
 
 TEST_P(EveryIirFilter, GivesTheSameOutputForAnyBlockSizes)
 {
@@ -144,7 +146,7 @@ TEST_P(EveryIirFilter, StopsTheBlockWhenAValueIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, EveryIirFilter, ::testing::ValuesIn(kFilters),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Identity and parameters.
@@ -177,7 +179,7 @@ TEST(IirFilterIdentity, MatchesTheFactoryTable)
 TEST(IirFilterIdentity, ParameterTablesAreConsistent)
 {
     for (FilterParamTable t : {CLowPassFilter::Params(), CHighPassFilter::Params(), CBandPassFilter::Params(),
-                               CNotchFilter::Params()})
+             CNotchFilter::Params()})
         ExpectConsistentParamTable(t);
 }
 
@@ -190,7 +192,7 @@ struct GainCase {
     FilterParams params;
     double rate;
     double frequency;
-    double expected;  // |H| at the frequency
+    double expected; // |H| at the frequency
 };
 
 double Bw(IirKind kind, int order, double f, double fc, double fs)
@@ -226,21 +228,21 @@ TEST(IirFilterResponse, SineGainsFollowTheButterworthDesign)
         {"high 12 at cut-off", Make<CHighPassFilter>, {1, 250}, 44100, 250, std::sqrt(0.5)},
         {"high 18 at cut-off", Make<CHighPassFilter>, {2, 250}, 44100, 250, std::sqrt(0.5)},
         {"high 12 octave down", Make<CHighPassFilter>, {1, 2000}, 44100, 1000,
-         Bw(kHigh, 2, 1000, 2000, 44100)},
+            Bw(kHigh, 2, 1000, 2000, 44100)},
         {"high 18 pass band", Make<CHighPassFilter>, {2, 100}, 32000, 3000, Bw(kHigh, 3, 3000, 100, 32000)},
         // The band-pass is the product of its two sections.
         {"band 6 centre", Make<CBandPassFilter>, {0, 500, 4000}, 44100, 1400,
-         Bw(kHigh, 1, 1400, 500, 44100) * Bw(kLow, 1, 1400, 4000, 44100)},
+            Bw(kHigh, 1, 1400, 500, 44100) * Bw(kLow, 1, 1400, 4000, 44100)},
         {"band 12 lower edge", Make<CBandPassFilter>, {1, 500, 4000}, 44100, 500,
-         Bw(kHigh, 2, 500, 500, 44100) * Bw(kLow, 2, 500, 4000, 44100)},
+            Bw(kHigh, 2, 500, 500, 44100) * Bw(kLow, 2, 500, 4000, 44100)},
         {"band 18 above", Make<CBandPassFilter>, {2, 500, 4000}, 44100, 9000,
-         Bw(kHigh, 3, 9000, 500, 44100) * Bw(kLow, 3, 9000, 4000, 44100)},
+            Bw(kHigh, 3, 9000, 500, 44100) * Bw(kLow, 3, 9000, 4000, 44100)},
         // A cut-off at or above half the rate is designed at 0.475 of the rate.
         {"low clamped", Make<CLowPassFilter>, {0, 20000}, 22050, 10473.75, std::sqrt(0.5)},
         {"low 18 clamped", Make<CLowPassFilter>, {2, 11025}, 22050, 10473.75, std::sqrt(0.5)},
         {"high clamped", Make<CHighPassFilter>, {1, 20000}, 22050, 10473.75, std::sqrt(0.5)},
         {"band upper edge clamped", Make<CBandPassFilter>, {0, 100, 11026}, 22050, 10473.75,
-         Bw(kHigh, 1, 10473.75, 100, 22050) * std::sqrt(0.5)},
+            Bw(kHigh, 1, 10473.75, 100, 22050) * std::sqrt(0.5)},
     };
     for (const GainCase& c : cases)
         ExpectSineGain(c);
@@ -264,11 +266,11 @@ TEST(IirFilterResponse, BandPassEdgeAtHalfTheRateIsKept)
     for (int32_t slope : {0, 1, 2}) {
         // An upper edge at half the rate passes everything: what is left is the high-pass.
         EXPECT_EQ(Filtered(Make<CBandPassFilter>, {slope, 300, 11025}, format, input),
-                  Filtered(Make<CHighPassFilter>, {slope, 300}, format, input))
+            Filtered(Make<CHighPassFilter>, {slope, 300}, format, input))
             << slope;
         // Only an edge above half the rate is clamped.
         EXPECT_EQ(Filtered(Make<CBandPassFilter>, {slope, 300, 11026}, format, input),
-                  Filtered(Make<CBandPassFilter>, {slope, 300, 20000}, format, input))
+            Filtered(Make<CBandPassFilter>, {slope, 300, 20000}, format, input))
             << slope;
         // A lower edge at half the rate lets nothing through.
         const auto empty = Filtered(Make<CBandPassFilter>, {slope, 11025, 11025}, format, input);
@@ -281,11 +283,11 @@ TEST(IirFilterResponse, SlopeOutsideTheChoicesIsEighteenDecibels)
     const WaveFormat format = PcmFormat(1, 44100, 24);
     const auto input = TestSignal(4000, 1, 13);
     EXPECT_EQ(Filtered(Make<CLowPassFilter>, {7, 800}, format, input),
-              Filtered(Make<CLowPassFilter>, {2, 800}, format, input));
+        Filtered(Make<CLowPassFilter>, {2, 800}, format, input));
     EXPECT_EQ(Filtered(Make<CHighPassFilter>, {-1, 800}, format, input),
-              Filtered(Make<CHighPassFilter>, {2, 800}, format, input));
+        Filtered(Make<CHighPassFilter>, {2, 800}, format, input));
     EXPECT_EQ(Filtered(Make<CBandPassFilter>, {3, 200, 900}, format, input),
-              Filtered(Make<CBandPassFilter>, {2, 200, 900}, format, input));
+        Filtered(Make<CBandPassFilter>, {2, 200, 900}, format, input));
 }
 
 TEST(IirFilterResponse, ConstantInputSettlesTruncatedTowardZero)
@@ -327,10 +329,10 @@ TEST(IirFilterResponse, NewParametersKeepOrClearTheDelayValues)
             f.SetParams(f.GetParams());
     };
     for (Maker make : {Make<CLowPassFilter>, Make<CHighPassFilter>}) {
-        const FilterParams p{2, 1500};
+        const FilterParams p {2, 1500};
         EXPECT_EQ(Filtered(make, p, format, input, again), Filtered(make, p, format, input));
     }
-    const FilterParams band{2, 300, 3000};
+    const FilterParams band {2, 300, 3000};
     const auto restarted = Filtered(Make<CBandPassFilter>, band, format, input, again);
     const std::vector<int32_t> tail(input.begin() + 2 * kBlockValues, input.end());
     const auto fresh = Filtered(Make<CBandPassFilter>, band, format, tail);
@@ -360,20 +362,25 @@ TEST(IirFilterResponse, NewParametersTakeEffectAtTheNextBlock)
 TEST(NotchFilter, RemovesOrPassesOnlyTheBand)
 {
     struct Case {
-        FilterParams params;  // centre, width in hundredths of an octave, slot
+        FilterParams params; // centre, width in hundredths of an octave, slot
         double frequency;
         double minGain;
         double maxGain;
     };
     const Case cases[] = {
-        {{0, 1000, 50, 0}, 1000, 0.0, 0.01},  {{0, 1000, 50, 1}, 1000, 0.99, 1.01},
-        {{0, 1000, 50, 0}, 100, 0.98, 1.01},  {{0, 1000, 50, 1}, 100, 0.0, 0.1},
-        {{0, 1000, 50, 0}, 9000, 0.98, 1.01}, {{0, 1000, 50, 1}, 9000, 0.0, 0.1},
+        {{0, 1000, 50, 0}, 1000, 0.0, 0.01},
+        {{0, 1000, 50, 1}, 1000, 0.99, 1.01},
+        {{0, 1000, 50, 0}, 100, 0.98, 1.01},
+        {{0, 1000, 50, 1}, 100, 0.0, 0.1},
+        {{0, 1000, 50, 0}, 9000, 0.98, 1.01},
+        {{0, 1000, 50, 1}, 9000, 0.0, 0.1},
         // A width of 0.01 octave: a very narrow band.
-        {{0, 1000, 1, 0}, 1000, 0.0, 0.01},   {{0, 1000, 1, 0}, 1050, 0.98, 1.01},
+        {{0, 1000, 1, 0}, 1000, 0.0, 0.01},
+        {{0, 1000, 1, 0}, 1050, 0.98, 1.01},
         {{0, 1000, 1, 1}, 1050, 0.0, 0.1},
         // The band's upper edge beyond half the rate is held there; the notch still works.
-        {{0, 9000, 200, 0}, 9000, 0.0, 0.01}, {{0, 9000, 200, 0}, 1000, 0.9, 1.01},
+        {{0, 9000, 200, 0}, 9000, 0.0, 0.01},
+        {{0, 9000, 200, 0}, 1000, 0.9, 1.01},
     };
     const double rate = 22050;
     for (const Case& c : cases) {
@@ -381,8 +388,8 @@ TEST(NotchFilter, RemovesOrPassesOnlyTheBand)
         const auto input = Sine(frames, 1, c.frequency, rate, 3'000'000.0);
         const auto out = Filtered(Make<CNotchFilter>, c.params, PcmFormat(1, 22050, 24), input);
         const double gain = Rms(out, 1, 0, frames / 2, frames) / Rms(input, 1, 0, frames / 2, frames);
-        const std::string what = std::to_string(c.params[1]) + "/" + std::to_string(c.params[2]) + "/" +
-                                 std::to_string(c.params[3]) + " at " + std::to_string(c.frequency);
+        const std::string what = std::to_string(c.params[1]) + "/" + std::to_string(c.params[2]) + "/"
+            + std::to_string(c.params[3]) + " at " + std::to_string(c.frequency);
         EXPECT_GE(gain, c.minGain) << what;
         EXPECT_LE(gain, c.maxGain) << what;
     }
@@ -421,5 +428,5 @@ TEST(NotchFilter, SwitchesModeWithNewParameters)
     EXPECT_GT(Rms(out, 1, 0, 3 * kBlockValues, 4 * kBlockValues), 0.99 * in);
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

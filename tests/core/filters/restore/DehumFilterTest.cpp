@@ -129,7 +129,8 @@ TEST_F(DehumTest, FundamentalIsFoundToAHundredthOfAHertz)
         double estimate = 0;
         Dehum d;
         d.frequency = c.nominal;
-        Run(Sum(noise, DriftingHum(frames, 1, c.actual, c.actual, 5, kRate)), 1, d, {}, 0, 0, kRate, &estimate);
+        Run(Sum(noise, DriftingHum(frames, 1, c.actual, c.actual, 5, kRate)), 1, d, {}, 0, 0, kRate,
+            &estimate);
         EXPECT_NEAR(estimate, c.actual, 0.01) << c.nominal;
     }
 }
@@ -177,8 +178,8 @@ TEST_F(DehumTest, MaterialWithoutHumIsLeftAlone)
 TEST_F(DehumTest, SameLengthForEveryLengthAndBypassGivesTheInputBack)
 {
     for (const int channels : {1, 2})
-        for (const size_t frames : {size_t {1}, size_t {881}, size_t {882}, size_t {883}, size_t {kRate},
-                 size_t {3 * kRate + 17}}) {
+        for (const size_t frames :
+            {size_t {1}, size_t {881}, size_t {882}, size_t {883}, size_t {kRate}, size_t {3 * kRate + 17}}) {
             std::vector<int32_t> input = test::Noise(frames, channels, 200000, 4);
             test::AddInto(input, test::Sine(frames, channels, 50, kRate, kLineAmplitude));
             EXPECT_EQ(Run(input, channels).size(), input.size()) << channels << " channels, " << frames;
@@ -192,7 +193,8 @@ TEST_F(DehumTest, OutputDoesNotDependOnBlockSize)
     std::vector<int32_t> left = test::Noise(frames, 1, 300000, 31);
     test::AddInto(left, test::Sine(frames, 1, 50.03, kRate, kLineAmplitude));
     test::AddInto(left, test::Sine(frames, 1, 150.09, kRate, kLineAmplitude));
-    const std::vector<int32_t> stereo = test::Interleave(left, test::Sine(frames, 1, 100.06, kRate, kLineAmplitude));
+    const std::vector<int32_t> stereo
+        = test::Interleave(left, test::Sine(frames, 1, 100.06, kRate, kLineAmplitude));
     for (const int channels : {1, 2}) {
         const std::vector<int32_t>& input = channels == 1 ? left : stereo;
         const std::vector<int32_t> reference = Run(input, channels);
@@ -218,7 +220,8 @@ TEST_F(DehumTest, ResidueIsTheRemovedHum)
     for (size_t i = 0; i < input.size(); ++i)
         together[i] = cleaned[i] + residue[i];
     EXPECT_LE(ErrorRms(together, input), 1.0);
-    EXPECT_LT(Db(ErrorRms(residue, Sum(std::vector<int32_t>(input.size(), 0), hum)) / ErrorRms(input, tone)), -30);
+    EXPECT_LT(
+        Db(ErrorRms(residue, Sum(std::vector<int32_t>(input.size(), 0), hum)) / ErrorRms(input, tone)), -30);
 }
 
 // Other rates and a 60 Hz grid; at 8 kHz only the lines below 3.6 kHz can be treated.
@@ -272,8 +275,8 @@ TEST_F(DehumTest, StopsWhenTheDestinationRefuses)
     CDehumFilter filter;
     DriveOptions refusing;
     refusing.writeDestination = false;
-    const test::DriveResult run
-        = test::DriveValues(filter, test::PcmFormat(1, kRate), test::Noise(4 * kRate, 1, 1000, 1), dir_, refusing);
+    const test::DriveResult run = test::DriveValues(
+        filter, test::PcmFormat(1, kRate), test::Noise(4 * kRate, 1, 1000, 1), dir_, refusing);
     ASSERT_EQ(run.prepared, 1);
     EXPECT_TRUE(run.refused);
 }

@@ -16,7 +16,7 @@ namespace faceton::test {
 namespace {
 
 // Dialog defaults: threshold 1000, 1000 Hz, attack 50 ms, release 100 ms, gain 0, enhancer off.
-constexpr FilterParams kDefaults{1000, 1000, 50, 100, 0, 0, 0};
+constexpr FilterParams kDefaults {1000, 1000, 50, 100, 0, 0, 0};
 constexpr double kRate = 44100.0;
 
 FilterParams With(int index, int32_t value, FilterParams p = kDefaults)
@@ -26,8 +26,7 @@ FilterParams With(int index, int32_t value, FilterParams p = kDefaults)
 }
 
 std::vector<int32_t> Filtered(const FilterParams& params, const WaveFormat& format,
-                              const std::vector<int32_t>& values, const DriveOptions& options = {},
-                              int32_t bypass = 0)
+    const std::vector<int32_t>& values, const DriveOptions& options = {}, int32_t bypass = 0)
 {
     TempDir dir;
     CDynamicNoiseFilter filter({});
@@ -49,7 +48,10 @@ double LowPassGain(double f, double cutoff)
     return 1.0 / std::hypot(1.0, std::tan(M_PI * f / kRate) / std::tan(M_PI * cutoff / kRate));
 }
 
-int Ms(double ms) { return static_cast<int>(ms * kRate / 1000.0); }
+int Ms(double ms)
+{
+    return static_cast<int>(ms * kRate / 1000.0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Derived values.
@@ -74,10 +76,10 @@ TEST(DynamicNoiseCoefficients, ReleaseAndGainFollowTheirUnits)
     struct Case {
         int32_t releaseMs;
         uint32_t rate;
-        int frames;  // in which the held level falls to 0.38
+        int frames; // in which the held level falls to 0.38
     };
     for (const Case& c :
-         {Case{100, 44100, 4410}, Case{1, 8000, 8}, Case{500, 96000, 48000}, Case{7, 22050, 154}}) {
+        {Case {100, 44100, 4410}, Case {1, 8000, 8}, Case {500, 96000, 48000}, Case {7, 22050, 154}}) {
         DynamicNoiseCoefficients k;
         ComputeDynamicNoiseCoefficients(With(3, c.releaseMs), c.rate, k);
         EXPECT_NEAR(std::pow(k.release, c.frames), 0.38, 1e-12) << c.releaseMs << " ms at " << c.rate;
@@ -86,7 +88,7 @@ TEST(DynamicNoiseCoefficients, ReleaseAndGainFollowTheirUnits)
         int32_t tenthsDb;
         double factor;
     };
-    for (const Gain& g : {Gain{0, 1.0}, Gain{60, 1.995262}, Gain{-100, 0.316228}, Gain{100, 3.162278}}) {
+    for (const Gain& g : {Gain {0, 1.0}, Gain {60, 1.995262}, Gain {-100, 0.316228}, Gain {100, 3.162278}}) {
         DynamicNoiseCoefficients k;
         ComputeDynamicNoiseCoefficients(With(6, 1, With(5, g.tenthsDb)), 44100, k);
         EXPECT_NEAR(k.gain, g.factor, 1e-6) << g.tenthsDb;
@@ -276,7 +278,7 @@ TEST(DynamicNoiseFilter, AttackAndReleaseShapeTheOpening)
         const char* name;
         int32_t attack;
         int32_t release;
-        bool afterBurst;  // window relative to the burst's end, else to its start
+        bool afterBurst; // window relative to the burst's end, else to its start
         double fromMs;
         double toMs;
         double minGain;
@@ -349,8 +351,8 @@ TEST(DynamicNoiseFilter, EnhancerAddsWhatTheLowPassRemoves)
         double worst = 0.0;
         for (size_t i = 0; i < in.size(); ++i) {
             // Where the burst starts the sum goes beyond full scale and is clipped.
-            const double expected =
-                std::clamp(in[i] + g * (in[i] - plain[i]), double{kSampleMin}, double{kSampleMax});
+            const double expected
+                = std::clamp(in[i] + g * (in[i] - plain[i]), double {kSampleMin}, double {kSampleMax});
             worst = std::max(worst, std::fabs(out[i] - expected));
         }
         // Both outputs are truncated: they differ from the exact values by less than 1 and g.
@@ -367,5 +369,5 @@ TEST(DynamicNoiseFilter, FilterFrequencyAboveHalfTheRateStaysStable)
     EXPECT_LT(Rms(out, 1, 0, 0, 22050), Rms(input, 1, 0, 0, 22050));
 }
 
-}  // namespace
-}  // namespace faceton::test
+} // namespace
+} // namespace faceton::test

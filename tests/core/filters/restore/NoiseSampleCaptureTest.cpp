@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "core/dsp/Numerics.h"
 #include "core/filters/restore/CNoiseSampleCapture.h"
 #include "core/filters/restore/NoiseProfile.h"
-#include "core/dsp/Numerics.h"
 #include "tests/support/FilterDriver.h"
 
 namespace faceton {
