@@ -22,21 +22,22 @@ double Limited(double v)
 
 } // namespace
 
-std::vector<Span> InjectClicks(Audio& audio, const ClickSpec& spec)
+std::vector<Span> InjectClicks(Audio& audio, const ClickDamage& damage)
 {
-    std::mt19937 random(spec.seed);
+    std::mt19937 random(damage.seed);
     const size_t frames = audio.Frames();
     std::vector<Span> spans;
     std::uniform_int_distribution<size_t> place(
-        spec.from + spec.minGap, frames - spec.minGap - spec.maxLength);
-    std::uniform_int_distribution<int> length(spec.minLength, spec.maxLength);
-    std::uniform_real_distribution<double> amplitude(spec.minAmplitude, spec.maxAmplitude);
+        damage.from + damage.minGap, frames - damage.minGap - damage.maxLength);
+    std::uniform_int_distribution<int> length(damage.minLength, damage.maxLength);
+    std::uniform_real_distribution<double> amplitude(damage.minAmplitude, damage.maxAmplitude);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (int attempt = 0; static_cast<int>(spans.size()) < spec.count && attempt < spec.count * 100;
+    for (int attempt = 0; static_cast<int>(spans.size()) < damage.count && attempt < damage.count * 100;
          ++attempt) {
         const Span s {place(random), static_cast<size_t>(length(random))};
         const bool clear = std::none_of(spans.begin(), spans.end(), [&](const Span& o) {
-            return s.start < o.start + o.length + spec.minGap && o.start < s.start + s.length + spec.minGap;
+            return s.start < o.start + o.length + damage.minGap
+                && o.start < s.start + s.length + damage.minGap;
         });
         if (!clear)
             continue;

@@ -8,7 +8,7 @@
 
 namespace faceton::bench {
 
-struct ClickSpec {
+struct ClickDamage {
     int count = 40;
     int minLength = 1; // frames
     int maxLength = 40;
@@ -21,7 +21,7 @@ struct ClickSpec {
 
 // Adds clicks at random places (in both channels, with slightly different strengths, as a
 // scratch on a record gives) and returns where they are. Samples are held to full scale.
-std::vector<Span> InjectClicks(Audio& audio, const ClickSpec& spec);
+std::vector<Span> InjectClicks(Audio& audio, const ClickDamage& damage);
 
 // Adds stationary Gaussian hiss of the given RMS level (dBFS, a full-scale sine = 0 dB), white or
 // pink (-3 dB per octave), independent per channel.

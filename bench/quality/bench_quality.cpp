@@ -392,14 +392,14 @@ void ClickTable(Bench& bench, const std::vector<Material>& materials, bool crack
     Table table({"material", "filter", "fixed %", "left dB", "SNR outside dB", "delay", "length", "x RT"});
     for (const Material& m : materials) {
         Audio impaired = m.clean;
-        ClickSpec spec;
+        ClickDamage damage;
         const size_t lead = static_cast<size_t>(kLeadIn * m.clean.rate);
         if (crackle) {
             // Dense tiny clicks: about 40 a second, 1-4 frames, 0.01-0.08 of full scale.
-            spec = {static_cast<int>(40 * (m.clean.Seconds() - kLeadIn)), 1, 4, 0.01, 0.08, 200, 7};
+            damage = {static_cast<int>(40 * (m.clean.Seconds() - kLeadIn)), 1, 4, 0.01, 0.08, 200, 7};
         }
-        spec.from = lead;
-        std::vector<Span> spans = InjectClicks(impaired, spec);
+        damage.from = lead;
+        std::vector<Span> spans = InjectClicks(impaired, damage);
         const std::string input
             = Write(bench.options().work, m.name + (crackle ? "-crackle" : "-clicks"), impaired);
         for (Span& s : spans)
@@ -562,7 +562,7 @@ void BatchTable(Bench& bench, const std::vector<Material>& materials)
     const size_t frames = std::min(piece.Frames(), static_cast<size_t>(10 * piece.rate));
     for (auto& ch : piece.channels)
         ch.resize(frames);
-    InjectClicks(piece, ClickSpec {20, 1, 40, 0.1, 0.9, 2000, 3});
+    InjectClicks(piece, ClickDamage {20, 1, 40, 0.1, 0.9, 2000, 3});
     const std::string folder = work + "/batch-in";
     fs::create_directories(folder);
     std::string files;

@@ -35,14 +35,14 @@ DocFixture::DocFixture()
 }
 
 std::string DocFixture::MakeWave(
-    const std::string& name, const WaveSpec& layout, const std::vector<uint8_t>& data)
+    const std::string& name, const WaveLayout& layout, const std::vector<uint8_t>& data)
 {
     const std::string path = dir.File(name);
     WriteWave(path, layout, data);
     return path;
 }
 
-std::string DocFixture::MakeStaircase(const std::string& name, const WaveSpec& layout, size_t values)
+std::string DocFixture::MakeStaircase(const std::string& name, const WaveLayout& layout, size_t values)
 {
     return MakeWave(name, layout, Staircase(layout, values));
 }

@@ -47,9 +47,9 @@ protected:
     DocFixture();
 
     // A wave file in the test folder; returns its path.
-    std::string MakeWave(const std::string& name, const WaveSpec& layout, const std::vector<uint8_t>& data);
+    std::string MakeWave(const std::string& name, const WaveLayout& layout, const std::vector<uint8_t>& data);
     // A staircase wave of values values (value i = i).
-    std::string MakeStaircase(const std::string& name, const WaveSpec& layout, size_t values);
+    std::string MakeStaircase(const std::string& name, const WaveLayout& layout, size_t values);
     // A document with path as its source, shown in its view (the source panel active).
     std::unique_ptr<CKavixDoc> OpenDocument(const std::string& path);
     // Files in the temporary directory.

@@ -59,7 +59,7 @@ std::string PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::
     return RiffWave({Chunk("fmt ", FmtPayload(1, channels, rate, bits)), Chunk("data", data)});
 }
 
-std::vector<uint8_t> WaveHeader(const WaveSpec& layout, uint32_t dataBytes)
+std::vector<uint8_t> WaveHeader(const WaveLayout& layout, uint32_t dataBytes)
 {
     // An odd data chunk is followed by a pad byte.
     return ToBytes("RIFF" + U32(36 + dataBytes + (dataBytes & 1)) + "WAVE"
@@ -69,7 +69,7 @@ std::vector<uint8_t> WaveHeader(const WaveSpec& layout, uint32_t dataBytes)
         + "data" + U32(dataBytes));
 }
 
-void WriteWave(const std::string& path, const WaveSpec& layout, const std::vector<uint8_t>& data,
+void WriteWave(const std::string& path, const WaveLayout& layout, const std::vector<uint8_t>& data,
     const std::vector<uint8_t>& trailing)
 {
     std::vector<uint8_t> file
@@ -92,12 +92,12 @@ std::string SampleBytes(int bits, const std::vector<int32_t>& values)
     return bytes;
 }
 
-std::vector<uint8_t> ValueBytes(const WaveSpec& layout, const std::vector<int32_t>& values)
+std::vector<uint8_t> ValueBytes(const WaveLayout& layout, const std::vector<int32_t>& values)
 {
     return ToBytes(SampleBytes(layout.bits, values));
 }
 
-std::vector<uint8_t> Staircase(const WaveSpec& layout, size_t values, int32_t first)
+std::vector<uint8_t> Staircase(const WaveLayout& layout, size_t values, int32_t first)
 {
     return ValueBytes(layout, Staircase(values, first));
 }

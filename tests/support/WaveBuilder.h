@@ -10,7 +10,7 @@
 namespace faceton::test {
 
 // The layout of a PCM file.
-struct WaveSpec {
+struct WaveLayout {
     int channels = 2;
     int bits = 16;
     uint32_t rate = 44100;
@@ -35,19 +35,19 @@ std::string RiffWave(const std::vector<std::string>& chunks);
 std::string PcmWave(uint16_t channels, uint32_t rate, uint16_t bits, const std::string& data);
 // The canonical 44-byte header of a PCM file with dataBytes of data, alone: for sparse files
 // made with a length, or data streamed after it.
-std::vector<uint8_t> WaveHeader(const WaveSpec& layout, uint32_t dataBytes);
+std::vector<uint8_t> WaveHeader(const WaveLayout& layout, uint32_t dataBytes);
 // Writes the canonical header followed by data; extra chunks, when given, follow the data.
-void WriteWave(const std::string& path, const WaveSpec& layout, const std::vector<uint8_t>& data,
+void WriteWave(const std::string& path, const WaveLayout& layout, const std::vector<uint8_t>& data,
     const std::vector<uint8_t>& trailing = {});
 
 // Little-endian sample bytes of values in the depth's own range (8-bit bytes are unsigned: value
 // + 128), each cut to the depth; channels are whatever the values interleave.
 std::string SampleBytes(int bits, const std::vector<int32_t>& values);
-std::vector<uint8_t> ValueBytes(const WaveSpec& layout, const std::vector<int32_t>& values);
+std::vector<uint8_t> ValueBytes(const WaveLayout& layout, const std::vector<int32_t>& values);
 
 // Staircases, so that any shift or loss shows.
 // Bytes of values in the layout's depth, value i = first + i (wrapping within the depth).
-std::vector<uint8_t> Staircase(const WaveSpec& layout, size_t values, int32_t first = 0);
+std::vector<uint8_t> Staircase(const WaveLayout& layout, size_t values, int32_t first = 0);
 // Sample bytes whose byte pattern i sits at index i, wrapped to the depth (8, 16, 24 or 32 bits);
 // StaircaseValue gives what a reader on the 24-bit scale makes of index i.
 std::string StaircaseBytes(int bits, int count);

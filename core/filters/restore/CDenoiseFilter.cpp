@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "core/dsp/LogAmplitudeGain.h"
 #include "core/dsp/Pi.h"
-#include "core/dsp/SpectralGain.h"
 #include "core/dsp/WideVectorClones.h"
 
 // The per-bin loop works on the bits of doubles (the fast exponential and logarithm): 256-bit

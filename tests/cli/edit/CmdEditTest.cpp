@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const WaveSpec kStereo16 {2, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
 
 struct Outcome {
     int status = -1;

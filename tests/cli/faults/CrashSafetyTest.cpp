@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const WaveSpec kStereo16 {2, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
 // Large enough that each command runs for a good part of a second, so that the kills land in
 // every phase of it.
 constexpr size_t kDataBytes = 24u << 20;

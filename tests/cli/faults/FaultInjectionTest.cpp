@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const WaveSpec kStereo16 {2, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
 const std::string kCannotWrite = "FEHLER beim Schreiben in die Datei";
 const std::string kNoUndo
     = "FEHLER: Kann Daten für die Funktion Rückgängig nicht speichern. Trotzdem fortfahren?";

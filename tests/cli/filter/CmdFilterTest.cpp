@@ -13,7 +13,7 @@ namespace faceton::test {
 
 namespace {
 
-const WaveSpec k16 {};
+const WaveLayout k16 {};
 const char* const kNames[] = {"impulse", "continuous", "harmonic", "dynamic", "lowpass", "highpass",
     "bandpass", "notch", "eq", "reverb", "speed", "mark-silence", "convert"};
 // Filters whose bypass writes the input unchanged, bit for bit.
@@ -41,7 +41,7 @@ protected:
 
     std::string Wave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data)
     {
-        WriteWave(dir.File(name), WaveSpec {channels, 16, 44100}, data);
+        WriteWave(dir.File(name), WaveLayout {channels, 16, 44100}, data);
         return dir.File(name);
     }
 

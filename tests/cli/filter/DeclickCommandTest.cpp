@@ -57,8 +57,8 @@ TEST_F(CliDeclick, RepairsClicksAndReportsThem)
         const bool click = phase >= 0 && phase <= (i / 4000) % 30;
         clicky.insert(clicky.end(), {click ? static_cast<int16_t>(l / 2 + 15000) : l, r});
     }
-    const WaveSpec spec {2, 16, 44100};
-    WriteWave(dir.File("in.wav"), spec, ValueBytes(spec, clicky));
+    const WaveLayout layout {2, 16, 44100};
+    WriteWave(dir.File("in.wav"), layout, ValueBytes(layout, clicky));
 
     const Result run = Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("out.wav") + " --json");
     ASSERT_EQ(run.status, 0) << run.out;
@@ -96,8 +96,8 @@ TEST_F(CliDeclick, HelpAndParameterChecks)
              "length (P3) = 20  [1 .. 100]", "block (P4) = 20  [5 .. 100]"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
 
-    const WaveSpec spec {1, 16, 44100};
-    WriteWave(dir.File("in.wav"), spec, ValueBytes(spec, std::vector<int32_t>(1000, 5)));
+    const WaveLayout layout {1, 16, 44100};
+    WriteWave(dir.File("in.wav"), layout, ValueBytes(layout, std::vector<int32_t>(1000, 5)));
     for (const char* wrong : {"--set order=65", "--set threshold=29", "--set block=0", "--set depth=3",
              "--mode 1", "--gains 1,1,1,1,1,1,1,1,1,1,1", "--noise 0:100"})
         EXPECT_EQ(Cli("filter declick " + dir.File("in.wav") + " " + wrong).status, 2) << wrong;

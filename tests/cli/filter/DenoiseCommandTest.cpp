@@ -29,7 +29,7 @@ protected:
                 values_.push_back(static_cast<int32_t>(std::lround(hiss(rng) + tone)));
         }
         source_ = dir_.File("hiss.wav");
-        WriteWave(source_, WaveSpec {2, 16, 44100}, ValueBytes(WaveSpec {}, values_));
+        WriteWave(source_, WaveLayout {2, 16, 44100}, ValueBytes(WaveLayout {}, values_));
     }
 
     int Cli(const std::string& arguments, std::string* err = nullptr)

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const WaveSpec kStereo16 {2, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
 constexpr size_t kValues = 2000; // 4000 data bytes
 
 class CommandRanges : public ::testing::Test {

@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const WaveSpec kStereo16 {2, 16, 44100};
-const WaveSpec kMono16 {1, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
+const WaveLayout kMono16 {1, 16, 44100};
 
 const char* const kSavePrompt
     = "Die aktuell bearbeitete Datei: %1 ist nicht gespeichert. Wollen Sie diese speichern?";
@@ -347,7 +347,7 @@ TEST_F(DocumentTest, FileInformationDescribesTheActiveFile)
 
     // The length is counted in whole frames of the file's own depth.
     const std::string eight
-        = MakeWave("eight.wav", WaveSpec {1, 8, 8000}, std::vector<uint8_t>(8000 * 61, 128));
+        = MakeWave("eight.wav", WaveLayout {1, 8, 8000}, std::vector<uint8_t>(8000 * 61, 128));
     EXPECT_EQ(FileInformation(eight, prompter)[3].second, "01:1.000");
 
     const std::string broken = dir.File("broken.wav");

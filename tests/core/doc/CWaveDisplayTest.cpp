@@ -11,8 +11,8 @@ namespace faceton::test {
 
 namespace {
 
-const WaveSpec kStereo16 {2, 16, 44100};
-const WaveSpec kMono16 {1, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
+const WaveLayout kMono16 {1, 16, 44100};
 
 // Panel 1000 pixels wide from x = 100, 200 high from y = 50.
 const PanelRect kRect {100, 50, 1100, 250};
@@ -22,7 +22,7 @@ protected:
     PanelTest() { panel.SetRect(kRect); }
 
     // Opens a staircase file of values values and checks that it opened.
-    void OpenStaircase(const WaveSpec& layout, size_t values, bool showWave = true)
+    void OpenStaircase(const WaveLayout& layout, size_t values, bool showWave = true)
     {
         path = MakeStaircase("wave.wav", layout, values);
         ASSERT_EQ(panel.Open(path, showWave), 0);
@@ -52,7 +52,7 @@ TEST_F(PanelTest, OpenShowsTheWholeFileAndBuildsAMissingPeakFile)
     EXPECT_EQ(panel.FormatLabel(), "Stereo, 44.1kHz");
     EXPECT_TRUE(std::filesystem::exists(PeakFileName(path)));
 
-    const std::string mono = MakeStaircase("mono.wav", WaveSpec {1, 8, 22050}, 10);
+    const std::string mono = MakeStaircase("mono.wav", WaveLayout {1, 8, 22050}, 10);
     ASSERT_EQ(panel.Open(mono, true), 0);
     EXPECT_EQ(panel.FormatLabel(), "Mono, 22.1kHz");
 }
@@ -69,7 +69,7 @@ TEST_F(PanelTest, OpenOfAFileThatIsNoWaveReportsItsCode)
 // Each sample of a short view gets a slot of its own: the buffer is the samples themselves.
 TEST_F(PanelTest, ShortViewsAreReadSampleBySampleIntoTheirSlots)
 {
-    for (const WaveSpec& layout : {kMono16, kStereo16}) {
+    for (const WaveLayout& layout : {kMono16, kStereo16}) {
         SCOPED_TRACE(layout.channels);
         OpenStaircase(layout, 1000);
         EXPECT_EQ(panel.PointCount(), 1000);
@@ -82,7 +82,7 @@ TEST_F(PanelTest, ShortViewsAreReadSampleBySampleIntoTheirSlots)
 TEST_F(PanelTest, AViewNeverShowsFewerThanSixteenBytesPerChannel)
 {
     struct Case {
-        WaveSpec layout;
+        WaveLayout layout;
         size_t values;
         uint32_t selStart, selEnd; // zoomed into; equal: no zoom
         std::pair<uint32_t, uint32_t> view;
@@ -311,14 +311,14 @@ TEST_F(PanelTest, AClickSetsTheCursorAndTheCaret)
 TEST_F(PanelTest, PositionsReadAsHoursMinutesSecondsAndTenThousandths)
 {
     struct Case {
-        WaveSpec layout;
+        WaveLayout layout;
         uint32_t position;
         const char* text;
     };
     const Case cases[] = {
         {kStereo16, 0, "00:00:00.0000"}, {kStereo16, 176400 * 83 + 44100, "00:01:23.2500"},
         {kStereo16, 52920, "00:00:00.3000"}, // 0.3 s, which floating point would make .2999
-        {WaveSpec {1, 8, 8000}, 8000 * 90001, "01:00:01.0000"}, // 25 hours and a second: hours wrap at 24
+        {WaveLayout {1, 8, 8000}, 8000 * 90001, "01:00:01.0000"}, // 25 hours and a second: hours wrap at 24
     };
     for (const Case& c : cases) {
         OpenStaircase(c.layout, 100);

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const WaveSpec kStereo16 {2, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
 constexpr int32_t kFullScale = 32767 * 256;
 
 class SplitTest : public DocFixture {

@@ -15,15 +15,15 @@ namespace faceton::test {
 
 namespace {
 
-const WaveSpec kStereo16 {2, 16, 44100};
-const WaveSpec kMono24 {1, 24, 48000};
+const WaveLayout kStereo16 {2, 16, 44100};
+const WaveLayout kMono24 {1, 24, 48000};
 
 constexpr size_t kClickFrame = 520;
 
 class EditTest : public DocFixture {
 protected:
     // A staircase source of frames frames with a click at frame 520, opened in a document.
-    void Open(const WaveSpec& layout, size_t frames)
+    void Open(const WaveLayout& layout, size_t frames)
     {
         frameBytes = layout.channels * ((layout.bits + 7) / 8);
         std::vector<int32_t> values(frames * layout.channels);
@@ -138,7 +138,7 @@ const UndoCase kUndoCases[] = {
         }},
 };
 
-class UndoRoundTrip : public EditTest, public ::testing::WithParamInterface<WaveSpec> { };
+class UndoRoundTrip : public EditTest, public ::testing::WithParamInterface<WaveLayout> { };
 
 TEST_P(UndoRoundTrip, UndoAfterEveryKindOfEditGivesTheOriginalFileBack)
 {

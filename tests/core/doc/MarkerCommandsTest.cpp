@@ -15,7 +15,7 @@ namespace faceton::test {
 
 namespace {
 
-const WaveSpec kStereo16 {2, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
 
 class MarkerTest : public DocFixture {
 protected:
@@ -148,7 +148,8 @@ protected:
         for (int second = 0; second < 3; ++second)
             for (int i = 0; i < 44100; ++i)
                 values.push_back(second == 1 ? 0 : static_cast<int32_t>(20000 * std::sin(i * 0.0712)));
-        path = MakeWave("speech.wav", WaveSpec {1, 16, 44100}, ValueBytes(WaveSpec {1, 16, 44100}, values));
+        path = MakeWave(
+            "speech.wav", WaveLayout {1, 16, 44100}, ValueBytes(WaveLayout {1, 16, 44100}, values));
         doc = OpenDocument(path);
     }
 

@@ -12,7 +12,7 @@ namespace faceton::test {
 
 namespace {
 
-const WaveSpec kMono16 {1, 16, 44100};
+const WaveLayout kMono16 {1, 16, 44100};
 
 // Source panel 1000 pixels wide from x = 0: with a 10000-byte view one pixel is 10 bytes.
 const PanelRect kSourceRect {0, 0, 1000, 100};
@@ -135,7 +135,7 @@ TEST_F(ViewInputTest, SelectAllVisibleAndAroundADoubleClick)
 
 TEST_F(ViewInputTest, AZoomBandInSyncModeTakesTheOtherPanelAlong)
 {
-    doc->SetDestinationPath(MakeStaircase("stereo.wav", WaveSpec {2, 16, 44100}, 10000));
+    doc->SetDestinationPath(MakeStaircase("stereo.wav", WaveLayout {2, 16, 44100}, 10000));
     doc->UpdateAllViews();
     ASSERT_TRUE(doc->SyncMode());
     view().BandZoom({100, 0, 300, 100}); // x 100..300 of the source: bytes 1000..3000

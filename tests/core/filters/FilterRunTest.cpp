@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(Run, DestinationFailure,
             [](DestinationFailure& f) {
                 // A mono source of 2.5 GB (sparse) converted to stereo would need 5 GB.
                 const std::string big = f.dir.File("big.wav");
-                WriteBytes(big, WaveHeader(WaveSpec {1, 16, 44100}, 2500000000u));
+                WriteBytes(big, WaveHeader(WaveLayout {1, 16, 44100}, 2500000000u));
                 std::filesystem::resize_file(big, 44 + 2500000000ull);
                 f.doc.source = big;
                 f.doc.sourceChannels = 1;
@@ -835,7 +835,7 @@ protected:
         doc.destination = dir.File("dest24.wav");
         WriteWave(doc.destination, k24, Staircase(k24, values, 20000));
     }
-    const WaveSpec k24 {1, 24, 44100};
+    const WaveLayout k24 {1, 24, 44100};
 };
 
 TEST_F(SyncRunOtherWidth, ARangeInsideOverwritesTheSameFrames)
@@ -901,10 +901,10 @@ TEST_F(SyncRun, AppendingPastTheSizeLimitSaysSo)
     const uint32_t sourceBytes = 4294967294u;
     const uint32_t destinationBytes = 4294767240u;
     doc.source = dir.File("big.wav");
-    WriteBytes(doc.source, WaveHeader(WaveSpec {1, 16, 44100}, sourceBytes));
+    WriteBytes(doc.source, WaveHeader(WaveLayout {1, 16, 44100}, sourceBytes));
     std::filesystem::resize_file(doc.source, 44 + uint64_t {sourceBytes});
     doc.destination = dir.File("dest.wav");
-    WriteBytes(doc.destination, WaveHeader(WaveSpec {1, 16, 44100}, destinationBytes));
+    WriteBytes(doc.destination, WaveHeader(WaveLayout {1, 16, 44100}, destinationBytes));
     std::filesystem::resize_file(doc.destination, 44 + uint64_t {destinationBytes});
     doc.selectionStart = sourceBytes - 200000;
     const std::string tooLarge

@@ -136,7 +136,7 @@ RunFixture::RunFixture()
 std::string RunFixture::MakeWave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data)
 {
     const std::string path = dir.File(name);
-    WriteWave(path, WaveSpec {channels, 16, 44100}, data);
+    WriteWave(path, WaveLayout {channels, 16, 44100}, data);
     return path;
 }
 

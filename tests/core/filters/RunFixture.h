@@ -21,7 +21,7 @@
 namespace faceton::test {
 
 // 16-bit samples: a staircase of values first, first + 1, ... whatever the channels.
-inline const WaveSpec k16 {};
+inline const WaveLayout k16 {};
 inline std::vector<uint8_t> Staircase16(size_t values, int first = 0)
 {
     return Staircase(k16, values, first);

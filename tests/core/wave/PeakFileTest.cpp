@@ -28,7 +28,7 @@ std::vector<int32_t> Falling(int frames)
 
 // Values in the file's own range whose loudness changes from group to group, with now and then a
 // loud last frame of a group (up to negative full scale) that the next entry must take in too.
-std::vector<int32_t> Uneven(const WaveSpec& layout, int frames)
+std::vector<int32_t> Uneven(const WaveLayout& layout, int frames)
 {
     const int32_t full = 1 << (layout.bits - 1);
     uint32_t state = 12345;
@@ -50,7 +50,7 @@ std::vector<int32_t> Uneven(const WaveSpec& layout, int frames)
 
 // The envelope written out longhand: entry k covers frames 200k .. 200k+199 and, after the first,
 // frame 200k-1; each value is the channel's largest magnitude on the 24-bit scale, shifted by 8.
-Bytes ExpectedBody(const std::vector<int32_t>& values, const WaveSpec& layout)
+Bytes ExpectedBody(const std::vector<int32_t>& values, const WaveLayout& layout)
 {
     const int channels = layout.channels;
     const int32_t scale = 1 << (24 - layout.bits);
@@ -115,7 +115,7 @@ TEST_F(PeakFileTest, LongFilesOfEveryLayoutMatchTheLonghandEnvelope)
 {
     // Longer than one read portion of the rebuild for the 16-bit layouts, and not whole groups.
     const int frames = 200 * 700 + 123;
-    for (const WaveSpec& layout : {kMono8, kMono16, kStereo16, kStereo24}) {
+    for (const WaveLayout& layout : {kMono8, kMono16, kStereo16, kStereo24}) {
         SCOPED_TRACE(testing::Message() << layout.channels << " x " << layout.bits << " bits");
         const std::vector<int32_t> values = Uneven(layout, frames);
         const std::string wave = MakeWave("long.wav", layout, ValueBytes(layout, values));
@@ -138,7 +138,7 @@ TEST_F(PeakFileTest, FullScaleValuesOfEveryDepth)
 {
     const struct {
         const char* name;
-        WaveSpec layout;
+        WaveLayout layout;
         int32_t value; // in the file's own range, at frame 100 of 200
         uint16_t entry;
         int32_t peakValue;
@@ -300,7 +300,7 @@ TEST(PeakFileName, ReplacesTheExtensionOfTheFileName)
 TEST_F(PeakFileTest, ThePeakTakesInTheLastFramesTooFewForAnEntry)
 {
     // 1000 whole entries' worth and 7 frames more; the loudest value is the very last one.
-    for (const WaveSpec& layout : {kMono8, kStereo16, kStereo24}) {
+    for (const WaveLayout& layout : {kMono8, kStereo16, kStereo24}) {
         std::vector<int32_t> values(static_cast<size_t>(1007 * layout.channels), 3);
         values.back() = -(1 << (layout.bits - 1)) + 1;
         const std::string wave = MakeWave("tail.wav", layout, ValueBytes(layout, values));

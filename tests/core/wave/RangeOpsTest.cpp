@@ -98,7 +98,7 @@ TEST_F(RangeOpsTest, CopyBetweenDepthsConvertsTheValues)
 {
     const std::string wide
         = MakeWave("wide.wav", kMono16, ValueBytes(kMono16, {-32768, -256, 255, 256, 32767}));
-    const WaveSpec mono8 {1, 8, kMono16.rate};
+    const WaveLayout mono8 {1, 8, kMono16.rate};
     const std::string narrow = MakeWave("narrow.wav", mono8, ValueBytes(mono8, {9, 9, 9, 9, 9, 9}));
     ASSERT_EQ(CopyWaveRange(wide, narrow, 0, 0, 1, 0, prompter), 1);
     EXPECT_EQ(DataBytesOf(narrow), ValueBytes(mono8, {9, -128, -1, 0, 1, 127}));

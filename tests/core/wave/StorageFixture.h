@@ -14,10 +14,10 @@
 
 namespace faceton::test {
 
-inline const WaveSpec kStereo16 {2, 16, 44100};
-inline const WaveSpec kMono16 {1, 16, 44100};
-inline const WaveSpec kMono8 {1, 8, 22050};
-inline const WaveSpec kStereo24 {2, 24, 48000};
+inline const WaveLayout kStereo16 {2, 16, 44100};
+inline const WaveLayout kMono16 {1, 16, 44100};
+inline const WaveLayout kMono8 {1, 8, 22050};
+inline const WaveLayout kStereo24 {2, 24, 48000};
 
 inline const std::string kCannotWrite = "FEHLER beim Schreiben in die Datei %1\nDie Festplatte ist "
                                         "möglicherweise voll oder die Dateirechte sind nicht "
@@ -26,7 +26,7 @@ inline const std::string kCannotWrite = "FEHLER beim Schreiben in die Datei %1\n
 class StorageTest : public ::testing::Test {
 protected:
     // Writes a wave file named name into the test folder and returns its path.
-    std::string MakeWave(const std::string& name, const WaveSpec& layout, const std::vector<uint8_t>& data,
+    std::string MakeWave(const std::string& name, const WaveLayout& layout, const std::vector<uint8_t>& data,
         const std::vector<uint8_t>& trailing = {})
     {
         const std::string path = dir.File(name);

@@ -52,12 +52,12 @@
 using faceton::MsgAnswer;
 using faceton::test::ScriptedPrompter;
 using faceton::test::TempDir;
-using faceton::test::WaveSpec;
+using faceton::test::WaveLayout;
 namespace settings = faceton::settings;
 
 namespace {
 
-constexpr WaveSpec kStereo16 {2, 16, 44100};
+constexpr WaveLayout kStereo16 {2, 16, 44100};
 constexpr size_t kFrames = 8000;
 constexpr uint32_t kDataBytes = kFrames * 4;
 
@@ -783,7 +783,8 @@ void AppTest::StatusPanesFollowTheActiveDocument()
     QVERIFY(!frame.Pane(4)->text().isEmpty());
     QCOMPARE(frame.Pane(0)->text(), QString("Fertig"));
     const std::string mono = dir_->File("mono.wav");
-    faceton::test::WriteWave(mono, WaveSpec {1, 16, 22050}, faceton::test::Staircase(WaveSpec {1, 16, 22050}, 22050));
+    faceton::test::WriteWave(
+        mono, WaveLayout {1, 16, 22050}, faceton::test::Staircase(WaveLayout {1, 16, 22050}, 22050));
     CChildFrame* child = Open(mono);
     QVERIFY(child);
     faceton::CWaveDisplay& panel = child->Document().View().ActivePanel();

@@ -66,7 +66,7 @@ DialogFixture::~DialogFixture()
 }
 
 std::string DialogFixture::MakeWave(
-    const std::string& name, const faceton::test::WaveSpec& layout, const std::vector<int32_t>& values)
+    const std::string& name, const faceton::test::WaveLayout& layout, const std::vector<int32_t>& values)
 {
     const std::string path = dir.File(name);
     faceton::test::WriteWave(path, layout, faceton::test::ValueBytes(layout, values));

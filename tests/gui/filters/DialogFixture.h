@@ -57,7 +57,7 @@ public:
 
     // A wave file in the test folder; returns its path.
     std::string MakeWave(
-        const std::string& name, const faceton::test::WaveSpec& layout, const std::vector<int32_t>& values);
+        const std::string& name, const faceton::test::WaveLayout& layout, const std::vector<int32_t>& values);
     // Noise with a loud stretch in the middle, a sine under it: something every filter changes.
     std::string MakeTestSignal(const std::string& name, int channels, size_t frames, uint32_t rate = 44100);
     void OpenDocument(const std::string& path);

@@ -8,7 +8,7 @@
 
 namespace faceton::test {
 
-std::string ViewHarness::MakeMusic(const std::string& name, const WaveSpec& layout, double seconds)
+std::string ViewHarness::MakeMusic(const std::string& name, const WaveLayout& layout, double seconds)
 {
     const auto frames = static_cast<size_t>(seconds * layout.rate);
     const double full = (1 << (layout.bits - 1)) - 1;

@@ -21,7 +21,7 @@ public:
 
     // A wave of seconds whose tone swells and fades in bursts, as music does; the right channel
     // of a stereo file is the left at two thirds of its level.
-    std::string MakeMusic(const std::string& name, const WaveSpec& layout, double seconds);
+    std::string MakeMusic(const std::string& name, const WaveLayout& layout, double seconds);
     // A document with path as its source; the view is not shown yet.
     std::unique_ptr<CKavixDoc> NewDocument(const std::string& path);
     // Saves an image where it can be looked at: $FACETON_SCREENSHOT_DIR, else the test folder.

@@ -26,12 +26,12 @@ using faceton::PanelId;
 using faceton::TransportState;
 using faceton::test::CountColour;
 using faceton::test::ViewHarness;
-using faceton::test::WaveSpec;
+using faceton::test::WaveLayout;
 
 namespace {
 
-const WaveSpec kStereo16 {2, 16, 44100};
-const WaveSpec kMono16 {1, 16, 44100};
+const WaveLayout kStereo16 {2, 16, 44100};
+const WaveLayout kMono16 {1, 16, 44100};
 const QRgb kBackground = qRgb(255, 255, 192); // the settings' default colours
 const QRgb kSelection = qRgb(255, 255, 0);
 const QRgb kGrey = qRgb(192, 192, 192);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/dsp/FastMath.h"
-#include "core/dsp/SpectralGain.h"
+#include "core/dsp/LogAmplitudeGain.h"
 
 namespace faceton {
 namespace {
@@ -20,7 +20,7 @@ TEST(FastMath, ExponentialAndLogarithmFollowTheLibrary)
 
 // The fast exponential integral against the library's series, across the range the estimator
 // meets: tiny v (bins far below the noise) to v where the integral no longer counts.
-TEST(SpectralGain, ExpIntegralFollowsTheLibrary)
+TEST(LogAmplitudeGain, ExpIntegralFollowsTheLibrary)
 {
     for (double x = 1e-9; x < 60.0; x *= 1.07) {
         const double exact = -std::expint(-x); // E1(x) = -Ei(-x)
@@ -28,7 +28,7 @@ TEST(SpectralGain, ExpIntegralFollowsTheLibrary)
     }
 }
 
-TEST(SpectralGain, GainLiesBetweenWienerAndOneAndApproachesWienerForStrongBins)
+TEST(LogAmplitudeGain, GainLiesBetweenWienerAndOneAndApproachesWienerForStrongBins)
 {
     struct Case {
         double xi, gamma;
