@@ -127,7 +127,9 @@ int CmdPlay(Services& services, const Args& args)
     CatchInterrupt();
 
     ByteRange range = o.range;
-    if (const std::string problem = ResolveRange(range, {info.dataBytes, info.blockAlign}); !problem.empty())
+    if (const std::string problem
+        = ResolveRange(range, {info.dataBytes, static_cast<uint32_t>(info.blockAlign)});
+        !problem.empty())
         return RefuseRange(o.rangeText, problem);
     const PlayRequest request {o.file, range.start, range.end};
     const bool terminal = isatty(STDERR_FILENO) != 0;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,35 @@ namespace {
 constexpr int kHeaderBytes = 44;
 // A file made of nothing but tiny chunks would otherwise keep the walk busy for minutes.
 constexpr int kMaxChunksWalked = 100000;
+
+// Zero-filled storage that costs nothing until it is used: the memory is taken at the first access,
+// and calloc takes large blocks straight from the system's zero pages where a vector writes every
+// byte when it is made. Most wave files are opened only to read their header, or only to be
+// written, and a file object carries some megabytes of buffers for every use.
+template<typename T> class ZeroedArray {
+public:
+    explicit ZeroedArray(size_t count)
+        : size_(count)
+    {
+    }
+    T* data() const
+    {
+        if (!data_) {
+            data_.reset(static_cast<T*>(std::calloc(size_, sizeof(T))));
+            if (!data_)
+                throw std::bad_alloc();
+        }
+        return data_.get();
+    }
+    size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(T* p) const { std::free(p); }
+    };
+    mutable std::unique_ptr<T, Free> data_;
+    size_t size_;
+};
 
 template<int Bytes> void DecodeAll(const uint8_t* p, int32_t* out, size_t count)
 {
@@ -144,14 +175,14 @@ struct CWaveFile::Impl {
     Impl(int blockCapacity, int historyCapacity, PutBuffer& putBuffer)
         : blockCap(std::max(1, blockCapacity))
         , historyCap(std::min(blockCap, std::max(1, historyCapacity)))
-        , samples(static_cast<size_t>(blockCap + historyCap + 4) * 16, 0)
-        , raw(samples.size() * sizeof(int32_t), 0)
+        , samples(static_cast<size_t>(blockCap + historyCap + 4) * 16)
+        , raw(samples.size() * sizeof(int32_t))
         , begin(8 * static_cast<size_t>(historyCap))
         , read(begin)
         , end(begin)
         , limit(begin + static_cast<size_t>(blockCap))
-        , io(kIoBytes, 0)
-        , pending(kIoBytes, 0)
+        , io(kIoBytes)
+        , pending(kIoBytes)
         , put(putBuffer)
     {
         put.flags = &ownFlags;
@@ -159,8 +190,9 @@ struct CWaveFile::Impl {
 
     int blockCap;
     int historyCap;
-    std::vector<int32_t> samples;
-    std::vector<uint8_t> raw;
+    ZeroedArray<int32_t> samples;
+    bool samplesUsed = false; // anything but zeros may stand in samples
+    ZeroedArray<uint8_t> raw;
     // Data bytes [rawStart, rawStart + rawBytes) that raw holds for ReadBlock; emptied by every
     // other use of raw and by every write.
     static constexpr int64_t kReadAheadBytes = 65536;
@@ -188,8 +220,8 @@ struct CWaveFile::Impl {
     // the bytes of whole frames of about 64 KB: fewer, larger writes keep long runs near the
     // speed of a plain file copy.
     static constexpr size_t kIoBytes = 65536;
-    std::vector<uint8_t> io;
-    std::vector<int32_t> pending;
+    ZeroedArray<uint8_t> io;
+    ZeroedArray<int32_t> pending;
     size_t ioSize = 0;
     int64_t ioStart = 0;
     // After a failed write nothing more is written: later data must not land where the lost
@@ -343,7 +375,10 @@ int CWaveFile::Impl::OpenExisting(const std::string& path, bool writableOpen)
     // Only data that grow past this end are written as new sizes on closing: a file opened to
     // change values in place keeps its header and the chunks after its data.
     originalEnd = dataBytes;
-    std::fill(samples.begin(), samples.end(), 0);
+    // A reused object must not hand a new file the old one's history.
+    if (samplesUsed)
+        std::fill(samples.data(), samples.data() + samples.size(), 0);
+    samplesUsed = false;
     return WaveOk;
 }
 
@@ -455,6 +490,7 @@ size_t CWaveFile::Impl::ReadValues(size_t at, size_t count, bool readAhead)
     size_t offset = 0;
     const size_t got = LoadRaw(pos, bytes - bytes % bytesPerValue, readAhead, offset);
     const size_t values = got / bytesPerValue;
+    samplesUsed = true;
     DecodeValues(raw.data() + offset, samples.data() + at, values, bytesPerValue);
     return values;
 }
@@ -619,14 +655,14 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
     const size_t back = std::min<size_t>(std::max(0, lookBack), d.begin);
     const size_t ahead = std::min<size_t>(
         std::max(0, lookAhead), d.samples.size() - d.begin - static_cast<size_t>(d.blockCap));
-    std::memmove(&d.samples[d.begin - back], &d.samples[d.end - back], back * sizeof(int32_t));
+    d.samplesUsed = true;
+    std::memmove(d.samples.data() + d.begin - back, d.samples.data() + d.end - back, back * sizeof(int32_t));
 
     d.pos = cursor.position;
     const size_t wanted = static_cast<size_t>(d.blockCap) + ahead;
     const size_t got = d.ReadValues(d.begin, wanted, true);
     // Past the end of the data the look-ahead reads silence, never stale values.
-    std::fill(d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + got),
-        d.samples.begin() + static_cast<std::ptrdiff_t>(d.begin + wanted), 0);
+    std::fill(d.samples.data() + d.begin + got, d.samples.data() + d.begin + wanted, 0);
     const uint32_t left = (cursor.end - cursor.position) / static_cast<uint32_t>(d.bytesPerValue);
     const size_t values = std::min({got, static_cast<size_t>(d.blockCap), static_cast<size_t>(left)});
     if (values == 0) {
@@ -644,6 +680,7 @@ int CWaveFile::ReadBlock(int lookBack, int lookAhead, ReadCursor& cursor)
 
 int32_t* CWaveFile::BlockBegin()
 {
+    d_->samplesUsed = true; // the caller may write into the block
     return d_->samples.data() + d_->begin;
 }
 int32_t* CWaveFile::BlockEnd()
@@ -673,7 +710,8 @@ int CWaveFile::PutSampleFull(int32_t value)
                 return 0;
             d.end = d.begin;
         }
-        d.samples[d.end++] = value;
+        d.samplesUsed = true;
+        d.samples.data()[d.end++] = value;
         return 1;
     }
     if (put_.flags->cancel)
@@ -705,7 +743,7 @@ bool CWaveFile::PutSilence(double seconds)
     }
     uint64_t values = static_cast<uint64_t>(frames) * d.format.channels;
     const size_t capacity = d.ioSize / static_cast<size_t>(d.bytesPerValue);
-    std::fill(d.pending.begin(), d.pending.begin() + static_cast<std::ptrdiff_t>(capacity), 0);
+    std::fill(d.pending.data(), d.pending.data() + capacity, 0);
     bool ok = true;
     while (ok && values > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(values, capacity));
