@@ -15,6 +15,7 @@
 #include "core/filters/RunDocument.h"
 #include "core/filters/effects/CFileConversionFilter.h"
 #include "core/filters/eq/CGraphicEqFilter.h"
+#include "core/platform/WorkProgress.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDeclickFilter.h"
 #include "core/filters/restore/CDehumFilter.h"
@@ -549,6 +550,8 @@ int CmdFilter(Services& services, const Args& args)
         return std::pair<uint64_t, uint64_t>(
             done, state.rangeEnd - std::min(state.rangeStart, state.rangeEnd));
     });
+    // The share shown is the filter's alone: the envelope made after the run does not start it over.
+    const WorkProgress filterOnly(WorkProgress::Listener {});
     // RunFilter answers 1 for a run that took place and 0 when none began (the reason has been
     // shown); no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);
