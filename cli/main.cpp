@@ -1,8 +1,8 @@
 // faceton-cli: the core of the program without a window, for batch work and scripting.
 
 #include <cstring>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "cli/CliPrompter.h"

@@ -47,7 +47,8 @@ void QtMessagePump::BeginWaitCursor()
     if (waitDepth_++ > 0)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    share_.emplace([this](uint64_t done, uint64_t total) { ShowShare(static_cast<int>(done * 100 / total)); });
+    share_.emplace(
+        [this](uint64_t done, uint64_t total) { ShowShare(static_cast<int>(done * 100 / total)); });
 }
 
 void QtMessagePump::EndWaitCursor()

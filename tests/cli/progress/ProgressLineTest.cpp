@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <cstdlib>
 #include <pty.h>
 #include <regex>
 #include <string>
@@ -131,25 +131,33 @@ struct LongCommand {
     const char* name;
     // The arguments, for a fresh copy of the long wave file and an MP3 file; run tells the runs
     // of one command apart.
-    std::function<std::vector<std::string>(const std::string& wave, const std::string& mp3, int run)> arguments;
+    std::function<std::vector<std::string>(const std::string& wave, const std::string& mp3, int run)>
+        arguments;
 };
 
 const LongCommand kLongCommands[] = {
-    {"edit", [](const std::string& wave, const std::string&, int) {
-         return std::vector<std::string> {"edit", wave, "cut", "4000:400000", "scale", "0:4000000", "0.5", "0.5"};
-     }},
-    {"normalize", [](const std::string& wave, const std::string&, int) {
-         return std::vector<std::string> {"normalize", wave, "--db", "-1"};
-     }},
-    {"peaks", [](const std::string& wave, const std::string&, int) {
-         return std::vector<std::string> {"peaks", wave};
-     }},
-    {"import-mp3", [](const std::string&, const std::string& mp3, int) {
-         return std::vector<std::string> {"import-mp3", mp3};
-     }},
-    {"noise-profile", [](const std::string& wave, const std::string&, int run) {
-         return std::vector<std::string> {"noise-profile", wave, "--save", "Rauschen" + std::to_string(run)};
-     }},
+    {"edit",
+        [](const std::string& wave, const std::string&, int) {
+            return std::vector<std::string> {
+                "edit", wave, "cut", "4000:400000", "scale", "0:4000000", "0.5", "0.5"};
+        }},
+    {"normalize",
+        [](const std::string& wave, const std::string&, int) {
+            return std::vector<std::string> {"normalize", wave, "--db", "-1"};
+        }},
+    {"peaks",
+        [](const std::string& wave, const std::string&, int) {
+            return std::vector<std::string> {"peaks", wave};
+        }},
+    {"import-mp3",
+        [](const std::string&, const std::string& mp3, int) {
+            return std::vector<std::string> {"import-mp3", mp3};
+        }},
+    {"noise-profile",
+        [](const std::string& wave, const std::string&, int run) {
+            return std::vector<std::string> {
+                "noise-profile", wave, "--save", "Rauschen" + std::to_string(run)};
+        }},
 };
 
 std::string Quoted(const std::vector<std::string>& arguments)

@@ -186,18 +186,31 @@ TEST_F(EditTest, CutRemovesExactlyTheSelectionAndTheEmptySelectionNothing)
 TEST_F(EditTest, AnEditOfSeveralStepsReportsOneRisingShareThatIsWholeOnlyAtItsEnd)
 {
     const std::pair<const char*, std::function<int(EditTest&, CKavixDoc&)>> edits[] = {
-        {"cut", [](EditTest& t, CKavixDoc& d) { t.Select(1000, 250000); return EditCut(d); }},
-        {"scale", [](EditTest& t, CKavixDoc& d) { t.Select(1000, 250000); return EditScale(d, 0.5, 0.5); }},
-        {"insert", [](EditTest& t, CKavixDoc& d) { t.Select(5000, 5000); return EditInsert(d); }},
-        {"undo of a cut", [](EditTest& t, CKavixDoc& d) {
-             t.Select(1000, 250000);
-             {
-                 const WorkProgress unshown(WorkProgress::Listener {});
-                 if (EditCut(d) != 1)
-                     return 0;
-             }
-             return EditUndo(d);
-         }},
+        {"cut",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(1000, 250000);
+                return EditCut(d);
+            }},
+        {"scale",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(1000, 250000);
+                return EditScale(d, 0.5, 0.5);
+            }},
+        {"insert",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(5000, 5000);
+                return EditInsert(d);
+            }},
+        {"undo of a cut",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(1000, 250000);
+                {
+                    const WorkProgress unshown(WorkProgress::Listener {});
+                    if (EditCut(d) != 1)
+                        return 0;
+                }
+                return EditUndo(d);
+            }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
@@ -213,7 +226,8 @@ TEST_F(EditTest, AnEditOfSeveralStepsReportsOneRisingShareThatIsWholeOnlyAtItsEn
             ASSERT_EQ(edit(*this, *doc), 1);
         }
         ASSERT_GT(shares.size(), 6u);
-        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end(), std::less_equal<>())) << testing::PrintToString(shares);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end(), std::less_equal<>()))
+            << testing::PrintToString(shares);
         EXPECT_EQ(shares.back(), WorkProgress::kUnits);
     }
 }

@@ -42,7 +42,9 @@ TEST_F(WorkProgressTest, AStepWithoutWorkCountsAsDoneAndUndeclaredWorkHoldsTheSh
     {
         const WorkProgress listening(Record(), 3);
         WorkProgress::Report(50, 100);
-        { const WorkProgress nothingToDo(2); }
+        {
+            const WorkProgress nothingToDo(2);
+        }
         WorkProgress::Report(10, 20);
         // More loops than steps: the share neither runs back nor runs on to the whole.
         WorkProgress::Report(5, 30);

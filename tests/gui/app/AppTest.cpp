@@ -34,8 +34,8 @@
 
 #include "core/doc/CKavixDoc.h"
 #include "core/doc/FileInformation.h"
-#include "core/platform/WorkProgress.h"
 #include "core/platform/SettingsKeys.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/PeakFile.h"
 #include "gui/app/Application.h"
 #include "gui/app/ChildFrame.h"
