@@ -8,7 +8,8 @@
 // An operation of several steps (an undo copy, the edit, the envelope) declares how many there
 // are with a scope of its own, so that its share rises once from 0 to the whole instead of
 // starting over with each step. Each step is an equal part: the share says how many steps are
-// done, not how much time is left.
+// done, not how much time is left. Scopes live on one thread and end in the reverse order of
+// their start, as RAII objects do.
 
 #include <cstdint>
 #include <functional>
