@@ -6,6 +6,7 @@
 #include "cli/CliRange.h"
 #include "cli/DocumentSession.h"
 #include "core/doc/EditCommands.h"
+#include "core/platform/WorkProgress.h"
 
 namespace faceton::cli {
 
@@ -187,7 +188,9 @@ int CmdEdit(Services& services, const Args& args)
     DocumentSession session(services, args[0]);
     if (const int code = session.Open())
         return code;
+    const WorkProgress all(static_cast<int>(steps.size()));
     for (const auto& [op, step] : steps) {
+        const WorkProgress one(1);
         const int done = step(session);
         if (done == kBadRange)
             return kExitBadUsage;

@@ -22,6 +22,7 @@
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/IniDocument.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/EditJournal.h"
 #include "core/wave/FileNames.h"
@@ -549,6 +550,8 @@ int CmdFilter(Services& services, const Args& args)
         return std::pair<uint64_t, uint64_t>(
             done, state.rangeEnd - std::min(state.rangeStart, state.rangeEnd));
     });
+    // The share shown is the filter's alone: the envelope made after the run does not start it over.
+    const WorkProgress filterOnly(WorkProgress::Listener {});
     // RunFilter answers 1 for a run that took place and 0 when none began (the reason has been
     // shown); no other run can be in progress here.
     const int ran = RunFilter(ctx, &document, o.type->typeId, &requester, o.preview.on, channelMode, params);

@@ -23,7 +23,7 @@ const std::vector<Command>& AllCommands()
     static const std::vector<Command> commands = {
         {"info", kInfoUsage, CmdInfo},
         {"filter", kFilterUsage, CmdFilter, true},
-        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile},
+        {"noise-profile", kNoiseProfileUsage, CmdNoiseProfile, true},
         {"batch", kBatchUsage, CmdBatch},
         {"edit", kEditUsage, CmdEdit, true},
         {"peaks", kPeaksUsage, CmdPeaks, true},

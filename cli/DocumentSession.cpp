@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton::cli {
@@ -15,6 +16,9 @@ DocumentSession::DocumentSession(Services& services, const std::string& path)
 
 int DocumentSession::Open()
 {
+    // An envelope made anew on opening belongs to no command's steps: while it is made the
+    // progress shows the time alone.
+    const WorkProgress unshown(WorkProgress::Listener {});
     return document_.View().OnInitialUpdate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "cli/CliPrompter.h"
@@ -9,6 +10,7 @@
 #include "cli/ProgressLine.h"
 #include "core/platform/AppSettings.h"
 #include "core/platform/SettingsKeys.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/FileNames.h"
 
 namespace faceton::cli {
@@ -63,6 +65,10 @@ static int Main(int argc, char** argv)
     pump.line = &progress;
     const ProgressOutputGuard results(progress, std::cout);
     const ProgressOutputGuard messages(progress, std::cerr);
+    // The share the core's work reports; with no line shown no one listens, and reports cost nothing.
+    std::optional<WorkProgress> share;
+    if (progress.Enabled())
+        share.emplace([&progress](uint64_t done, uint64_t total) { progress.Report(done, total); });
     SystemClock clock;
     CSettingsStore settings(CSettingsStore::DefaultFile());
     CPrivateProfile presets(CSettingsStore::DefaultFolder() / settings::kPresetsFileName);

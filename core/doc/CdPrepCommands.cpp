@@ -9,6 +9,7 @@
 #include "core/doc/DocumentHost.h"
 #include "core/doc/EditSupport.h"
 #include "core/platform/Services.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileNames.h"
 #include "core/wave/PeakFile.h"
@@ -191,6 +192,7 @@ int GainNormalize(CKavixDoc& document, std::optional<double> targetDb, int32_t f
     }
     WaitCursorScope wait(services.pump);
     CWaveDisplay& panel = target->panel;
+    const WorkProgress steps(4); // the peak, the undo copy, the gain, the envelope
     // The peak comes with the rebuilt envelope; a peak file that cannot be written (a full disk)
     // only costs a second read of the file, not the command.
     const int32_t peak = !services.app.dontUsePeakFile && panel.RebuildPeakFile(0, 0) == 0

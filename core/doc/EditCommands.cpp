@@ -11,6 +11,7 @@
 #include "core/doc/EditSupport.h"
 #include "core/doc/WaveFileTransfer.h"
 #include "core/platform/Services.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileNames.h"
 #include "core/wave/PeakFile.h"
@@ -109,6 +110,7 @@ int EditCut(CKavixDoc& document)
     if (IsEmptySelection(*target))
         return 1;
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(3); // the undo copy, the cut, the envelope
     bool recorded = false;
     if (!RecordUndo(document, *target, UndoCut, target->selStart, target->selEnd, &recorded))
         return 0;
@@ -130,6 +132,7 @@ int EditPasteOver(CKavixDoc& document)
         return 1;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(3); // the undo copy, the copy, the envelope
     if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
         return 0;
     const int done = CopyWaveRange(
@@ -145,6 +148,7 @@ int EditInsert(CKavixDoc& document)
         return 0;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(4); // the tail saved, the clipboard and the tail written, the envelope
     bool recorded = false;
     if (!RecordUndo(document, *target, UndoInsert, target->selStart, target->selEnd, &recorded))
         return 0;
@@ -172,6 +176,7 @@ int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* fl
         return 1;
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(3); // the undo copy, the mix, the envelope
     if (!RecordUndo(document, *target, UndoMix, target->selStart, target->selEnd))
         return 0;
     const int done = MixWaveRange(document.Clipboard().Path(), target->path, 0, 0, target->selStart,
@@ -264,6 +269,7 @@ int EditInsertSilence(CKavixDoc& document, double seconds, SilencePlace place)
     services.settings.WriteProfileInt(settings::kSilencePaste, static_cast<int32_t>(place));
 
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(4); // the tail saved, the silence and the tail written, the envelope
     WaveInfo format;
     if (CWaveFile::GetWaveInfo(target->path, format, &services.prompter) != WaveOk)
         return 0;
@@ -325,6 +331,7 @@ int EditMute(CKavixDoc& document)
     if (IsEmptySelection(*target))
         return 1;
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(3); // the undo copy, the silence, the envelope
     bool recorded = false;
     if (!RecordUndo(document, *target, UndoMute, target->selStart, target->selEnd, &recorded))
         return 0;
@@ -346,6 +353,7 @@ int EditScale(CKavixDoc& document, double gain1, double gain2)
     if (IsEmptySelection(*target))
         return 1;
     WaitCursorScope wait(services.pump);
+    const WorkProgress steps(3); // the undo copy, the gain, the envelope
     bool recorded = false;
     if (!RecordUndo(document, *target, UndoGain, target->selStart, target->selEnd, &recorded))
         return 0;
@@ -383,6 +391,8 @@ int EditUndo(CKavixDoc& document)
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
     const UndoRecord record = document.Undo().Records().front();
+    // A cut is taken back by an insert (the tail saved, the cut bytes and the tail written).
+    const WorkProgress steps(record.action == UndoCut ? 4 : 2);
     const uint32_t sizeBefore = DataBytesOf(record.targetPath);
     const int done = document.Undo().RestoreNewest(document.TempPath(), services.prompter);
     // When the length changed, everything after the range moved.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/platform/Services.h"
+#include "core/platform/WorkProgress.h"
 #include "core/tools/Mp3Decoder.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileBytes.h"
@@ -174,6 +175,8 @@ public:
 
     const uint8_t* Data() const { return bytes_.data() + begin_; }
     size_t Unconsumed() const { return end_ - begin_; }
+    // The file position of the first unconsumed byte.
+    uint64_t Offset() const { return static_cast<uint64_t>(next_) - Unconsumed(); }
     bool AtEnd() const { return atEnd_; }
     void Consume(size_t bytes) { begin_ += bytes; }
     // Skips one byte and what follows up to the next sync, keeping a last byte that may begin one.
@@ -207,6 +210,7 @@ bool DecodeFrames(int fd, const FirstFrame& first, CMp3Decoder& decoder, CWaveFi
     FrameBuffer input(fd, first.offset);
     std::array<int16_t, kMaxFramePcmBytes / 2> pcm;
     bool decoded = false;
+    const auto fileBytes = static_cast<uint64_t>(std::max<off_t>(::lseek(fd, 0, SEEK_END), 0));
     for (;;) {
         if (input.Unconsumed() <= kRefillAt && !input.AtEnd()) {
             if (!input.Fill())
@@ -222,6 +226,7 @@ bool DecodeFrames(int fd, const FirstFrame& first, CMp3Decoder& decoder, CWaveFi
                 return false;
             input.Consume(frame.consumed);
             decoded = true;
+            WorkProgress::Report(input.Offset(), fileBytes);
             break;
         case FrameResult::Incomplete:
             // A frame cut off by the end of the file is left out.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/platform/Prompter.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileBytes.h"
 #include "core/wave/FileNames.h"
@@ -303,6 +304,7 @@ public:
                 moved += n;
                 if (progress)
                     *progress = moved;
+                WorkProgress::Report(moved, tail);
             }
         }
         if (!Flush(fd_) || !journal_.Checkpoint(++seq, tail, 0, nullptr, 0)
@@ -366,6 +368,7 @@ public:
                 if (!WriteAllAt(fd_, out.data(), bytes, head_.dataOffset + static_cast<int64_t>(at + piece)))
                     return Step::WriteFailed;
                 piece += bytes;
+                WorkProgress::Report(done + piece, head_.end - head_.start);
             }
             done += n;
         }

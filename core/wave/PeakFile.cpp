@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/platform/Prompter.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/FileBytes.h"
 
@@ -398,6 +399,7 @@ int RebuildPeakFile(const std::string& wavePath, const std::string& peakPath, co
                 return -1;
         }
         group += count;
+        WorkProgress::Report(group, groups);
     }
     if (!writer.Flush())
         return -1;

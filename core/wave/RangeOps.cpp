@@ -8,6 +8,7 @@
 
 #include "core/dsp/Numerics.h"
 #include "core/platform/Prompter.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/DiskSpace.h"
 #include "core/wave/EditJournal.h"
@@ -60,6 +61,7 @@ MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint
         done += n;
         if (moved)
             *moved = done;
+        WorkProgress::Report(done, bytes);
     }
     return MoveResult::Done;
 }
@@ -149,6 +151,7 @@ int CopyConverted(CWaveFile& source, CWaveFile& target, const std::string& targe
         if (target.WriteSamples(bytes) != bytes)
             return ReportCannotWrite(prompter, targetPath);
         left -= static_cast<uint64_t>(values);
+        WorkProgress::Report(uint64_t {plan.frames} * channels - left, uint64_t {plan.frames} * channels);
     }
     if (!target.FinishWrite())
         return ReportCannotWrite(prompter, targetPath);
@@ -366,6 +369,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
     if (source.Seek(sourceStart, SeekOrigin::Start) < 0 || target.Seek(targetStart, SeekOrigin::Start) < 0)
         return ReportCannotSeek(prompter);
 
+    const uint64_t allValues = values;
     while (values > 0) {
         const int count = static_cast<int>(std::min<uint64_t>(values, kBlockValues));
         const int targetRead = target.ReadSamples(count);
@@ -382,6 +386,7 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
             || target.WriteSamples(count * targetBytes) != count * targetBytes)
             return ReportCannotWrite(prompter, targetPath);
         values -= static_cast<uint64_t>(count);
+        WorkProgress::Report(allValues - values, allValues);
     }
     if (!target.FinishWrite(target.DataBytes() > oldEnd))
         return ReportCannotWrite(prompter, targetPath);

@@ -44,18 +44,36 @@ void QtMessagePump::DeliverAudioNotifications()
 
 void QtMessagePump::BeginWaitCursor()
 {
-    if (waitDepth_++ == 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (waitDepth_++ > 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    share_.emplace(
+        [this](uint64_t done, uint64_t total) { ShowShare(static_cast<int>(done * 100 / total)); });
 }
 
 void QtMessagePump::EndWaitCursor()
 {
-    if (waitDepth_ > 0 && --waitDepth_ == 0)
-        QApplication::restoreOverrideCursor();
+    if (waitDepth_ == 0 || --waitDepth_ > 0)
+        return;
+    share_.reset();
+    QApplication::restoreOverrideCursor();
+    if (sharePercent_ >= 0)
+        ShowStatusText(status_);
 }
 
 void QtMessagePump::ShowStatusText(const std::string& text)
 {
+    status_ = text;
+    sharePercent_ = -1;
     if (statusSink_)
         statusSink_(text);
+}
+
+void QtMessagePump::ShowShare(int percent)
+{
+    if (percent == sharePercent_)
+        return;
+    sharePercent_ = percent;
+    if (statusSink_)
+        statusSink_(status_ + " " + std::to_string(percent) + " %");
 }

@@ -1,15 +1,17 @@
 #pragma once
 // The message pump of the window: waiting events run during long work, the wait cursor shows,
-// status texts reach the status bar at once, and the audio notifications are delivered here on
-// the user-interface thread.
+// status texts reach the status bar at once (with the share of the work done while the wait
+// cursor shows), and the audio notifications are delivered here on the user-interface thread.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QTimer>
 
 #include "core/platform/MessagePump.h"
 #include "core/platform/NotificationQueue.h"
+#include "core/platform/WorkProgress.h"
 
 class QtMessagePump : public faceton::MessagePump {
 public:
@@ -32,6 +34,11 @@ private:
     faceton::NotificationQueue* notifications_ = nullptr;
     QTimer deliveryTimer_;
 
+    void ShowShare(int percent);
+
     std::function<void(const std::string&)> statusSink_;
     int waitDepth_ = 0;
+    std::string status_; // the text shown last, without a share
+    int sharePercent_ = -1; // the share behind it; -1: none
+    std::optional<faceton::WorkProgress> share_; // listens while the wait cursor shows
 };

@@ -5,6 +5,7 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/CNoiseSampleCapture.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 
 namespace faceton {
@@ -35,8 +36,10 @@ NoiseCaptureStatus CaptureNoiseProfile(const std::string& sourcePath, uint32_t s
         return NoiseCaptureStatus::NoMemory;
     ReadCursor cursor {start, end};
     // The capture puts no values, so neither step can be refused.
-    while (source.ReadBlock(capture.GetLookBack(), capture.GetLookAhead(), cursor) == 0)
+    while (source.ReadBlock(capture.GetLookBack(), capture.GetLookAhead(), cursor) == 0) {
         static_cast<void>(capture.ProcessBlock(source, destination));
+        WorkProgress::Report(cursor.position - start, end - start);
+    }
     static_cast<void>(capture.Finish(source, destination));
 
     profile = {};

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <pty.h>
 #include <regex>
 #include <string>
@@ -112,7 +114,93 @@ TEST_F(ProgressLineTest, QuietTerminalsAndRedirectedStderrShowNoProgress)
     EXPECT_FALSE(std::regex_search(redirected.err, kAnyProgress)) << redirected.err;
 }
 
-TEST_F(ProgressLineTest, LongWorkWithoutAShareShowsTheTimeAndShortCommandsShowNothing)
+// Silent MPEG-1 Layer I frames (stereo, 44.1 kHz, 128 kbit/s: 136 bytes each).
+std::string SilentLayerOne(int frames)
+{
+    std::string frame(136, '\0');
+    frame[0] = static_cast<char>(0xFF);
+    frame[1] = static_cast<char>(0xFF);
+    frame[2] = static_cast<char>(0x40);
+    std::string stream;
+    for (int i = 0; i < frames; ++i)
+        stream += frame;
+    return stream;
+}
+
+struct LongCommand {
+    const char* name;
+    // The arguments, for a fresh copy of the long wave file and an MP3 file; run tells the runs
+    // of one command apart.
+    std::function<std::vector<std::string>(const std::string& wave, const std::string& mp3, int run)>
+        arguments;
+};
+
+const LongCommand kLongCommands[] = {
+    {"edit",
+        [](const std::string& wave, const std::string&, int) {
+            return std::vector<std::string> {
+                "edit", wave, "cut", "4000:400000", "scale", "0:4000000", "0.5", "0.5"};
+        }},
+    {"normalize",
+        [](const std::string& wave, const std::string&, int) {
+            return std::vector<std::string> {"normalize", wave, "--db", "-1"};
+        }},
+    {"peaks",
+        [](const std::string& wave, const std::string&, int) {
+            return std::vector<std::string> {"peaks", wave};
+        }},
+    {"import-mp3",
+        [](const std::string&, const std::string& mp3, int) {
+            return std::vector<std::string> {"import-mp3", mp3};
+        }},
+    {"noise-profile",
+        [](const std::string& wave, const std::string&, int run) {
+            return std::vector<std::string> {
+                "noise-profile", wave, "--save", "Rauschen" + std::to_string(run)};
+        }},
+};
+
+std::string Quoted(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const auto& a : arguments)
+        line += (line.empty() ? "" : " ") + ShellQuote(a);
+    return line;
+}
+
+TEST_F(ProgressLineTest, EachLongCommandShowsItsShareOnATerminalAndNothingWhenQuietOrRedirected)
+{
+    const std::string mp3 = dir.File("song.mp3");
+    WriteFileBytes(mp3, SilentLayerOne(3000));
+    const std::string wave = dir.File("work.wav");
+    for (const LongCommand& command : kLongCommands) {
+        SCOPED_TRACE(command.name);
+        const auto fresh = [&] {
+            std::filesystem::copy_file(source, wave, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(dir.File("work.pkf"));
+        };
+        fresh();
+        const TerminalRun shown = RunOnTerminal(dir, command.arguments(wave, mp3, 1));
+        ASSERT_EQ(shown.status, 0) << shown.screen;
+        const std::regex share("\r" + std::string(command.name) + "  [0-9]+ %  [0-9]+:[0-9]{2}");
+        EXPECT_TRUE(std::regex_search(shown.screen, share)) << shown.screen;
+        EXPECT_TRUE(LastProgressCleared(shown.screen)) << shown.screen;
+
+        fresh();
+        std::vector<std::string> quietArguments = command.arguments(wave, mp3, 2);
+        quietArguments.insert(quietArguments.begin(), "--quiet");
+        const TerminalRun quiet = RunOnTerminal(dir, quietArguments);
+        ASSERT_EQ(quiet.status, 0) << quiet.screen;
+        EXPECT_FALSE(std::regex_search(quiet.screen, kAnyProgress)) << quiet.screen;
+
+        fresh();
+        const CliResult redirected = RunCli(dir, Quoted(command.arguments(wave, mp3, 3)));
+        ASSERT_EQ(redirected.status, 0) << redirected.err;
+        EXPECT_EQ(redirected.err.find('\r'), std::string::npos) << redirected.err;
+    }
+}
+
+TEST_F(ProgressLineTest, LongWorkShowsTheTimeBeforeAnyShareAndShortCommandsShowNothing)
 {
     const TerminalRun peaks = RunOnTerminal(dir, {"peaks", source});
     ASSERT_EQ(peaks.status, 0) << peaks.screen;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/doc/EditCommands.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
 #include "core/wave/PeakFile.h"
 #include "support/DocFixture.h"
@@ -177,6 +178,58 @@ TEST_F(EditTest, CutRemovesExactlyTheSelectionAndTheEmptySelectionNothing)
     ASSERT_EQ(EditCut(*doc), 1);
     EXPECT_EQ(DataBytesOf(path), Join({Bytes(0, 250), Bytes(600, 1000)}));
     EXPECT_EQ(Panel().GetLength(), 650u * 4);
+}
+
+// An edit of several steps (undo copy, edit, envelope) shows one share that rises to the whole,
+// and reaches it only at its end. Long enough that every step reports more than once; the gain
+// step has the same total as its undo copy and must still count as a step of its own.
+TEST_F(EditTest, AnEditOfSeveralStepsReportsOneRisingShareThatIsWholeOnlyAtItsEnd)
+{
+    const std::pair<const char*, std::function<int(EditTest&, CKavixDoc&)>> edits[] = {
+        {"cut",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(1000, 250000);
+                return EditCut(d);
+            }},
+        {"scale",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(1000, 250000);
+                return EditScale(d, 0.5, 0.5);
+            }},
+        {"insert",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(5000, 5000);
+                return EditInsert(d);
+            }},
+        {"undo of a cut",
+            [](EditTest& t, CKavixDoc& d) {
+                t.Select(1000, 250000);
+                {
+                    const WorkProgress unshown(WorkProgress::Listener {});
+                    if (EditCut(d) != 1)
+                        return 0;
+                }
+                return EditUndo(d);
+            }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Open(kStereo16, 400000);
+        Select(0, 200000);
+        ASSERT_EQ(EditCopy(*doc), 1);
+        std::vector<uint64_t> shares;
+        {
+            const WorkProgress listening([&shares](uint64_t done, uint64_t total) {
+                EXPECT_EQ(total, WorkProgress::kUnits);
+                shares.push_back(done);
+            });
+            ASSERT_EQ(edit(*this, *doc), 1);
+        }
+        ASSERT_GT(shares.size(), 6u);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end(), std::less_equal<>()))
+            << testing::PrintToString(shares);
+        EXPECT_EQ(shares.back(), WorkProgress::kUnits);
+    }
 }
 
 TEST_F(EditTest, PasteOverWritesTheShorterOfClipboardAndSelection)

@@ -35,6 +35,7 @@
 #include "core/doc/CKavixDoc.h"
 #include "core/doc/FileInformation.h"
 #include "core/platform/SettingsKeys.h"
+#include "core/platform/WorkProgress.h"
 #include "core/wave/PeakFile.h"
 #include "gui/app/Application.h"
 #include "gui/app/ChildFrame.h"
@@ -795,6 +796,15 @@ void AppTest::StatusPanesFollowTheActiveDocument()
     QCOMPARE(frame.Pane(2)->text(), QString(" 22.1kHz"));
     QCOMPARE(frame.Pane(3)->text(), QString(" 500.0ms"));
     app_->Pump().ShowStatusText("Bitte warten, die Hüllkurve wird erzeugt...");
+    QCOMPARE(frame.Pane(0)->text(), QString("Bitte warten, die Hüllkurve wird erzeugt..."));
+    // Long work under the wait cursor adds its share; afterwards the text stands alone again.
+    {
+        const faceton::WaitCursorScope wait(app_->Pump());
+        faceton::WorkProgress::Report(1, 4);
+        QCOMPARE(frame.Pane(0)->text(), QString("Bitte warten, die Hüllkurve wird erzeugt... 25 %"));
+    }
+    QCOMPARE(frame.Pane(0)->text(), QString("Bitte warten, die Hüllkurve wird erzeugt..."));
+    faceton::WorkProgress::Report(1, 2);
     QCOMPARE(frame.Pane(0)->text(), QString("Bitte warten, die Hüllkurve wird erzeugt..."));
 }
 
