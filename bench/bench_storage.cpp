@@ -164,7 +164,8 @@ void BM_MixInTheMiddle(benchmark::State& state)
     const std::string& wave = BigWave();
     SilentPrompter prompter;
     for (auto _ : state)
-        if (!MixWaveRange(Work().File("span.wav"), wave, 0, 0, kMiddle, kMiddle + kSpanBytes, 50, 50, prompter))
+        if (!MixWaveRange(
+                Work().File("span.wav"), wave, 0, 0, kMiddle, kMiddle + kSpanBytes, 50, 50, prompter))
             state.SkipWithError("mix failed");
     ReportMemory(state);
 }

@@ -209,8 +209,9 @@ public:
     bool ReadSlot(uint64_t seq, SlotHead& slot, std::vector<uint8_t>& data) const
     {
         const int64_t at = SlotOffset(seq);
-        return ReadAllAt(fd_.Get(), &slot, sizeof slot, at) && slot.seq == seq && slot.windowLen <= head_.window
-            && Allocate(data, slot.windowLen) && ReadAllAt(fd_.Get(), data.data(), data.size(), at + kSlotHeadBytes)
+        return ReadAllAt(fd_.Get(), &slot, sizeof slot, at) && slot.seq == seq
+            && slot.windowLen <= head_.window && Allocate(data, slot.windowLen)
+            && ReadAllAt(fd_.Get(), data.data(), data.size(), at + kSlotHeadBytes)
             && SlotSum(slot, data.data()) == slot.checksum;
     }
 

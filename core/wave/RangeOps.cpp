@@ -72,7 +72,8 @@ MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint
         const uint32_t offset = backwards ? bytes - done - n : done;
         if (from.ReadBytes(fromPosition + offset, buffer.data(), n) != n)
             return MoveResult::ReadFailed;
-        if (!Covered(journal, toPosition + offset + n) || !to.WriteBytes(toPosition + offset, buffer.data(), n))
+        if (!Covered(journal, toPosition + offset + n)
+            || !to.WriteBytes(toPosition + offset, buffer.data(), n))
             return MoveResult::WriteFailed;
         done += n;
     }
@@ -249,8 +250,8 @@ int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, 
     if (!RecoverInterruptedEdit(sourcePath, prompter) || !RecoverInterruptedEdit(targetPath, prompter))
         return 0;
     CRewriteJournal journal;
-    const int done
-        = CopyRange(sourcePath, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, prompter, &journal);
+    const int done = CopyRange(
+        sourcePath, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, prompter, &journal);
     return EndRewrite(journal, done, prompter, progress);
 }
 
@@ -401,7 +402,9 @@ int MixRange(const std::string& sourcePath, const std::string& targetPath, uint3
     if (source.Seek(sourceStart, SeekOrigin::Start) < 0 || target.Seek(targetStart, SeekOrigin::Start) < 0)
         return ReportCannotSeek(prompter);
     uint64_t written = targetStart;
-    if (values > 0 && !journal.Begin(targetPath, targetStart, static_cast<uint32_t>(written + values * targetBytes), prompter))
+    if (values > 0
+        && !journal.Begin(
+            targetPath, targetStart, static_cast<uint32_t>(written + values * targetBytes), prompter))
         return 0;
 
     while (values > 0) {
@@ -417,7 +420,8 @@ int MixRange(const std::string& sourcePath, const std::string& targetPath, uint3
         for (int i = 0; i < count; ++i)
             t[i] = Clip((int64_t {s[i]} * sourceLevel + int64_t {t[i]} * targetLevel) / 100, flags);
         written += static_cast<uint64_t>(count) * targetBytes;
-        if (!journal.Cover(static_cast<uint32_t>(written)) || target.Seek(-targetRead, SeekOrigin::Current) < 0
+        if (!journal.Cover(static_cast<uint32_t>(written))
+            || target.Seek(-targetRead, SeekOrigin::Current) < 0
             || target.WriteSamples(count * targetBytes) != count * targetBytes)
             return ReportCannotWrite(prompter, targetPath);
         values -= static_cast<uint64_t>(count);
@@ -513,6 +517,5 @@ int InterpolateWaveRange(const std::string& path, uint32_t start, uint32_t end, 
     const int done = InterpolateRange(path, start, end, channels, prompter, journal);
     return EndRewrite(journal, done, prompter, progress);
 }
-
 
 } // namespace faceton

@@ -28,8 +28,8 @@ struct RangeProgress {
 // converted, and lengths compare in frames. A copy over the data of an existing file is journaled:
 // when it fails, or the program stops, it is taken back whole (progress, when given, is marked
 // touched when even that failed).
-[[nodiscard]] int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter,
+[[nodiscard]] int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath,
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter,
     RangeProgress* progress = nullptr);
 
 // CopyWaveRange (targetEnd 0) for an edit whose own journal covers the target: an insert and the
@@ -61,9 +61,9 @@ struct RangeProgress {
 // clip((s * sourceLevel + t * targetLevel) / 100) over the shorter of the two ranges (counted in
 // values). Target values past the end of its data count as 0, and the data grow. Clipping sets
 // flags->clip when flags are given. Journaled like CopyWaveRange: a failed mix is taken back.
-[[nodiscard]] int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
-    Prompter& prompter, RunFlags* flags = nullptr, RangeProgress* progress = nullptr);
+[[nodiscard]] int MixWaveRange(const std::string& sourcePath, const std::string& targetPath,
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel,
+    int targetLevel, Prompter& prompter, RunFlags* flags = nullptr, RangeProgress* progress = nullptr);
 
 enum class ScaleMode { Silence = 0, Ramp = 1 };
 
