@@ -787,6 +787,7 @@ int JournaledScale(const std::string& path, uint32_t start, uint32_t end, double
 
 struct CRewriteJournal::Impl {
     std::string path;
+    Prompter* prompter = nullptr;
     FileHandle file;
     Journal journal;
     std::vector<uint8_t> window;
@@ -821,6 +822,7 @@ bool CRewriteJournal::Begin(const std::string& path, uint32_t start, uint32_t en
     if (!StartJournal(path, head, d->file, d->journal, prompter, windows))
         return false;
     d->path = path;
+    d->prompter = &prompter;
     d->run.emplace(d->file.Get(), d->journal, d->window);
     d_ = std::move(d);
     return true;
@@ -828,7 +830,14 @@ bool CRewriteJournal::Begin(const std::string& path, uint32_t start, uint32_t en
 
 bool CRewriteJournal::Cover(uint32_t end)
 {
-    return !d_ || d_->run->Cover(end) == Step::Done;
+    if (!d_)
+        return true;
+    const Step step = d_->run->Cover(end);
+    if (step == Step::ReadFailed)
+        ReportCannotRead(*d_->prompter);
+    else if (step == Step::WriteFailed)
+        ReportCannotWrite(*d_->prompter, d_->journal.Path());
+    return step == Step::Done;
 }
 
 bool CRewriteJournal::Finish(Prompter& prompter)

@@ -65,8 +65,9 @@ public:
     // False (reported) when the journal cannot be made or the disk cannot take it; nothing has
     // been changed then.
     [[nodiscard]] bool Begin(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter);
-    // To be called before data are written up to end: saves what they hold. False when the journal
-    // could not take them, or the file was cut short meanwhile; they must not be written then.
+    // To be called before data are written up to end: saves what they hold. False (reported to the
+    // prompter Begin was given) when the journal could not take them, or the file was cut short
+    // meanwhile; they must not be written then.
     [[nodiscard]] bool Cover(uint32_t end);
     // The rewrite has ended well: its bytes go to the disk and the journal goes. False (reported)
     // when that failed; the rewrite is then to be taken back.

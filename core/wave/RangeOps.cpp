@@ -41,9 +41,10 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
-enum class MoveResult { Done, ReadFailed, WriteFailed };
+enum class MoveResult { Done, ReadFailed, WriteFailed, Reported };
 
-// Before data up to end are rewritten in place, the journal (when there is one) saves them.
+// Before data up to end are rewritten in place, the journal (when there is one) saves them; it
+// reports its own failures.
 bool Covered(CRewriteJournal* journal, uint64_t end)
 {
     return !journal || journal->Cover(static_cast<uint32_t>(end));
@@ -72,8 +73,9 @@ MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint
         const uint32_t offset = backwards ? bytes - done - n : done;
         if (from.ReadBytes(fromPosition + offset, buffer.data(), n) != n)
             return MoveResult::ReadFailed;
-        if (!Covered(journal, toPosition + offset + n)
-            || !to.WriteBytes(toPosition + offset, buffer.data(), n))
+        if (!Covered(journal, toPosition + offset + n))
+            return MoveResult::Reported;
+        if (!to.WriteBytes(toPosition + offset, buffer.data(), n))
             return MoveResult::WriteFailed;
         done += n;
     }
@@ -140,6 +142,8 @@ int CopyBytes(CWaveFile& source, CWaveFile& target, bool sameFile, const std::st
         return ReportCannotRead(prompter);
     case MoveResult::WriteFailed:
         return ReportCannotWrite(prompter, targetPath);
+    case MoveResult::Reported:
+        return 0;
     case MoveResult::Done:
         break;
     }
@@ -164,7 +168,9 @@ int CopyConverted(CWaveFile& source, CWaveFile& target, const std::string& targe
         std::copy(source.BlockBegin(), source.BlockEnd(), target.BlockBegin());
         const int bytes = values * target.BytesPerValue();
         written += static_cast<uint64_t>(bytes);
-        if (!Covered(journal, written) || target.WriteSamples(bytes) != bytes)
+        if (!Covered(journal, written))
+            return 0;
+        if (target.WriteSamples(bytes) != bytes)
             return ReportCannotWrite(prompter, targetPath);
         left -= static_cast<uint64_t>(values);
     }
@@ -420,8 +426,9 @@ int MixRange(const std::string& sourcePath, const std::string& targetPath, uint3
         for (int i = 0; i < count; ++i)
             t[i] = Clip((int64_t {s[i]} * sourceLevel + int64_t {t[i]} * targetLevel) / 100, flags);
         written += static_cast<uint64_t>(count) * targetBytes;
-        if (!journal.Cover(static_cast<uint32_t>(written))
-            || target.Seek(-targetRead, SeekOrigin::Current) < 0
+        if (!journal.Cover(static_cast<uint32_t>(written)))
+            return 0;
+        if (target.Seek(-targetRead, SeekOrigin::Current) < 0
             || target.WriteSamples(count * targetBytes) != count * targetBytes)
             return ReportCannotWrite(prompter, targetPath);
         values -= static_cast<uint64_t>(count);
@@ -496,10 +503,10 @@ int InterpolateRange(const std::string& path, uint32_t start, uint32_t end, Inte
         filled = filled && FillChannelGap(values, count, gapStart, gapEnd, 1, frameValues);
     if (!filled)
         return ReportCannotInterpolate(prompter);
-    if (!journal.Begin(path, readStart, readStart + static_cast<uint32_t>(bytes), prompter))
+    if (!journal.Begin(path, readStart, readStart + static_cast<uint32_t>(bytes), prompter)
+        || !journal.Cover(readStart + static_cast<uint32_t>(bytes)))
         return 0;
-    if (!journal.Cover(readStart + static_cast<uint32_t>(bytes)) || file.Seek(-bytes, SeekOrigin::Current) < 0
-        || file.WriteSamples(bytes) != bytes)
+    if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
         return ReportCannotWrite(prompter, path);
     return 1;
 }
