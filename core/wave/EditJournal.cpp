@@ -299,13 +299,13 @@ protected:
     }
 
     // Saves the data [pos, pos + len) in the journal as its next checkpoint, progress being what
-    // the run has done. The file is flushed first, so that a checkpoint never speaks for bytes
-    // still in flight.
-    Step SaveWindow(uint64_t& seq, uint64_t progress, uint64_t pos, uint64_t len)
+    // the run has done. A run that is carried forward flushes the file first, so that a checkpoint
+    // never speaks for bytes still in flight; one that is taken back whole need not.
+    Step SaveWindow(uint64_t& seq, uint64_t progress, uint64_t pos, uint64_t len, bool flushFile = true)
     {
         if (!ReadAllAt(fd_, window_.data(), len, head_.dataOffset + static_cast<int64_t>(pos)))
             return Step::ReadFailed;
-        if (!Flush(fd_) || !journal_.Checkpoint(++seq, progress, pos, window_.data(), len))
+        if ((flushFile && !Flush(fd_)) || !journal_.Checkpoint(++seq, progress, pos, window_.data(), len))
             return Step::WriteFailed;
         return Step::Done;
     }
@@ -457,7 +457,7 @@ public:
         const uint64_t last = std::min<uint64_t>(head_.end, head_.oldDataBytes);
         while (covered_ < std::min(end, last)) {
             const uint64_t n = std::min<uint64_t>(head_.window, last - covered_);
-            if (const Step step = SaveWindow(seq_, covered_, covered_, n); step != Step::Done)
+            if (const Step step = SaveWindow(seq_, covered_, covered_, n, false); step != Step::Done)
                 return step;
             covered_ += n;
         }

@@ -124,6 +124,9 @@ TEST_F(Faults, EditsOfAFileOnAFullDiskChangeNothing)
         {"normalize", "normalize F --db -6", kCannotWrite},
         {"insert", "--yes edit F copy 0:40000 insert 4000", kCannotWrite},
         {"silence", "--yes edit F silence 0.5 start", kCannotWrite},
+        {"paste over", "edit F copy 0:40000 paste-over 4000:44000", kCannotWrite},
+        {"mix", "edit F copy 0:40000 mix 4000:44000 0 0", kCannotWrite},
+        {"interpolate", "edit F interpolate 4000:4400", kCannotWrite},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,7 +322,8 @@ TEST_F(Faults, AFileCutShortDuringAnInPlaceEditFailsTheEdit)
         // What survived the cut is as it was; nothing was made up to fill the file again.
         const std::vector<uint8_t> now = ReadBytes(big);
         EXPECT_LE(now.size(), before.size());
-        EXPECT_TRUE(std::equal(now.begin(), now.begin() + std::min<size_t>(now.size(), 100000), before.begin()));
+        EXPECT_TRUE(
+            std::equal(now.begin(), now.begin() + std::min<size_t>(now.size(), 100000), before.begin()));
         EXPECT_EQ(FolderEntries(dir.Path() / "tmp"), std::vector<std::string> {});
     }
 }
