@@ -4,11 +4,13 @@
 // does and holds every byte it will overwrite before a later checkpoint covers it. When the
 // program is killed or the machine stops half-way, the next open of the file finds the journal
 // and carries the edit to its end (a cut, a gain change) or takes it back (an insert whose
-// inserted file is gone), so the file always ends up with its old or its new content.
+// inserted file is gone, a paste over, a mix or an interpolation), so the file always ends up with
+// its old or its new content.
 //
 // Cost: the file and the journal are flushed once per window of a few megabytes, and a window
 // of bytes that a shift or a gain change would overwrite before it has been read for good is
-// written to the journal first. No edit copies the whole file.
+// written to the journal first. A rewrite that is taken back keeps the old bytes of its range (as
+// its undo copy does); no edit copies the whole file.
 
 #include <cstdint>
 #include <memory>
