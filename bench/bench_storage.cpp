@@ -23,6 +23,8 @@ using namespace faceton;
 constexpr uint32_t kDataBytes = 1u << 30;
 constexpr uint32_t kMiddle = kDataBytes / 2;
 constexpr uint32_t kClipBytes = 1u << 20;
+// The span a paste over or a mix rewrites in place.
+constexpr uint32_t kSpanBytes = 64u << 20;
 constexpr size_t kCopyBuffer = 128 * 1024; // what cp uses
 
 using bench::SilentPrompter;
@@ -47,6 +49,7 @@ const std::string& BigWave()
         const std::string p = Work().File("big.wav");
         WriteWave(p, kDataBytes);
         WriteWave(Work().File("clip.wav"), kClipBytes);
+        WriteWave(Work().File("span.wav"), kSpanBytes);
         return p;
     }();
     return path;
@@ -144,6 +147,29 @@ void BM_ScaleWholeFile(benchmark::State& state)
     ReportMemory(state);
 }
 
+// Pastes a 64 MiB clip over the middle of the file: the rewrite in place and its journal.
+void BM_PasteOverInTheMiddle(benchmark::State& state)
+{
+    const std::string& wave = BigWave();
+    SilentPrompter prompter;
+    for (auto _ : state)
+        if (!CopyWaveRange(Work().File("span.wav"), wave, 0, 0, kMiddle, kMiddle + kSpanBytes, prompter))
+            state.SkipWithError("paste over failed");
+    ReportMemory(state);
+}
+
+// Mixes a 64 MiB clip into the middle of the file.
+void BM_MixInTheMiddle(benchmark::State& state)
+{
+    const std::string& wave = BigWave();
+    SilentPrompter prompter;
+    for (auto _ : state)
+        if (!MixWaveRange(
+                Work().File("span.wav"), wave, 0, 0, kMiddle, kMiddle + kSpanBytes, 50, 50, prompter))
+            state.SkipWithError("mix failed");
+    ReportMemory(state);
+}
+
 void BM_PeakRebuildOfFile(benchmark::State& state)
 {
     const std::string& wave = BigWave();
@@ -158,6 +184,8 @@ BENCHMARK(BM_PlainCopyOfTail)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 BENCHMARK(BM_CutInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_InsertInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ScaleWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PasteOverInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MixInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PeakRebuildOfFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

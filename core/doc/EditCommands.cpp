@@ -133,10 +133,14 @@ int EditPasteOver(CKavixDoc& document)
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
     const WorkProgress steps(3); // the undo copy, the copy, the envelope
-    if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done = CopyWaveRange(
-        document.Clipboard().Path(), target->path, 0, 0, target->selStart, target->selEnd, services.prompter);
+    RangeProgress progress;
+    const int done = CopyWaveRange(document.Clipboard().Path(), target->path, 0, 0, target->selStart,
+        target->selEnd, services.prompter, &progress);
+    if (!done)
+        SettleFailedChange(document, recorded, progress);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -177,10 +181,14 @@ int EditMix(CKavixDoc& document, double clipboardDb, double fileDb, RunFlags* fl
     Services& services = document.GetServices();
     WaitCursorScope wait(services.pump);
     const WorkProgress steps(3); // the undo copy, the mix, the envelope
-    if (!RecordUndo(document, *target, UndoMix, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoMix, target->selStart, target->selEnd, &recorded))
         return 0;
+    RangeProgress progress;
     const int done = MixWaveRange(document.Clipboard().Path(), target->path, 0, 0, target->selStart,
-        target->selEnd, MixPercent(clipboardDb), MixPercent(fileDb), services.prompter, flags);
+        target->selEnd, MixPercent(clipboardDb), MixPercent(fileDb), services.prompter, flags, &progress);
+    if (!done)
+        SettleFailedChange(document, recorded, progress);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }
@@ -310,10 +318,14 @@ int EditInterpolate(CKavixDoc& document, InterpolateChannels channels)
     if (IsEmptySelection(*target))
         return 1;
     WaitCursorScope wait(services.pump);
-    if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd))
+    bool recorded = false;
+    if (!RecordUndo(document, *target, UndoPasteOver, target->selStart, target->selEnd, &recorded))
         return 0;
-    const int done
-        = InterpolateWaveRange(target->path, target->selStart, target->selEnd, channels, services.prompter);
+    RangeProgress progress;
+    const int done = InterpolateWaveRange(
+        target->path, target->selStart, target->selEnd, channels, services.prompter, &progress);
+    if (!done)
+        SettleFailedChange(document, recorded, progress);
     Refresh(target->panel, target->selStart, target->selEnd);
     return done;
 }

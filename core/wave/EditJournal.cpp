@@ -40,7 +40,7 @@ constexpr int64_t kStateAt = 128;
 constexpr int64_t kPathsAt = kStateAt + 8;
 constexpr char kMagic[8] = {'F', 'C', 'T', 'J', 'R', 'N', 'L', '1'};
 
-enum JournalKind : uint32_t { KindCut = 1, KindScale = 2, KindInsert = 3 };
+enum JournalKind : uint32_t { KindCut = 1, KindScale = 2, KindInsert = 3, KindRewrite = 4 };
 
 // Where an insert stands, in one word after its head: prepared (the target untouched, the saved
 // tail still this process's to remove), writing (the tail belongs to the journal), finished (the
@@ -67,7 +67,8 @@ struct JournalHead {
     uint32_t insertedBytes;
     uint32_t tailPathBytes; // the paths of an insert follow the head
     uint32_t insertedPathBytes;
-    uint32_t reserved;
+    uint32_t oldRiffBytes; // the RIFF size field before the edit
+    uint64_t oldFileBytes; // the file's length before the edit
     uint64_t checksum;
 };
 
@@ -205,17 +206,26 @@ public:
             && WriteAllAt(fd_.Get(), &slot, sizeof slot, at) && Flush(fd_.Get());
     }
 
-    // The newest whole checkpoint, its window in window; none when no checkpoint was written whole.
+    // The checkpoint at seq when it was written whole, its window in data.
+    bool ReadSlot(uint64_t seq, SlotHead& slot, std::vector<uint8_t>& data) const
+    {
+        const int64_t at = SlotOffset(seq);
+        return ReadAllAt(fd_.Get(), &slot, sizeof slot, at) && slot.seq == seq
+            && slot.windowLen <= head_.window && Allocate(data, slot.windowLen)
+            && ReadAllAt(fd_.Get(), data.data(), data.size(), at + kSlotHeadBytes)
+            && SlotSum(slot, data.data()) == slot.checksum;
+    }
+
+    // The newest whole checkpoint of the two a cut or gain change keeps, its window in window;
+    // none when no checkpoint was written whole.
     std::optional<SlotHead> Newest(std::vector<uint8_t>& window)
     {
         std::optional<SlotHead> best;
         for (uint64_t i = 0; i < 2; ++i) {
             SlotHead slot {};
             std::vector<uint8_t> data;
-            if (!ReadAllAt(fd_.Get(), &slot, sizeof slot, SlotOffset(i)) || slot.windowLen > head_.window
-                || !Allocate(data, slot.windowLen)
-                || !ReadAllAt(fd_.Get(), data.data(), data.size(), SlotOffset(i) + kSlotHeadBytes)
-                || SlotSum(slot, data.data()) != slot.checksum || slot.seq % 2 != i)
+            if (!ReadAllAt(fd_.Get(), &slot, sizeof slot, SlotOffset(i)) || slot.seq % 2 != i
+                || !ReadSlot(slot.seq, slot, data))
                 continue;
             if (!best || slot.seq > best->seq) {
                 best = slot;
@@ -223,6 +233,14 @@ public:
             }
         }
         return best;
+    }
+
+    // Claims the room of count checkpoints, so that a journal the disk cannot take is known before
+    // the file is touched. Where the file system cannot reserve room, writing finds out instead.
+    bool Reserve(uint64_t count)
+    {
+        const auto bytes = static_cast<off_t>(SlotOffset(count + 1));
+        return ::fallocate(fd_.Get(), 0, 0, bytes) == 0 || errno == EOPNOTSUPP;
     }
 
     // The state word of an insert; prepared when none was written.
@@ -252,9 +270,12 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    // A cut and a gain change need only their newest checkpoint and take turns between two
+    // slots; a rewrite is taken back whole and keeps every checkpoint, the first at seq 1.
     int64_t SlotOffset(uint64_t seq) const
     {
-        return kSlotBase + static_cast<int64_t>(seq % 2) * (kSlotHeadBytes + head_.window);
+        const uint64_t slot = head_.kind == KindRewrite ? seq - 1 : seq % 2;
+        return kSlotBase + static_cast<int64_t>(slot) * (kSlotHeadBytes + head_.window);
     }
 
     std::string path_;
@@ -266,17 +287,43 @@ private:
 
 enum class Step { Done, ReadFailed, WriteFailed };
 
-// A cut from checkpoint moved on: the tail [end + moved, S) still lies where it was, the bytes
-// before start + moved are in place. Per checkpoint the bytes a move may overwrite before they
-// are read for good are saved in the journal's window; the file is flushed before the next
-// checkpoint, so that a checkpoint never speaks for bytes still in flight.
-class CutRun {
-public:
-    CutRun(int fd, Journal& journal, std::vector<uint8_t>& window, std::vector<uint8_t>& buffer)
+// What every journaled run shares: the file open for writing, its journal, and the window in
+// which the bytes a step is about to overwrite wait until a checkpoint holds them.
+class JournalRun {
+protected:
+    JournalRun(int fd, Journal& journal, std::vector<uint8_t>& window)
         : fd_(fd)
         , journal_(journal)
         , head_(journal.Head())
         , window_(window)
+    {
+    }
+
+    // Saves the data [pos, pos + len) in the journal as its next checkpoint, progress being what
+    // the run has done. A run that is carried forward flushes the file first, so that a checkpoint
+    // never speaks for bytes still in flight; one that is taken back whole need not.
+    Step SaveWindow(uint64_t& seq, uint64_t progress, uint64_t pos, uint64_t len, bool flushFile = true)
+    {
+        if (!ReadAllAt(fd_, window_.data(), len, head_.dataOffset + static_cast<int64_t>(pos)))
+            return Step::ReadFailed;
+        if ((flushFile && !Flush(fd_)) || !journal_.Checkpoint(++seq, progress, pos, window_.data(), len))
+            return Step::WriteFailed;
+        return Step::Done;
+    }
+
+    int fd_;
+    Journal& journal_;
+    const JournalHead& head_;
+    std::vector<uint8_t>& window_;
+};
+
+// A cut from checkpoint moved on: the tail [end + moved, S) still lies where it was, the bytes
+// before start + moved are in place. Per checkpoint the bytes a move may overwrite before they
+// are read for good are saved in the journal's window.
+class CutRun : JournalRun {
+public:
+    CutRun(int fd, Journal& journal, std::vector<uint8_t>& window, std::vector<uint8_t>& buffer)
+        : JournalRun(fd, journal, window)
         , buffer_(buffer)
     {
     }
@@ -288,11 +335,8 @@ public:
         const uint64_t windowWanted = removed < head_.window ? head_.window - removed : 0;
         while (moved < tail) {
             const uint64_t saved = std::min(windowWanted, tail - moved);
-            const int64_t from = head_.dataOffset + head_.end + static_cast<int64_t>(moved);
-            if (!ReadAllAt(fd_, window_.data(), saved, from))
-                return Step::ReadFailed;
-            if (!Flush(fd_) || !journal_.Checkpoint(++seq, moved, head_.end + moved, window_.data(), saved))
-                return Step::WriteFailed;
+            if (const Step step = SaveWindow(seq, moved, head_.end + moved, saved); step != Step::Done)
+                return step;
             const uint64_t next = std::min(tail, moved + removed + saved);
             for (; moved < next;) {
                 const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), next - moved));
@@ -315,10 +359,6 @@ public:
     }
 
 private:
-    int fd_;
-    Journal& journal_;
-    const JournalHead& head_;
-    std::vector<uint8_t>& window_;
     std::vector<uint8_t>& buffer_;
 };
 
@@ -334,13 +374,10 @@ void Decode(const uint8_t* p, int32_t* out, size_t count, uint32_t bytes)
 // A gain change from a checkpoint on: [start, done) is scaled and flushed, the rest as it was.
 // Each window is saved in the journal before it is rewritten, so that a window cut off half-way
 // can be put back and scaled again.
-class ScaleRun {
+class ScaleRun : JournalRun {
 public:
     ScaleRun(int fd, Journal& journal, std::vector<uint8_t>& window, RunFlags* flags)
-        : fd_(fd)
-        , journal_(journal)
-        , head_(journal.Head())
-        , window_(window)
+        : JournalRun(fd, journal, window)
         , flags_(flags)
     {
     }
@@ -354,10 +391,8 @@ public:
         while (head_.start + done < head_.end) {
             const uint64_t n = std::min<uint64_t>(windowBytes, head_.end - head_.start - done);
             const uint64_t at = head_.start + done;
-            if (!ReadAllAt(fd_, window_.data(), n, head_.dataOffset + static_cast<int64_t>(at)))
-                return Step::ReadFailed;
-            if (!Flush(fd_) || !journal_.Checkpoint(++seq, done, at, window_.data(), n))
-                return Step::WriteFailed;
+            if (const Step step = SaveWindow(seq, done, at, n); step != Step::Done)
+                return step;
             if (progress)
                 progress->touched = true;
             for (uint64_t piece = 0; piece < n;) {
@@ -399,11 +434,83 @@ private:
         EncodeSampleValues(values, out, count, static_cast<int>(head_.bytesPerValue));
     }
 
-    int fd_;
-    Journal& journal_;
-    const JournalHead& head_;
-    std::vector<uint8_t>& window_;
     RunFlags* flags_;
+};
+
+// A rewrite of [start, end) in place: a paste over, a mix, an interpolation, an undo putting
+// saved bytes back. Before a window is first written its old bytes become a checkpoint of their
+// own, and every checkpoint is kept: a rewrite stopped anywhere is taken back whole, since what
+// it wrote may come from a clipboard file that is gone by then. Past the old end of the data there
+// is nothing to save; taking back cuts the file to its old length.
+class RewriteRun : JournalRun {
+public:
+    RewriteRun(int fd, Journal& journal, std::vector<uint8_t>& window)
+        : JournalRun(fd, journal, window)
+        , covered_(journal.Head().start)
+    {
+    }
+
+    // Saves the old bytes before data position end that no checkpoint holds yet. A file cut short
+    // meanwhile by someone else fails here: a write past its new end would only fill it with zeros.
+    Step Cover(uint64_t end)
+    {
+        struct stat st { };
+        if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < head_.oldFileBytes)
+            return Step::ReadFailed;
+        const uint64_t last = std::min<uint64_t>(head_.end, head_.oldDataBytes);
+        while (covered_ < std::min(end, last)) {
+            const uint64_t n = std::min<uint64_t>(head_.window, last - covered_);
+            if (const Step step = SaveWindow(seq_, covered_, covered_, n, false); step != Step::Done)
+                return step;
+            covered_ += n;
+        }
+        return Step::Done;
+    }
+
+    // Puts back every window a checkpoint holds, and the old length; changed says whether the
+    // file was not as it had been. Bytes past a file's end are not made up where someone else cut
+    // it short.
+    Step TakeBack(bool& changed)
+    {
+        changed = false;
+        struct stat st { };
+        if (::fstat(fd_, &st) != 0)
+            return Step::ReadFailed;
+        const auto length = static_cast<uint64_t>(st.st_size);
+        SlotHead slot {};
+        for (uint64_t seq = 1; journal_.ReadSlot(seq, slot, window_); ++seq) {
+            const uint64_t at = head_.dataOffset + slot.windowPos;
+            const uint64_t n = at < length ? std::min(slot.windowLen, length - at) : 0;
+            if (!WriteAllAt(fd_, window_.data(), n, static_cast<int64_t>(at)))
+                return Step::WriteFailed;
+            changed = true;
+        }
+        if (length >= head_.oldFileBytes) {
+            changed = changed || length > head_.oldFileBytes;
+            uint8_t riff[4];
+            uint8_t data[4];
+            PutLe32(riff, head_.oldRiffBytes);
+            PutLe32(data, head_.oldDataBytes);
+            if (::ftruncate(fd_, static_cast<off_t>(head_.oldFileBytes)) != 0 || !WriteAllAt(fd_, riff, 4, 4)
+                || !WriteAllAt(fd_, data, 4, head_.dataOffset - 4))
+                return Step::WriteFailed;
+        }
+        return Flush(fd_) ? Step::Done : Step::WriteFailed;
+    }
+
+    // The rewrite has ended: its bytes are on the disk before the journal that could take them
+    // back goes, and the file has kept its length.
+    Step Finish()
+    {
+        struct stat st { };
+        if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) < head_.oldFileBytes)
+            return Step::ReadFailed;
+        return Flush(fd_) ? Step::Done : Step::WriteFailed;
+    }
+
+private:
+    uint64_t seq_ = 0;
+    uint64_t covered_;
 };
 
 // The layout of an existing wave file as the journal records it; false (reported) when it cannot
@@ -433,6 +540,39 @@ int ReportStep(Step step, Prompter& prompter, const std::string& path)
 int OpenForEdit(const std::string& path)
 {
     return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// Opens the file and makes the journal of the edit head describes, with room for reserve
+// checkpoints when asked, flushed with its name before the file is touched. False (reported) when
+// the file cannot be written or the journal cannot be made.
+bool StartJournal(const std::string& path, JournalHead& head, FileHandle& file, Journal& journal,
+    Prompter& prompter, uint64_t reserve = 0)
+{
+    file.Reset(OpenForEdit(path));
+    struct stat st { };
+    uint8_t riff[4];
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !ReadAllAt(file.Get(), riff, 4, 4)) {
+        ReportCannotWrite(prompter, path);
+        return false;
+    }
+    head.oldFileBytes = static_cast<uint64_t>(st.st_size);
+    head.oldRiffBytes = GetLe32(riff);
+    if (!journal.Create(path, head) || (reserve > 0 && !journal.Reserve(reserve)) || !journal.Commit()) {
+        journal.Remove();
+        ReportCannotWrite(prompter, EditJournalPath(path));
+        return false;
+    }
+    return true;
+}
+
+// The end of a run: done, the journal goes; stopped, it stays for the next open of the file to
+// settle (reported).
+int EndJournal(Step step, Journal& journal, Prompter& prompter, const std::string& path)
+{
+    if (step != Step::Done)
+        return ReportStep(step, prompter, path);
+    journal.Remove();
+    return 1;
 }
 
 bool SameSizeAs(const std::string& path, uint32_t dataBytes, const JournalHead& head)
@@ -475,10 +615,10 @@ int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, 
     uint32_t finalBytes = head.oldDataBytes;
     if (forward) {
         finalBytes += head.insertedBytes;
-        ok = CopyWaveRange(journal.InsertedPath(), wavePath, 0, 0, head.start, 0, prompter)
-            && CopyWaveRange(tail, wavePath, 0, 0, head.start + head.insertedBytes, 0, prompter);
+        ok = CopyWaveRangeUnderJournal(journal.InsertedPath(), wavePath, 0, 0, head.start, prompter)
+            && CopyWaveRangeUnderJournal(tail, wavePath, 0, 0, head.start + head.insertedBytes, prompter);
     } else {
-        ok = CopyWaveRange(tail, wavePath, 0, 0, head.start, 0, prompter);
+        ok = CopyWaveRangeUnderJournal(tail, wavePath, 0, 0, head.start, prompter);
     }
     CWaveFile target;
     ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk
@@ -487,6 +627,17 @@ int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, 
     if (!ok || !FlushFile(wavePath) || !journal.SetState(InsertFinished))
         return 0;
     RemoveWaveWithPeak(tail);
+    journal.Remove();
+    return 1;
+}
+
+// Takes back a rewrite; changed says whether it had changed the file.
+int RecoverRewrite(const std::string& wavePath, Journal& journal, bool& changed)
+{
+    FileHandle file(OpenForEdit(wavePath));
+    std::vector<uint8_t> window;
+    if (file.Get() < 0 || RewriteRun(file.Get(), journal, window).TakeBack(changed) != Step::Done)
+        return 0;
     journal.Remove();
     return 1;
 }
@@ -534,6 +685,15 @@ int RecoverInterruptedEdit(const std::string& wavePath, Prompter& prompter)
     std::vector<uint8_t> buffer;
     if (head.kind == KindInsert) {
         done = RecoverInsert(wavePath, journal, forward, prompter);
+    } else if (head.kind == KindRewrite) {
+        bool changed = false;
+        forward = false;
+        done = RecoverRewrite(wavePath, journal, changed);
+        // Stopped before it wrote: nothing to tell.
+        if (done && !changed) {
+            Settling().clear();
+            return 1;
+        }
     } else if (const std::optional<SlotHead> slot = journal.Newest(window); !slot) {
         // No checkpoint was made whole: the edit had not begun to write.
         journal.Remove();
@@ -586,14 +746,10 @@ int JournaledCut(
     std::vector<uint8_t> buffer;
     if (!Allocate(window, head.window) || !Allocate(buffer, kMovePortion))
         return ReportNoCutBuffer(prompter);
-    FileHandle file(OpenForEdit(path));
+    FileHandle file;
     Journal journal;
-    if (file.Get() < 0)
-        return ReportCannotWrite(prompter, path);
-    if (!journal.Create(path, head) || !journal.Commit()) {
-        journal.Remove();
-        return ReportCannotWrite(prompter, EditJournalPath(path));
-    }
+    if (!StartJournal(path, head, file, journal, prompter))
+        return 0;
     if (progress)
         progress->touched = true;
     uint64_t moved = 0;
@@ -601,12 +757,10 @@ int JournaledCut(
     if (progress)
         progress->moved = static_cast<uint32_t>(moved);
     // A cut stopped half-way keeps its journal: the next open of the file finishes it.
-    if (step != Step::Done)
-        return ReportStep(step, prompter, path);
-    journal.Remove();
-    if (progress)
+    const int done = EndJournal(step, journal, prompter, path);
+    if (done && progress)
         *progress = {};
-    return 1;
+    return done;
 }
 
 int JournaledScale(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
@@ -626,19 +780,96 @@ int JournaledScale(const std::string& path, uint32_t start, uint32_t end, double
     if (!Allocate(window, std::min<uint64_t>(head.window, end - start)))
         return ReportNoMemory(prompter);
     head.window = static_cast<uint32_t>(window.size());
-    FileHandle file(OpenForEdit(path));
+    FileHandle file;
     Journal journal;
-    if (file.Get() < 0)
-        return ReportCannotWrite(prompter, path);
-    if (!journal.Create(path, head) || !journal.Commit()) {
-        journal.Remove();
-        return ReportCannotWrite(prompter, EditJournalPath(path));
-    }
+    if (!StartJournal(path, head, file, journal, prompter))
+        return 0;
     const Step step = ScaleRun(file.Get(), journal, window, flags).Run(0, 0, progress);
-    if (step != Step::Done)
-        return ReportStep(step, prompter, path);
-    journal.Remove();
-    return 1;
+    return EndJournal(step, journal, prompter, path);
+}
+
+struct CRewriteJournal::Impl {
+    std::string path;
+    Prompter* prompter = nullptr;
+    FileHandle file;
+    Journal journal;
+    std::vector<uint8_t> window;
+    std::optional<RewriteRun> run;
+};
+
+CRewriteJournal::CRewriteJournal() = default;
+
+CRewriteJournal::~CRewriteJournal()
+{
+    bool changed = false;
+    if (d_ && d_->run->TakeBack(changed) == Step::Done)
+        d_->journal.Remove();
+}
+
+bool CRewriteJournal::Begin(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter)
+{
+    JournalHead head {};
+    if (!DescribeTarget(path, head, prompter))
+        return false;
+    head.kind = KindRewrite;
+    head.start = start;
+    head.end = end;
+    const uint64_t saved = start < head.oldDataBytes ? std::min(end, head.oldDataBytes) - start : 0;
+    head.window = static_cast<uint32_t>(std::clamp<uint64_t>(saved, 1, head.window));
+    auto d = std::make_unique<Impl>();
+    if (!Allocate(d->window, head.window)) {
+        ReportNoMemory(prompter);
+        return false;
+    }
+    const uint64_t windows = (saved + head.window - 1) / head.window;
+    if (!StartJournal(path, head, d->file, d->journal, prompter, windows))
+        return false;
+    d->path = path;
+    d->prompter = &prompter;
+    d->run.emplace(d->file.Get(), d->journal, d->window);
+    d_ = std::move(d);
+    return true;
+}
+
+bool CRewriteJournal::Cover(uint32_t end)
+{
+    if (!d_)
+        return true;
+    const Step step = d_->run->Cover(end);
+    if (step == Step::ReadFailed)
+        ReportCannotRead(*d_->prompter);
+    else if (step == Step::WriteFailed)
+        ReportCannotWrite(*d_->prompter, d_->journal.Path());
+    return step == Step::Done;
+}
+
+bool CRewriteJournal::Finish(Prompter& prompter)
+{
+    if (!d_)
+        return true;
+    if (const Step step = d_->run->Finish(); step != Step::Done) {
+        ReportStep(step, prompter, d_->path);
+        return false;
+    }
+    d_->journal.Remove();
+    d_.reset();
+    return true;
+}
+
+bool CRewriteJournal::RollBack(Prompter& prompter)
+{
+    if (!d_)
+        return true;
+    bool changed = false;
+    // Taken back or not, the file is no longer this journal's to settle: what is left, the next
+    // open of the file settles.
+    const Step step = d_->run->TakeBack(changed);
+    if (step == Step::Done)
+        d_->journal.Remove();
+    else
+        ReportStep(step, prompter, d_->path);
+    d_.reset();
+    return step == Step::Done;
 }
 
 bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint32_t oldDataBytes,

@@ -42,13 +42,31 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
-enum class MoveResult { Done, ReadFailed, WriteFailed };
+enum class MoveResult { Done, ReadFailed, WriteFailed, Reported };
+
+// Before data up to end are rewritten in place, the journal (when there is one) saves them; it
+// reports its own failures.
+bool Covered(CRewriteJournal* journal, uint64_t end)
+{
+    return !journal || journal->Cover(static_cast<uint32_t>(end));
+}
+
+// The end of a rewrite in place: done, its journal goes; failed (reported), what it wrote is
+// taken back, and progress is marked touched when even that failed.
+int EndRewrite(CRewriteJournal& journal, int done, Prompter& prompter, RangeProgress* progress)
+{
+    if (done && journal.Finish(prompter))
+        return 1;
+    if (!journal.RollBack(prompter) && progress)
+        progress->touched = true;
+    return 0;
+}
 
 // Moves bytes between data positions of two files, or within one (sameFile): back to front when
 // the target overlaps the source from behind, so that no byte is overwritten before it is read.
-// moved, when given, counts the bytes written (from the front for a forward move).
+// A journal, when given, saves the target's bytes before they are overwritten.
 MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint32_t toPosition,
-    uint32_t bytes, bool sameFile, std::vector<uint8_t>& buffer, uint32_t* moved = nullptr)
+    uint32_t bytes, bool sameFile, std::vector<uint8_t>& buffer, CRewriteJournal* journal = nullptr)
 {
     const bool backwards = sameFile && toPosition > fromPosition && toPosition - fromPosition < bytes;
     for (uint32_t done = 0; done < bytes;) {
@@ -56,11 +74,11 @@ MoveResult MoveBytes(CWaveFile& from, uint32_t fromPosition, CWaveFile& to, uint
         const uint32_t offset = backwards ? bytes - done - n : done;
         if (from.ReadBytes(fromPosition + offset, buffer.data(), n) != n)
             return MoveResult::ReadFailed;
+        if (!Covered(journal, toPosition + offset + n))
+            return MoveResult::Reported;
         if (!to.WriteBytes(toPosition + offset, buffer.data(), n))
             return MoveResult::WriteFailed;
         done += n;
-        if (moved)
-            *moved = done;
         WorkProgress::Report(done, bytes);
     }
     return MoveResult::Done;
@@ -118,14 +136,16 @@ bool PlanCopy(const CWaveFile& source, const CWaveFile& target, const std::strin
 }
 
 int CopyBytes(CWaveFile& source, CWaveFile& target, bool sameFile, const std::string& targetPath,
-    const CopyPlan& plan, std::vector<uint8_t>& buffer, Prompter& prompter)
+    const CopyPlan& plan, std::vector<uint8_t>& buffer, Prompter& prompter, CRewriteJournal* journal)
 {
     const uint32_t bytes = plan.frames * source.Format().blockAlign;
-    switch (MoveBytes(source, plan.sourceStart, target, plan.targetStart, bytes, sameFile, buffer)) {
+    switch (MoveBytes(source, plan.sourceStart, target, plan.targetStart, bytes, sameFile, buffer, journal)) {
     case MoveResult::ReadFailed:
         return ReportCannotRead(prompter);
     case MoveResult::WriteFailed:
         return ReportCannotWrite(prompter, targetPath);
+    case MoveResult::Reported:
+        return 0;
     case MoveResult::Done:
         break;
     }
@@ -136,18 +156,22 @@ int CopyBytes(CWaveFile& source, CWaveFile& target, bool sameFile, const std::st
 
 // A copy between depths goes through the sample scale, so that each side keeps its own.
 int CopyConverted(CWaveFile& source, CWaveFile& target, const std::string& targetPath, const CopyPlan& plan,
-    Prompter& prompter)
+    Prompter& prompter, CRewriteJournal* journal)
 {
     if (source.Seek(plan.sourceStart, SeekOrigin::Start) < 0
         || target.Seek(plan.targetStart, SeekOrigin::Start) < 0)
         return ReportSeekMismatch(prompter);
     const int channels = source.Format().channels;
+    uint64_t written = plan.targetStart;
     for (uint64_t left = uint64_t {plan.frames} * channels; left > 0;) {
         const int values = static_cast<int>(std::min<uint64_t>(left, kBlockValues));
         if (source.ReadSamples(values) != values * source.BytesPerValue())
             return ReportCannotRead(prompter);
         std::copy(source.BlockBegin(), source.BlockEnd(), target.BlockBegin());
         const int bytes = values * target.BytesPerValue();
+        written += static_cast<uint64_t>(bytes);
+        if (!Covered(journal, written))
+            return 0;
         if (target.WriteSamples(bytes) != bytes)
             return ReportCannotWrite(prompter, targetPath);
         left -= static_cast<uint64_t>(values);
@@ -194,10 +218,11 @@ bool FillChannelGap(int32_t* values, int count, int gapStart, int gapEnd, int ch
 
 namespace {
 
-// CopyWaveRange without settling interrupted edits first: the insert copies into a file whose
-// journal is its own.
+// CopyWaveRange without settling interrupted edits first. With a journal, a copy over the data of
+// an existing file is journaled; without, the caller's journal covers the target.
 int CopyRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter,
+    CRewriteJournal* journal = nullptr)
 {
     std::vector<uint8_t> buffer;
     if (!Allocate(buffer, kMovePortion))
@@ -205,6 +230,10 @@ int CopyRange(const std::string& sourcePath, const std::string& targetPath, uint
     CWaveFile source;
     if (const int code = source.OpenRead(sourcePath); code != WaveOk)
         return ReportOpenError(prompter, code);
+    // A new file (or a claimed name) holds nothing to lose: only an existing one is journaled.
+    WaveInfo existing;
+    if (journal && CWaveFile::GetWaveInfo(targetPath, existing, nullptr) != WaveOk)
+        journal = nullptr;
     // A missing target is created with the source's format; an existing one keeps its own.
     CWaveFile target;
     if (const int code = target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false))
@@ -212,20 +241,33 @@ int CopyRange(const std::string& sourcePath, const std::string& targetPath, uint
     CopyPlan plan;
     if (!PlanCopy(source, target, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, plan, prompter))
         return 0;
+    const uint64_t planEnd = plan.targetStart + uint64_t {plan.frames} * target.Format().blockAlign;
+    if (journal && plan.frames > 0
+        && !journal->Begin(targetPath, plan.targetStart, static_cast<uint32_t>(planEnd), prompter))
+        return 0;
     if (target.Format().bitsPerSample == source.Format().bitsPerSample)
         return CopyBytes(
-            source, target, SameFile(sourcePath, targetPath), targetPath, plan, buffer, prompter);
-    return CopyConverted(source, target, targetPath, plan, prompter);
+            source, target, SameFile(sourcePath, targetPath), targetPath, plan, buffer, prompter, journal);
+    return CopyConverted(source, target, targetPath, plan, prompter, journal);
 }
 
 } // namespace
 
 int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter)
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter, RangeProgress* progress)
 {
     if (!RecoverInterruptedEdit(sourcePath, prompter) || !RecoverInterruptedEdit(targetPath, prompter))
         return 0;
-    return CopyRange(sourcePath, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, prompter);
+    CRewriteJournal journal;
+    const int done = CopyRange(
+        sourcePath, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, prompter, &journal);
+    return EndRewrite(journal, done, prompter, progress);
+}
+
+int CopyWaveRangeUnderJournal(const std::string& sourcePath, const std::string& targetPath,
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, Prompter& prompter)
+{
+    return CopyRange(sourcePath, targetPath, sourceStart, sourceEnd, targetStart, 0, prompter);
 }
 
 int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter& prompter, RangeProgress* progress)
@@ -333,12 +375,12 @@ int InsertWave(const std::string& targetPath, uint32_t position, const std::stri
     return 0;
 }
 
-int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+namespace {
+
+int MixRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
     uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
-    Prompter& prompter, RunFlags* flags)
+    Prompter& prompter, RunFlags* flags, CRewriteJournal& journal)
 {
-    if (!RecoverInterruptedEdit(sourcePath, prompter) || !RecoverInterruptedEdit(targetPath, prompter))
-        return 0;
     CWaveFile source;
     CWaveFile target;
     if (const int code = source.OpenRead(sourcePath); code != WaveOk)
@@ -368,6 +410,11 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
         return ReportTooLarge(prompter);
     if (source.Seek(sourceStart, SeekOrigin::Start) < 0 || target.Seek(targetStart, SeekOrigin::Start) < 0)
         return ReportCannotSeek(prompter);
+    uint64_t written = targetStart;
+    if (values > 0
+        && !journal.Begin(
+            targetPath, targetStart, static_cast<uint32_t>(written + values * targetBytes), prompter))
+        return 0;
 
     const uint64_t allValues = values;
     while (values > 0) {
@@ -382,6 +429,9 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
         std::fill(t + present, t + count, 0);
         for (int i = 0; i < count; ++i)
             t[i] = Clip((int64_t {s[i]} * sourceLevel + int64_t {t[i]} * targetLevel) / 100, flags);
+        written += static_cast<uint64_t>(count) * targetBytes;
+        if (!journal.Cover(static_cast<uint32_t>(written)))
+            return 0;
         if (target.Seek(-targetRead, SeekOrigin::Current) < 0
             || target.WriteSamples(count * targetBytes) != count * targetBytes)
             return ReportCannotWrite(prompter, targetPath);
@@ -391,6 +441,20 @@ int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, u
     if (!target.FinishWrite(target.DataBytes() > oldEnd))
         return ReportCannotWrite(prompter, targetPath);
     return 1;
+}
+
+} // namespace
+
+int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
+    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
+    Prompter& prompter, RunFlags* flags, RangeProgress* progress)
+{
+    if (!RecoverInterruptedEdit(sourcePath, prompter) || !RecoverInterruptedEdit(targetPath, prompter))
+        return 0;
+    CRewriteJournal journal;
+    const int done = MixRange(sourcePath, targetPath, sourceStart, sourceEnd, targetStart, targetEnd,
+        sourceLevel, targetLevel, prompter, flags, journal);
+    return EndRewrite(journal, done, prompter, progress);
 }
 
 int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double gain1, double gain2,
@@ -412,13 +476,11 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
     return JournaledScale(path, start, end, gain1, gain2, prompter, flags, progress);
 }
 
-int InterpolateWaveRange(
-    const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels, Prompter& prompter)
+namespace {
+
+int InterpolateRange(const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels,
+    Prompter& prompter, CRewriteJournal& journal)
 {
-    if (end < start)
-        return ReportRangeTooLong(prompter);
-    if (!RecoverInterruptedEdit(path, prompter))
-        return 0;
     CWaveFile file;
     if (const int code = file.OpenRead(path, WaveOpenMode::ReadWrite); code != WaveOk)
         return ReportOpenError(prompter, code);
@@ -446,9 +508,26 @@ int InterpolateWaveRange(
         filled = filled && FillChannelGap(values, count, gapStart, gapEnd, 1, frameValues);
     if (!filled)
         return ReportCannotInterpolate(prompter);
+    if (!journal.Begin(path, readStart, readStart + static_cast<uint32_t>(bytes), prompter)
+        || !journal.Cover(readStart + static_cast<uint32_t>(bytes)))
+        return 0;
     if (file.Seek(-bytes, SeekOrigin::Current) < 0 || file.WriteSamples(bytes) != bytes)
         return ReportCannotWrite(prompter, path);
     return 1;
+}
+
+} // namespace
+
+int InterpolateWaveRange(const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels,
+    Prompter& prompter, RangeProgress* progress)
+{
+    if (end < start)
+        return ReportRangeTooLong(prompter);
+    if (!RecoverInterruptedEdit(path, prompter))
+        return 0;
+    CRewriteJournal journal;
+    const int done = InterpolateRange(path, start, end, channels, prompter, journal);
+    return EndRewrite(journal, done, prompter, progress);
 }
 
 } // namespace faceton

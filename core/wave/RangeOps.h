@@ -25,9 +25,17 @@ struct RangeProgress {
 // of the two range lengths (targetEnd 0: the source length). A missing target is created with
 // the source's format; an existing one must have the same channels and rate. The target's data
 // grow when the copy runs past their end. Between files of different depths the values are
-// converted, and lengths compare in frames.
-[[nodiscard]] int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter);
+// converted, and lengths compare in frames. A copy over the data of an existing file is journaled:
+// when it fails, or the program stops, it is taken back whole (progress, when given, is marked
+// touched when even that failed).
+[[nodiscard]] int CopyWaveRange(const std::string& sourcePath, const std::string& targetPath,
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, Prompter& prompter,
+    RangeProgress* progress = nullptr);
+
+// CopyWaveRange (targetEnd 0) for an edit whose own journal covers the target: an insert and the
+// settling of one. It neither settles interrupted edits nor journals.
+[[nodiscard]] int CopyWaveRangeUnderJournal(const std::string& sourcePath, const std::string& targetPath,
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, Prompter& prompter);
 
 // Removes [start, end) from the file in place; the file then ends with its data. On failure,
 // progress (when given) says how far the tail had been moved.
@@ -52,10 +60,10 @@ struct RangeProgress {
 // Mixes the source range into the target range in place: each target value t becomes
 // clip((s * sourceLevel + t * targetLevel) / 100) over the shorter of the two ranges (counted in
 // values). Target values past the end of its data count as 0, and the data grow. Clipping sets
-// flags->clip when flags are given.
-[[nodiscard]] int MixWaveRange(const std::string& sourcePath, const std::string& targetPath, uint32_t sourceStart,
-    uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel, int targetLevel,
-    Prompter& prompter, RunFlags* flags = nullptr);
+// flags->clip when flags are given. Journaled like CopyWaveRange: a failed mix is taken back.
+[[nodiscard]] int MixWaveRange(const std::string& sourcePath, const std::string& targetPath,
+    uint32_t sourceStart, uint32_t sourceEnd, uint32_t targetStart, uint32_t targetEnd, int sourceLevel,
+    int targetLevel, Prompter& prompter, RunFlags* flags = nullptr, RangeProgress* progress = nullptr);
 
 enum class ScaleMode { Silence = 0, Ramp = 1 };
 
@@ -70,8 +78,8 @@ enum class InterpolateChannels { Both, Left, Right };
 // Replaces the values of [start, end) by a prediction from up to 2048 values before and the values
 // after it, for the channels chosen (a mono file has only its one). Refuses, leaving the file as it
 // was, a range of more than 1024 values in a channel buffer, or one without good values on both
-// sides.
-[[nodiscard]] int InterpolateWaveRange(
-    const std::string& path, uint32_t start, uint32_t end, InterpolateChannels channels, Prompter& prompter);
+// sides. Journaled like CopyWaveRange.
+[[nodiscard]] int InterpolateWaveRange(const std::string& path, uint32_t start, uint32_t end,
+    InterpolateChannels channels, Prompter& prompter, RangeProgress* progress = nullptr);
 
 } // namespace faceton

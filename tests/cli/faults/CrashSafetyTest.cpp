@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -122,7 +123,7 @@ protected:
 
     // Kills the command at random moments within its running time; after each kill the next
     // command (info) must find the file whole, with the old or the new content.
-    void KillAtRandom(const std::vector<std::string>& arguments)
+    void KillAtRandom(const std::vector<std::string>& arguments, bool mustHitTheChange)
     {
         const Clock::duration whole = RunWhole(arguments);
         const std::vector<uint8_t> newContent = ReadBytes(file);
@@ -157,7 +158,8 @@ protected:
                 return;
         }
         // Some kills must have hit the change of the file itself, or the loop proved nothing.
-        EXPECT_GT(killedHalfWay, 0);
+        if (mustHitTheChange)
+            EXPECT_GT(killedHalfWay, 0);
     }
 
     void ClearTemp()
@@ -173,19 +175,34 @@ protected:
     std::vector<uint8_t> oldContent;
 };
 
-TEST_F(CrashSafety, CutKilledAnywhereLeavesTheOldOrTheNewFile)
-{
-    KillAtRandom({"edit", file, "cut", "40000:1040000"});
-}
+struct KillCase {
+    const char* name;
+    std::vector<std::string> arguments; // after the file
+    // The change of the file itself is too short for a random kill to be sure to land in it.
+    bool brief = false;
+};
 
-TEST_F(CrashSafety, InsertKilledAnywhereLeavesTheOldOrTheNewFile)
+// Every command that changes the file in place. Cut is carried to its end after a kill; a gain
+// change redone from its last window; an insert finished or taken back; paste over, mix and
+// interpolation taken back whole.
+TEST_F(CrashSafety, InPlaceEditsKilledAnywhereLeaveTheOldOrTheNewFile)
 {
-    KillAtRandom({"edit", file, "copy", "0:2000000", "insert", "4000"});
-}
-
-TEST_F(CrashSafety, NormalizeKilledAnywhereLeavesTheOldOrTheNewFile)
-{
-    KillAtRandom({"normalize", file, "--db", "-3"});
+    const KillCase cases[] = {
+        {"cut", {"edit", "F", "cut", "40000:1040000"}},
+        {"insert", {"edit", "F", "copy", "0:2000000", "insert", "4000"}},
+        {"normalize", {"normalize", "F", "--db", "-3"}},
+        {"paste over", {"edit", "F", "copy", "0:12000000", "paste-over", "8000000:20000000"}},
+        {"mix", {"edit", "F", "copy", "0:12000000", "mix", "8000000:20000000", "-6", "-6"}},
+        {"interpolate", {"edit", "F", "interpolate", "400000:401000"}, true},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("F"), file);
+        KillAtRandom(arguments, !c.brief);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <sys/mount.h>
@@ -123,6 +124,9 @@ TEST_F(Faults, EditsOfAFileOnAFullDiskChangeNothing)
         {"normalize", "normalize F --db -6", kCannotWrite},
         {"insert", "--yes edit F copy 0:40000 insert 4000", kCannotWrite},
         {"silence", "--yes edit F silence 0.5 start", kCannotWrite},
+        {"paste over", "edit F copy 0:40000 paste-over 4000:44000", kCannotWrite},
+        {"mix", "edit F copy 0:40000 mix 4000:44000 0 0", kCannotWrite},
+        {"interpolate", "edit F interpolate 4000:4400", kCannotWrite},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +280,85 @@ TEST_F(Faults, ASourceCutShortWhileARunReadsItGivesNoDestination)
     EXPECT_NE(err.find(kCannotReadSource), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(Others(dir.Path(), {"pristine.wav", "big.wav", "tmp", "config", "err.txt"}),
+        std::vector<std::string> {});
+}
+
+// Runs a command line in the background, its error output in err.txt, and calls whenRunning once
+// ready(dir) says the command is in the middle of its work.
+int RunWhile(const TempDir& dir, const std::string& arguments, const std::function<bool()>& ready,
+    const std::function<void()>& whenRunning)
+{
+    const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote((dir.Path() / "config").string()) + " "
+        + ShellQuote(FACETON_CLI_PATH) + " " + arguments + " 2>" + ShellQuote(dir.File("err.txt"));
+    int status = -1;
+    std::thread run([&] { RunCapture(command, &status); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    whenRunning();
+    run.join();
+    return status;
+}
+
+// The edited file cut short by someone else while a paste over or a mix rewrites it in place: the
+// edit notices before it writes past the new end, says so, takes back what it wrote and exits
+// non-zero, leaving neither a journal nor a temporary file.
+TEST_F(Faults, AFileCutShortDuringAnInPlaceEditFailsTheEdit)
+{
+    const std::string big = dir.File("big.wav");
+    const std::string journal = dir.File(".big.wav.journal");
+    for (const std::string operation : {"paste-over 32000000:64000000", "mix 32000000:64000000 0 0"}) {
+        SCOPED_TRACE(operation);
+        WriteWave(big, kStereo16, std::vector<uint8_t>(64u << 20, 1));
+        const std::vector<uint8_t> before = ReadBytes(big);
+        const int status = RunWhile(
+            dir, "edit " + ShellQuote(big) + " copy 0:32000000 " + operation,
+            [&] { return fs::exists(journal); }, [&] { fs::resize_file(big, 100000); });
+        const std::string err = ReadFileBytes(dir.File("err.txt"));
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find(kCannotReadSource), std::string::npos) << err;
+        EXPECT_NE(err.find("wurde nicht ausgeführt"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(journal));
+        // What survived the cut is as it was; nothing was made up to fill the file again.
+        const std::vector<uint8_t> now = ReadBytes(big);
+        EXPECT_LE(now.size(), before.size());
+        EXPECT_TRUE(
+            std::equal(now.begin(), now.begin() + std::min<size_t>(now.size(), 100000), before.begin()));
+        EXPECT_EQ(FolderEntries(dir.Path() / "tmp"), std::vector<std::string> {});
+    }
+}
+
+// A source deleted while a run reads it stays readable through the run's open file: the run ends
+// well with the whole result, exactly what it makes from the intact file, or fails without a
+// destination. Never a part of the result passed off as the whole.
+TEST_F(Faults, ASourceDeletedWhileARunReadsItGivesTheWholeResultOrNone)
+{
+    const std::string big = dir.File("big.wav");
+    const std::string out = dir.File("out.wav");
+    WriteWave(big, kStereo16, Staircase(kStereo16, 16u << 20));
+    const CliResult reference
+        = RunCli(dir, "filter lowpass " + ShellQuote(big) + " -o " + ShellQuote(dir.File("reference.wav")));
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const auto reading = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir.Path(), ec))
+            if (entry.path().extension() == ".part" && fs::file_size(entry.path(), ec) > (1u << 20))
+                return true;
+        return false;
+    };
+    const int status = RunWhile(dir, "filter lowpass " + ShellQuote(big) + " -o " + ShellQuote(out), reading,
+        [&] { fs::remove(big); });
+    const std::string err = ReadFileBytes(dir.File("err.txt"));
+    if (status == 0) {
+        EXPECT_EQ(ReadBytes(out), ReadBytes(dir.File("reference.wav")));
+    } else {
+        EXPECT_NE(err.find("FEHLER"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_FALSE(fs::exists(big));
+    EXPECT_EQ(Others(dir.Path(),
+                  {"pristine.wav", "reference.wav", "reference.pkf", "out.wav", "out.pkf", "tmp", "config",
+                      "err.txt", "stderr.txt"}),
         std::vector<std::string> {});
 }
 

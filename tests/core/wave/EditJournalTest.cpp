@@ -2,6 +2,10 @@
 // file settles the edit, and only the journal knows how.
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "StorageFixture.h"
 #include "core/wave/CWaveFile.h"
@@ -117,6 +121,89 @@ TEST_F(EditJournalTest, EditsLeaveNoJournalBehind)
     }
     EXPECT_EQ(FilesIn(dir.Path().string()), (std::vector<std::string> {"clip.wav", "take.wav", "tmp"}));
     EXPECT_TRUE(FilesIn().empty());
+}
+
+// What a rewrite in place (paste over, mix, interpolation) has done when the program stops: its
+// journal begun over [start, end), the data written up to written with other bytes, the data
+// grown where written passes their end. The child process that does it ends without cleaning up.
+void StopRewriteHalfWay(const std::string& path, uint32_t start, uint32_t end, uint32_t written)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ScriptedPrompter quiet;
+        auto* journal = new CRewriteJournal; // never destroyed: the process dies with it open
+        CWaveFile target;
+        const std::vector<uint8_t> other(written - start, 0x5a);
+        const bool ok = journal->Begin(path, start, end, quiet) && journal->Cover(written)
+            && target.OpenRead(path, WaveOpenMode::ReadWrite) == WaveOk
+            && target.WriteBytes(start, other.data(), other.size()) && target.FinishWrite(true);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A rewrite stopped anywhere is taken back whole at the next open: its source may have gone with
+// the program. Stopped before it wrote, it leaves nothing to tell.
+TEST_F(EditJournalTest, ARewriteStoppedHalfWayIsTakenBackWhole)
+{
+    const struct {
+        const char* name;
+        uint32_t start, end, written;
+        bool changed;
+    } cases[] = {
+        {"inside the data", 2000, 6000, 4000, true},
+        {"grown past the end", 7000, 9000, 9000, true},
+        {"not yet written", 2000, 6000, 2000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(wavePath, before);
+        prompter.messages.clear();
+        StopRewriteHalfWay(wavePath, c.start, c.end, c.written);
+        ASSERT_TRUE(fs::exists(EditJournalPath(wavePath)));
+        EXPECT_EQ(ReadBytes(wavePath) == before, !c.changed);
+
+        EXPECT_EQ(RecoverInterruptedEdit(wavePath, prompter), 1);
+        EXPECT_EQ(ReadBytes(wavePath), before);
+        EXPECT_FALSE(fs::exists(EditJournalPath(wavePath)));
+        ASSERT_EQ(prompter.messages.size(), c.changed ? 1u : 0u);
+        if (c.changed)
+            EXPECT_NE(prompter.messages[0].text.find("rückgängig"), std::string::npos);
+    }
+}
+
+// A paste over, a mix or an interpolation that fails half-way (here: the disk fills as the data
+// grow) takes back what it wrote: the file is as it was, and no journal is left.
+TEST_F(EditJournalTest, ARewriteThatFailsIsTakenBack)
+{
+    const std::string big = MakeWave("big.wav", kStereo16, Staircase(kStereo16, 100000)); // 200000 bytes
+    const std::vector<uint8_t> bigBefore = ReadBytes(big);
+    const struct {
+        const char* name;
+        std::function<int()> run;
+    } cases[] = {
+        {"paste over", [&] { return CopyWaveRange(clipPath, big, 0, 0, 199600, 0, prompter); }},
+        {"mix", [&] { return MixWaveRange(clipPath, big, 0, 0, 199600, 0, 100, 100, prompter); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.messages.clear();
+        {
+            FileSizeLimit limit(44 + 200000 + 100);
+            EXPECT_EQ(c.run(), 0);
+        }
+        EXPECT_EQ(ReadBytes(big), bigBefore);
+        EXPECT_FALSE(fs::exists(EditJournalPath(big)));
+        ASSERT_FALSE(prompter.messages.empty());
+        EXPECT_EQ(prompter.messages[0].text, CannotWrite(big));
+    }
+    // The same edits with room to grow do grow the file, and also leave no journal.
+    EXPECT_EQ(CopyWaveRange(clipPath, big, 0, 0, 199600, 0, prompter), 1);
+    EXPECT_EQ(DataBytesOf(big).size(), 200600u);
+    EXPECT_EQ(InterpolateWaveRange(big, 100000, 100040, InterpolateChannels::Both, prompter), 1);
+    EXPECT_FALSE(fs::exists(EditJournalPath(big)));
 }
 
 } // namespace
