@@ -126,15 +126,6 @@ void PrintFilterHelp()
     }
 }
 
-FilterParams DefaultParams(const FilterType& type)
-{
-    FilterParams params {};
-    if (type.params)
-        for (const auto& entry : type.params())
-            params[entry.index] = entry.defaultValue;
-    return params;
-}
-
 // Makes the run's range explicit, checked against the source's data; without --range it is the
 // whole data. A source that cannot be read is left to the run, which reports it. Returns 0 or an
 // exit code.
@@ -243,8 +234,7 @@ int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
         std::cerr << "--gains gilt nur für eq\n";
         return kExitBadUsage;
     }
-    // Whether the filter works from a noise profile does not depend on its parameters.
-    const bool takesProfile = NoiseProfileBands(o.type->typeId, DefaultParams(*o.type)) != 0;
+    const bool takesProfile = TakesNoiseProfile(*o.type);
     // The continuous noise filter's own presets carry its profile.
     const bool presetHoldsProfile = o.type->typeId == kContinuousType && o.preset;
     if (takesProfile && !presetHoldsProfile && !o.noise && !o.profile) {

@@ -22,6 +22,7 @@
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
 #include "core/filters/restore/CNoiseSampleCapture.h"
+#include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/Prompter.h"
 
 namespace faceton {
@@ -94,6 +95,20 @@ const FilterType* FindFilterType(std::string_view cliName)
         if (type.cliName && cliName == type.cliName)
             return &type;
     return nullptr;
+}
+
+FilterParams DefaultParams(const FilterType& type)
+{
+    FilterParams params {};
+    if (type.params)
+        for (const auto& row : type.params())
+            params[row.index] = row.defaultValue;
+    return params;
+}
+
+bool TakesNoiseProfile(const FilterType& type)
+{
+    return NoiseProfileBands(type.typeId, DefaultParams(type)) != 0;
 }
 
 std::unique_ptr<CAudioFilter> CreateFilter(int32_t typeId, const FilterEnvironment& env, Prompter& prompter)
