@@ -91,6 +91,18 @@ std::string DialogFixture::MakeTestSignal(const std::string& name, int channels,
     return MakeWave(name, {channels, 16, rate}, values);
 }
 
+std::string DialogFixture::OpenHiss()
+{
+    std::mt19937 random(11);
+    std::normal_distribution<double> hiss(0.0, 700.0);
+    std::vector<int32_t> values;
+    for (int i = 0; i < 2 * kHissFrames; ++i)
+        values.push_back(static_cast<int32_t>(hiss(random) + 3000.0 * std::sin(i * 0.02)));
+    const std::string path = MakeWave("hiss.wav", {2, 16, 44100}, values);
+    OpenDocument(path);
+    return path;
+}
+
 void DialogFixture::OpenDocument(const std::string& path)
 {
     document = std::make_unique<faceton::CKavixDoc>(services, clipboard, documentHost, path);
@@ -116,6 +128,24 @@ void DialogFixture::AnswerPresetName(const std::string& name)
         timer->deleteLater();
     });
     timer->start();
+}
+
+int DialogFixture::RunCommandLine(const std::string& arguments, const std::string& configDir) const
+{
+    const std::string config = configDir.empty() ? dir.Path().string() : configDir;
+    return faceton::test::RunCommand("FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(config) + " "
+        + faceton::test::ShellQuote(FACETON_CLI_PATH) + " " + arguments + " >/dev/null 2>&1");
+}
+
+std::vector<uint8_t> DialogFixture::CommandLineFilterBytes(
+    const std::string& arguments, const std::string& configDir)
+{
+    const std::string reference = dir.File("cli.wav");
+    std::filesystem::remove(reference);
+    if (RunCommandLine("--yes filter " + arguments + " -o " + faceton::test::ShellQuote(reference), configDir)
+        != 0)
+        return {};
+    return faceton::test::DataBytesOf(reference);
 }
 
 std::vector<uint8_t> DialogFixture::ExecuteRunBytes(
