@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/tools/CliRun.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
 

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cli/tools/CliRun.h"
+#include "support/CliRun.h"
 #include "support/FileFaults.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"

@@ -16,7 +16,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "cli/tools/CliRun.h"
+#include "support/CliRun.h"
 #include "support/FileFaults.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
 
@@ -21,13 +22,10 @@ class CliDehum : public ::testing::Test {
 protected:
     int Cli(const std::string& arguments, std::string* out = nullptr)
     {
-        int status = -1;
-        const std::string text = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " "
-                + FACETON_CLI_PATH + " " + arguments + " 2>" + ShellQuote(dir.File("stderr.txt")),
-            &status);
+        const CliResult r = RunCli(dir, arguments, dir.Path());
         if (out)
-            *out = text;
-        return status;
+            *out = r.out;
+        return r.status;
     }
 
     TempDir dir;
