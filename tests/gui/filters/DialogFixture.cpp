@@ -13,6 +13,7 @@
 #include "gui/dialogs/filters/CFilterDlg.h"
 #include "gui/dialogs/filters/CPresetNameDlg.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/CliRun.h"
 #include "support/WaveReadBack.h"
 
 int RecordingPlayer::OpenPlayStream(const faceton::WaveFormat&, uint32_t)
@@ -132,9 +133,9 @@ void DialogFixture::AnswerPresetName(const std::string& name)
 
 int DialogFixture::RunCommandLine(const std::string& arguments, const std::string& configDir) const
 {
-    const std::string config = configDir.empty() ? dir.Path().string() : configDir;
-    return faceton::test::RunCommand("FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(config) + " "
-        + faceton::test::ShellQuote(FACETON_CLI_PATH) + " " + arguments + " >/dev/null 2>&1");
+    return faceton::test::RunCli(
+        dir, arguments, configDir.empty() ? dir.Path() : std::filesystem::path(configDir))
+        .status;
 }
 
 std::vector<uint8_t> DialogFixture::CommandLineFilterBytes(
