@@ -1,5 +1,7 @@
 #include "support/CliRun.h"
 
+#include <fstream>
+
 namespace faceton::test {
 
 CliResult RunCli(const TempDir& dir, const std::string& arguments, const std::filesystem::path& config,
@@ -13,6 +15,12 @@ CliResult RunCli(const TempDir& dir, const std::string& arguments, const std::fi
     r.out = RunCapture(command, &r.status);
     r.err = ReadFileBytes(errFile);
     return r;
+}
+
+void WriteTempFolderSetting(const std::filesystem::path& config, const std::filesystem::path& temp)
+{
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
 }
 
 } // namespace faceton::test

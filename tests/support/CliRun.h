@@ -19,4 +19,8 @@ struct CliResult {
 CliResult RunCli(const TempDir& dir, const std::string& arguments, const std::filesystem::path& config = {},
     const std::string& env = {});
 
+// Writes the settings file of the settings folder config (made where missing) naming temp as the
+// temporary folder, which is left as it is.
+void WriteTempFolderSetting(const std::filesystem::path& config, const std::filesystem::path& temp);
+
 } // namespace faceton::test

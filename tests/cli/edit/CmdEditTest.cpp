@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include "core/wave/CWaveFile.h"
@@ -23,8 +22,7 @@ protected:
     CliEdit()
     {
         fs::create_directory(temp);
-        fs::create_directory(config);
-        std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(config, temp);
         WriteWave(file, kStereo16, Staircase(kStereo16, 2000)); // 4000 bytes
         original = ReadBytes(file);
         data = DataBytesOf(file);

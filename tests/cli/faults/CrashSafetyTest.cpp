@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -61,9 +60,7 @@ protected:
     CrashSafety()
     {
         fs::create_directory(temp);
-        fs::create_directory(dir.Path() / "config");
-        std::ofstream(dir.Path() / "config" / "Sonavel.ini")
-            << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(dir.Path() / "config", temp);
         WriteWave(pristine, kStereo16, NoiseData(kDataBytes));
         oldContent = ReadBytes(pristine);
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "support/CliRun.h"
 #include "support/TempDir.h"
@@ -26,8 +25,7 @@ protected:
     CommandRanges()
     {
         fs::create_directory(temp);
-        fs::create_directory(config);
-        std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(config, temp);
         WriteWave(file, kStereo16, Staircase(kStereo16, kValues));
         original = ReadBytes(file);
         data = DataBytesOf(file);

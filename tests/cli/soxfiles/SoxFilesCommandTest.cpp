@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "support/CliRun.h"
 #include "support/TempDir.h"
@@ -35,8 +34,7 @@ protected:
         if (RunCommand("sox --version >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh installs it)";
         fs::create_directory(temp);
-        fs::create_directory(config);
-        std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(config, temp);
     }
 
     // Returns the exit status; out receives what it printed, stdout before stderr.
