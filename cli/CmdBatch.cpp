@@ -558,7 +558,7 @@ int ExitCode(const std::vector<FileOutcome>& outcomes)
 
 int CmdBatch(Services& services, const Args& args)
 {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    if (AsksForHelp(args)) {
         PrintBatchHelp();
         return 0;
     }

@@ -485,7 +485,7 @@ int TakeNoise(Services& services, const FilterOptions& o, const FilterParams& pa
 
 int CmdFilter(Services& services, const Args& args)
 {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    if (AsksForHelp(args)) {
         PrintFilterHelp();
         return 0;
     }

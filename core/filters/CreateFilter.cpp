@@ -97,13 +97,17 @@ const FilterType* FindFilterType(std::string_view cliName)
     return nullptr;
 }
 
-FilterParams DefaultParams(const FilterType& type)
+FilterParams DefaultParams(FilterParamTable table)
 {
     FilterParams params {};
-    if (type.params)
-        for (const auto& row : type.params())
-            params[row.index] = row.defaultValue;
+    for (const auto& row : table)
+        params[row.index] = row.defaultValue;
     return params;
+}
+
+FilterParams DefaultParams(const FilterType& type)
+{
+    return type.params ? DefaultParams(type.params()) : FilterParams {};
 }
 
 bool TakesNoiseProfile(const FilterType& type)

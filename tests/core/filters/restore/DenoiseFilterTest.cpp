@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/dsp/Numerics.h"
+#include "core/filters/CreateFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/PrivateProfile.h"
@@ -21,9 +22,7 @@ using test::TempDir;
 
 FilterParams Params(int32_t reduction, int32_t fftIndex = 1)
 {
-    FilterParams params {};
-    for (const auto& row : CDenoiseFilter::Params())
-        params[row.index] = row.defaultValue;
+    FilterParams params = DefaultParams(CDenoiseFilter::Params());
     params[kDenoiseReduction] = reduction;
     params[kDenoiseFftIndex] = fftIndex;
     // The noise at the profile's own level: the default offset leaves noise peaks above it
