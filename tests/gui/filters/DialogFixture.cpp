@@ -41,15 +41,9 @@ void RecordingPlayer::StopPlayback()
 }
 
 DialogFixture::DialogFixture()
-    : temp((dir.Path() / "tmp").string())
-    , settings(dir.Path() / "Sonavel.ini")
-    , presets(dir.Path() / "KavixmoPresets.INI")
-    , services {prompter, pump, clock, settings, presets, faceton::AppSettings {}}
-    , player(transport, state)
+    : player(transport, state)
     , context {services, state, transport, &player, nullptr, {}}
 {
-    std::filesystem::create_directory(temp);
-    services.app.tempPath = temp;
     services.app.autoSaveDefault = 0;
     services.app.loopPreview = 0;
     mainWindow.resize(900, 700);
@@ -106,8 +100,7 @@ std::string DialogFixture::OpenHiss()
 
 void DialogFixture::OpenDocument(const std::string& path)
 {
-    document = std::make_unique<faceton::CKavixDoc>(services, clipboard, documentHost, path);
-    (void)document->View().OnInitialUpdate();
+    document = DocFixture::OpenDocument(path);
 }
 
 CFilterDlg* DialogFixture::Open(int typeId)

@@ -46,10 +46,12 @@ private:
     faceton::RunState& state_;
 };
 
-class DialogFixture : public FilterDialogHost {
+// The document fixture's folder, services and document host, outside a GoogleTest run.
+class DialogFixture : public FilterDialogHost, public faceton::test::DocFixture {
 public:
     DialogFixture();
     ~DialogFixture() override;
+    void TestBody() override { }
 
     faceton::CKavixDoc* ActiveDocument() override { return document.get(); }
     faceton::RunContext& RunContextFor(faceton::CKavixDoc*) override { return context; }
@@ -81,16 +83,13 @@ public:
     std::vector<uint8_t> ExecuteRunBytes(const std::string& sourcePath, int32_t typeId,
         const faceton::FilterParams& params, int32_t channelMode = -1);
 
-    faceton::test::TempDir dir;
-    std::string temp;
-    faceton::test::ScriptedPrompter prompter;
-    faceton::HeadlessPump pump;
-    faceton::ManualClock clock;
-    faceton::CSettingsStore settings;
-    faceton::CPrivateProfile presets;
-    faceton::Services services;
-    faceton::ClipboardFile clipboard;
-    faceton::test::RecordingHost documentHost;
+    using DocFixture::clock;
+    using DocFixture::dir;
+    using DocFixture::presets;
+    using DocFixture::prompter;
+    using DocFixture::services;
+    using DocFixture::settings;
+
     faceton::RunState state;
     faceton::TransportState transport = faceton::TransportState::Stopped;
     RecordingPlayer player;
