@@ -44,9 +44,6 @@ namespace fs = std::filesystem;
 
 constexpr int kSignalBase = 128; // a step that died of signal s ends its file with 128 + s, as a shell says
 
-// Filters that run only with a captured noise profile, which a batch can take only from a preset.
-constexpr const char* kProfileFilters[] = {"continuous", "denoise"};
-
 struct ChainStep {
     const FilterType* type = nullptr;
     std::optional<std::string> preset;
@@ -105,12 +102,6 @@ std::vector<std::string> SplitList(const std::string& text)
     for (std::string item; std::getline(in, item, ',');)
         items.push_back(item);
     return items;
-}
-
-bool NeedsProfile(const FilterType& type)
-{
-    return std::any_of(std::begin(kProfileFilters), std::end(kProfileFilters),
-        [&](const char* name) { return std::string_view(name) == type.cliName; });
 }
 
 // Returns 0 or an exit code.
@@ -190,7 +181,7 @@ int CheckChain(Services& services, const std::vector<ChainStep>& chain)
             return RunErrNoFilter;
         }
         if (!step.preset) {
-            if (NeedsProfile(*step.type)) {
+            if (TakesNoiseProfile(*step.type)) {
                 std::cerr << name << " braucht ein Rauschprofil: " << name
                           << "=PRESET mit einem Preset, das noise-profile gespeichert hat\n";
                 return kExitBadUsage;
@@ -199,7 +190,7 @@ int CheckChain(Services& services, const std::vector<ChainStep>& chain)
         }
         // A noise profile is stored under the preset's name for every filter that reads one.
         NoiseCurve curve;
-        if (NeedsProfile(*step.type)) {
+        if (TakesNoiseProfile(*step.type)) {
             if (!ReadCurvePreset(services.presets, *step.preset, curve)) {
                 std::cerr << "Preset " << *step.preset << " enthält kein Rauschprofil; " << name
                           << " braucht eines (gespeichert mit noise-profile)\n";
@@ -567,7 +558,7 @@ int ExitCode(const std::vector<FileOutcome>& outcomes)
 
 int CmdBatch(Services& services, const Args& args)
 {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    if (AsksForHelp(args)) {
         PrintBatchHelp();
         return 0;
     }

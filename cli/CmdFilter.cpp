@@ -127,15 +127,6 @@ void PrintFilterHelp()
     }
 }
 
-FilterParams DefaultParams(const FilterType& type)
-{
-    FilterParams params {};
-    if (type.params)
-        for (const auto& entry : type.params())
-            params[entry.index] = entry.defaultValue;
-    return params;
-}
-
 // Makes the run's range explicit, checked against the source's data; without --range it is the
 // whole data. A source that cannot be read is left to the run, which reports it. Returns 0 or an
 // exit code.
@@ -244,8 +235,7 @@ int ParseArgs(const Args& args, FilterOptions& o, Prompter& prompter)
         std::cerr << "--gains gilt nur für eq\n";
         return kExitBadUsage;
     }
-    // Whether the filter works from a noise profile does not depend on its parameters.
-    const bool takesProfile = NoiseProfileBands(o.type->typeId, DefaultParams(*o.type)) != 0;
+    const bool takesProfile = TakesNoiseProfile(*o.type);
     // The continuous noise filter's own presets carry its profile.
     const bool presetHoldsProfile = o.type->typeId == kContinuousType && o.preset;
     if (takesProfile && !presetHoldsProfile && !o.noise && !o.profile) {
@@ -496,7 +486,7 @@ int TakeNoise(Services& services, const FilterOptions& o, const FilterParams& pa
 
 int CmdFilter(Services& services, const Args& args)
 {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    if (AsksForHelp(args)) {
         PrintFilterHelp();
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "core/filters/CreateFilter.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseCurveEdit.h"
 #include "core/filters/restore/NoiseProfile.h"
@@ -62,8 +63,7 @@ std::optional<std::string> SetNamedParam(
 
 std::optional<std::string> ParseOptions(const Args& args, NoiseProfileOptions& o)
 {
-    for (const auto& param : CContinuousNoiseFilter::Params())
-        o.params[param.index] = param.defaultValue;
+    o.params = DefaultParams(CContinuousNoiseFilter::Params());
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {

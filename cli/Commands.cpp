@@ -54,4 +54,9 @@ bool ParseRange(const std::string& text, uint32_t& start, uint32_t& end)
            ParseU32(std::string_view(text).substr(colon + 1), end);
 }
 
+bool AsksForHelp(const Args& args)
+{
+    return !args.empty() && (args[0] == "--help" || args[0] == "-h");
+}
+
 }  // namespace faceton::cli

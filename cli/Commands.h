@@ -23,4 +23,7 @@ const std::vector<Command>& AllCommands();
 // Splits "a:b" into two unsigned byte positions; false on malformed input.
 bool ParseRange(const std::string& text, uint32_t& start, uint32_t& end);
 
+// Whether a command's arguments ask for its help (--help or -h first).
+bool AsksForHelp(const Args& args);
+
 }  // namespace faceton::cli

@@ -22,6 +22,7 @@
 #include "core/filters/restore/CHarmonicRejectFilter.h"
 #include "core/filters/restore/CImpulseFilter.h"
 #include "core/filters/restore/CNoiseSampleCapture.h"
+#include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/Prompter.h"
 
 namespace faceton {
@@ -94,6 +95,24 @@ const FilterType* FindFilterType(std::string_view cliName)
         if (type.cliName && cliName == type.cliName)
             return &type;
     return nullptr;
+}
+
+FilterParams DefaultParams(FilterParamTable table)
+{
+    FilterParams params {};
+    for (const auto& row : table)
+        params[row.index] = row.defaultValue;
+    return params;
+}
+
+FilterParams DefaultParams(const FilterType& type)
+{
+    return type.params ? DefaultParams(type.params()) : FilterParams {};
+}
+
+bool TakesNoiseProfile(const FilterType& type)
+{
+    return NoiseProfileBands(type.typeId, DefaultParams(type)) != 0;
 }
 
 std::unique_ptr<CAudioFilter> CreateFilter(int32_t typeId, const FilterEnvironment& env, Prompter& prompter)

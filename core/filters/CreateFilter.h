@@ -35,6 +35,14 @@ std::span<const FilterType> FilterTypes();
 const FilterType* FindFilterType(int32_t typeId);
 const FilterType* FindFilterType(std::string_view cliName);
 
+// The parameters a table starts a filter with.
+FilterParams DefaultParams(FilterParamTable table);
+// The same for a type (all 0 for a type without a table).
+FilterParams DefaultParams(const FilterType& type);
+// Whether the type filters against a captured noise profile; its parameters set only the
+// profile's size, never whether it needs one.
+bool TakesNoiseProfile(const FilterType& type);
+
 // Makes the filter object of typeId. An id without a row shows message 14 and gives none; a type
 // whose class is not available gives none without a message (the run reports that).
 std::unique_ptr<CAudioFilter> CreateFilter(int32_t typeId, const FilterEnvironment& env, Prompter& prompter);

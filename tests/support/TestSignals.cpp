@@ -1,5 +1,7 @@
 #include "support/TestSignals.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -38,6 +40,41 @@ std::vector<int32_t> GaussianNoise(size_t count, double deviation, uint32_t seed
     for (auto& v : values)
         v = static_cast<int32_t>(std::lround(value(random)));
     return values;
+}
+
+std::vector<double> MainsHum(size_t frames, int channels, double rate, const HumLines& lines)
+{
+    std::vector<double> hum(frames * channels, 0.0);
+    for (int ch = 0; ch < channels; ++ch) {
+        double phase = lines.phase + 1.7 * ch;
+        for (size_t i = 0; i < frames; ++i) {
+            const double f = lines.from + (lines.to - lines.from) * i / frames;
+            for (int n = 1; n <= lines.highest; ++n) {
+                const double amplitude = n == 1 && lines.fundamentalAmplitude != 0.0
+                    ? lines.fundamentalAmplitude
+                    : lines.amplitude;
+                hum[i * channels + ch] += amplitude * std::sin(n * phase);
+            }
+            phase += 2 * std::numbers::pi * f / rate;
+        }
+    }
+    return hum;
+}
+
+std::vector<int32_t> WithHum(std::span<const int32_t> signal, std::span<const double> hum)
+{
+    std::vector<int32_t> values(signal.size());
+    for (size_t i = 0; i < signal.size(); ++i)
+        values[i] = static_cast<int32_t>(std::lround(signal[i] + hum[i]));
+    return values;
+}
+
+std::vector<int32_t> Rounded(std::span<const double> values)
+{
+    std::vector<int32_t> rounded(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        rounded[i] = static_cast<int32_t>(std::lround(values[i]));
+    return rounded;
 }
 
 std::vector<int32_t> Staircase(size_t count, int32_t first)
@@ -155,6 +192,20 @@ std::vector<int32_t> ReadWaveValues(const std::string& path, WaveFormat* format)
 {
     std::vector<int32_t> values;
     ReadWaveValues(path, values, format);
+    return values;
+}
+
+std::vector<int32_t> SpeechRecording(int passes, WaveFormat& format)
+{
+    const std::vector<int32_t> once = ReadWaveValues(kSpeechRecording, &format);
+    if (once.empty() || format.channels != 1) {
+        ADD_FAILURE() << kSpeechRecording << " is missing or not mono (package alsa-utils)";
+        return {};
+    }
+    std::vector<int32_t> values;
+    values.reserve(once.size() * passes);
+    for (int i = 0; i < passes; ++i)
+        values.insert(values.end(), once.begin(), once.end());
     return values;
 }
 

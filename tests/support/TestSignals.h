@@ -15,6 +15,9 @@ namespace faceton::test {
 
 // A speech recording that Debian's alsa-utils ships (mono, 48 kHz, 16 bit).
 inline constexpr const char* kSpeechRecording = "/usr/share/sounds/alsa/Front_Center.wav";
+// That recording played `passes` times in a row, format receiving its format; empty, the calling
+// test failed, when it is missing or not mono.
+std::vector<int32_t> SpeechRecording(int passes, WaveFormat& format);
 
 // frames of amplitude * sin(2 pi f t + phase), truncated toward zero, the same in every channel.
 std::vector<int32_t> Sine(
@@ -23,6 +26,24 @@ std::vector<int32_t> Sine(
 std::vector<int32_t> Noise(size_t frames, int channels, int32_t amplitude, uint32_t seed = 1);
 // count values of Gaussian white noise of the given standard deviation, rounded.
 std::vector<int32_t> GaussianNoise(size_t count, double deviation, uint32_t seed);
+// The lines of mains hum: the harmonics 1 ... highest of a fundamental that moves linearly from
+// `from` Hz at the first frame to `to` Hz at the last.
+struct HumLines {
+    double from = 50.0;
+    double to = 50.0;
+    int highest = 1;
+    double amplitude = 0.0; // of every line
+    double fundamentalAmplitude = 0.0; // of the fundamental where it differs; 0: amplitude
+    double phase = 1.0; // line n starts at phase n * phase in the first channel
+};
+// Hum of those lines, every further channel with phases of its own, not rounded: a signal it is
+// added to (WithHum) is rounded once.
+std::vector<double> MainsHum(size_t frames, int channels, double rate, const HumLines& lines);
+// signal + hum value by value, rounded (hum is as long as signal).
+std::vector<int32_t> WithHum(std::span<const int32_t> signal, std::span<const double> hum);
+// The values rounded.
+std::vector<int32_t> Rounded(std::span<const double> values);
+
 // count values first, first + 1, ...: any shift or loss shows.
 std::vector<int32_t> Staircase(size_t count, int32_t first = 1);
 

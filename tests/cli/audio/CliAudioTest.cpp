@@ -7,17 +7,12 @@
 #include <random>
 #include <sstream>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
 
 namespace faceton::test {
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class CliAudio : public ::testing::Test {
 protected:
@@ -37,24 +32,18 @@ protected:
     }
 
     // Runs the program with the environment env (assignments) in front.
-    Outcome Run(const std::string& env, const std::string& arguments)
+    CliResult Run(const std::string& env, const std::string& arguments)
     {
-        Outcome o;
-        const std::string errFile = dir.File("stderr.txt");
-        o.out = RunCapture(env + " FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH
-                + " " + arguments + " 2>" + ShellQuote(errFile),
-            &o.status);
-        o.err = ReadFileBytes(errFile);
-        return o;
+        return RunCli(dir, arguments, dir.Path(), env);
     }
     // On the ALSA test devices; the device's output goes to out.raw.
-    Outcome Alsa(const std::string& arguments, const std::string& out = "out.raw")
+    CliResult Alsa(const std::string& arguments, const std::string& out = "out.raw")
     {
         return Run("ALSA_CONFIG_PATH=" + ShellQuote(dir.File("asound.conf")) + " TEST_AUDIO_OUT="
                 + ShellQuote(dir.File(out)) + " TEST_AUDIO_IN=" + ShellQuote(dir.File("in.raw")),
             arguments);
     }
-    Outcome Null(const std::string& arguments, bool realTime = false)
+    CliResult Null(const std::string& arguments, bool realTime = false)
     {
         return Run(std::string("FACETON_AUDIO=") + (realTime ? "null" : "null-fast"), arguments);
     }
@@ -99,10 +88,10 @@ protected:
 
 TEST_F(CliAudio, DevicesListsOutputsAndInputsWithTheirNumbers)
 {
-    const Outcome o = Null("devices");
+    const CliResult o = Null("devices");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "out 0 Null-Ausgabe 1\nin 0 Null-Eingang 1\n");
-    const Outcome alsa = Alsa("devices");
+    const CliResult alsa = Alsa("devices");
     EXPECT_EQ(alsa.status, 0);
     EXPECT_NE(alsa.out.find("out " + DefaultDevice("out ") + " default\n"), std::string::npos);
     EXPECT_EQ(alsa.err, "") << "the sound system's probes stay quiet";
@@ -111,7 +100,7 @@ TEST_F(CliAudio, DevicesListsOutputsAndInputsWithTheirNumbers)
 TEST_F(CliAudio, PlayedFileArrivesByteForByteWithPositionsAndLevels)
 {
     const std::string path = Wave("a.wav", 2, 3 * 44100);
-    const Outcome o = Alsa("play " + ShellQuote(path) + " --device " + DefaultDevice("out "));
+    const CliResult o = Alsa("play " + ShellQuote(path) + " --device " + DefaultDevice("out "));
     ASSERT_EQ(o.status, 0) << o.err;
     ExpectHeard(ReadFileBytes(dir.File("out.raw")), DataOf(path));
     EXPECT_NE(o.err.find("L ["), std::string::npos);
@@ -120,7 +109,7 @@ TEST_F(CliAudio, PlayedFileArrivesByteForByteWithPositionsAndLevels)
 TEST_F(CliAudio, PlayOfARangeAndLoopsPlaysThatRangeThatOften)
 {
     const std::string path = Wave("a.wav", 2, 44100);
-    Outcome o = Alsa("play " + ShellQuote(path) + " --range 4002:40000 --device " + DefaultDevice("out "));
+    CliResult o = Alsa("play " + ShellQuote(path) + " --range 4002:40000 --device " + DefaultDevice("out "));
     ASSERT_EQ(o.status, 0) << o.err;
     ExpectHeard(ReadFileBytes(dir.File("out.raw")), DataOf(path).substr(4000, 36000));
 
@@ -148,7 +137,7 @@ TEST_F(CliAudio, PlayRefusalsAndFailures)
     const std::string path = Wave("a.wav", 1, 1000);
     EXPECT_EQ(Null("play " + ShellQuote(path) + " --range 100:50").status, 2);
     EXPECT_EQ(Null("play " + ShellQuote(dir.File("missing.wav"))).status, 108);
-    const Outcome noDevice = Null("play " + ShellQuote(path) + " --device 7");
+    const CliResult noDevice = Null("play " + ShellQuote(path) + " --device 7");
     EXPECT_EQ(noDevice.status, 3);
     EXPECT_NE(noDevice.err.find("Wave open device"), std::string::npos) << noDevice.err;
 }
@@ -179,7 +168,7 @@ TEST_F(CliAudio, RecordTakesTheInputAndAppendAddsASecondTake)
 {
     const std::string take = dir.File("take.wav");
     const std::string device = " --device " + DefaultDevice("in ");
-    Outcome o = Alsa("record " + ShellQuote(take) + " --seconds 1" + device);
+    CliResult o = Alsa("record " + ShellQuote(take) + " --seconds 1" + device);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string input = ReadFileBytes(dir.File("in.raw"));
     EXPECT_TRUE(DataOf(take) == input.substr(0, 176400));
@@ -197,10 +186,10 @@ TEST_F(CliAudio, RecordRefusals)
 {
     EXPECT_EQ(Null("record " + ShellQuote(dir.File("t.wav"))).status, 2);
     EXPECT_EQ(Null("record " + ShellQuote(dir.File("t.wav")) + " --seconds 1 --bits 12").status, 2);
-    const Outcome o = Null("record " + ShellQuote(dir.File("t.wav")) + " --seconds 1 --device 3");
+    const CliResult o = Null("record " + ShellQuote(dir.File("t.wav")) + " --seconds 1 --device 3");
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("Konnte kein Audiogerät zum Aufnehmen finden."), std::string::npos) << o.err;
-    const Outcome folder = Null("record " + ShellQuote(dir.File("no/folder/t.wav")) + " --seconds 1");
+    const CliResult folder = Null("record " + ShellQuote(dir.File("no/folder/t.wav")) + " --seconds 1");
     EXPECT_EQ(folder.status, 3);
     EXPECT_NE(folder.err.find("FEHLER: Kann nicht in spezifizierte Wavedatei schreiben."), std::string::npos);
 }
@@ -217,12 +206,12 @@ TEST_P(CliPreview, APreviewPlaysTheBytesAFileRunWrites)
     const std::string source = Wave("src.wav", 2, 2 * 44100 + 777);
     const std::string written = dir.File("written.wav");
     const std::string args = std::string(GetParam().filter) + " " + ShellQuote(source) + " " + GetParam().settings;
-    const Outcome file = Null("filter " + args + " -o " + ShellQuote(written));
+    const CliResult file = Null("filter " + args + " -o " + ShellQuote(written));
     if (file.status == 6)
         GTEST_SKIP() << GetParam().filter << " is not available in this build";
     ASSERT_EQ(file.status, 0) << file.err;
     const std::string device = " --device " + DefaultDevice("out ");
-    Outcome o = Alsa("filter " + args + " --preview --loop-preview 1" + device, "once.raw");
+    CliResult o = Alsa("filter " + args + " --preview --loop-preview 1" + device, "once.raw");
     ASSERT_EQ(o.status, 0) << o.err;
     ExpectHeard(ReadFileBytes(dir.File("once.raw")), DataOf(written));
 
@@ -245,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, CliPreview,
 TEST_F(CliAudio, APreviewWithoutADeviceFailsWithItsMessage)
 {
     const std::string source = Wave("src.wav", 2, 44100);
-    const Outcome o = Null("filter lowpass " + ShellQuote(source) + " --preview --device 5");
+    const CliResult o = Null("filter lowpass " + ShellQuote(source) + " --preview --device 5");
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("Wave open device"), std::string::npos) << o.err;
 }

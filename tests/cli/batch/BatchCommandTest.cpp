@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/tools/CliRun.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
 
@@ -233,6 +233,8 @@ TEST_F(BatchCommand, UnusableCallsAreRefusedBeforeAnyFileRuns)
         {"--chain lowpass --frobnicate " + a, "Unbekannte"},
         {"--chain lowpass=Missing " + a, "Preset nicht gefunden"},
         {"--chain continuous " + a, "braucht ein Rauschprofil"},
+        {"--chain lowpass,denoise " + a, "braucht ein Rauschprofil"},
+        {"--chain denoise=Missing " + a, "enthält kein Rauschprofil"},
         {"--chain impulse,continuous=Bare " + a, "enthält kein Rauschprofil"},
     };
     for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include "core/wave/CWaveFile.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
@@ -17,35 +17,18 @@ namespace fs = std::filesystem;
 
 const WaveLayout kStereo16 {2, 16, 44100};
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class CliEdit : public ::testing::Test {
 protected:
     CliEdit()
     {
         fs::create_directory(temp);
-        fs::create_directory(config);
-        std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(config, temp);
         WriteWave(file, kStereo16, Staircase(kStereo16, 2000)); // 4000 bytes
         original = ReadBytes(file);
         data = DataBytesOf(file);
     }
 
-    Outcome Cli(const std::string& arguments)
-    {
-        Outcome o;
-        const std::string errFile = dir.File("stderr.txt");
-        o.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(config.string()) + " " + FACETON_CLI_PATH + " "
-                + arguments + " 2>" + ShellQuote(errFile),
-            &o.status);
-        const auto err = ReadBytes(errFile);
-        o.err.assign(err.begin(), err.end());
-        return o;
-    }
+    CliResult Cli(const std::string& arguments) { return RunCli(dir, arguments, config); }
 
     bool TempIsEmpty() const { return fs::is_empty(temp); }
 
@@ -60,7 +43,7 @@ protected:
 
 TEST_F(CliEdit, EveryEditUndoneGivesTheFileBackByteForByte)
 {
-    const Outcome o = Cli("--yes edit " + quoted
+    const CliResult o = Cli("--yes edit " + quoted
         + " copy 0:400 cut 100:200 insert 40 mute 0:16 paste-over 500:600 mix 0:400 -6 -6"
           " silence 0.001 end silence 0.002 start silence 0 12 interpolate 100:200 left"
           " scale 0:100 2 0.5 undo undo undo undo undo undo undo undo undo undo");
@@ -71,7 +54,7 @@ TEST_F(CliEdit, EveryEditUndoneGivesTheFileBackByteForByte)
 
 TEST_F(CliEdit, OperationsRunInOrderOnOneClipboard)
 {
-    const Outcome o = Cli("edit " + quoted + " copy 0:100 cut 400:800 insert 1000");
+    const CliResult o = Cli("edit " + quoted + " copy 0:100 cut 400:800 insert 1000");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(DataBytesOf(file),
         Join({Slice(data, 0, 400), Slice(data, 800, 1400), Slice(data, 0, 100), Slice(data, 1400, 4000)}));
@@ -90,7 +73,7 @@ TEST_F(CliEdit, AFailingOperationStopsWithItsMessage)
         {"paste-over 0:100", "Zwischenablage ist leer"}, // nothing copied
     };
     for (const Case& c : cases) {
-        const Outcome o = Cli("edit " + quoted + " " + c.arguments + " cut 0:100");
+        const CliResult o = Cli("edit " + quoted + " " + c.arguments + " cut 0:100");
         EXPECT_EQ(o.status, 1) << c.arguments;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(ReadBytes(file), original) << c.arguments;
@@ -105,7 +88,7 @@ TEST_F(CliEdit, AFileWithItsFormatBehindTheDataIsNotEditedInPlace)
     WriteBytes(file, Join({Slice(original, 0, 12), Slice(original, 36, original.size()), header}));
     const std::vector<uint8_t> before = ReadBytes(file);
     for (const char* op : {"cut 0:400", "copy 0:400 insert 0", "mute 0:400"}) {
-        const Outcome o = Cli("--yes edit " + quoted + " " + op);
+        const CliResult o = Cli("--yes edit " + quoted + " " + op);
         EXPECT_EQ(o.status, 1) << op;
         EXPECT_NE(o.err.find("Format hinter den Audiodaten"), std::string::npos) << o.err;
         EXPECT_EQ(ReadBytes(file), before) << op;
@@ -137,7 +120,7 @@ TEST_F(CliEdit, MalformedOperationsAreRefusedBeforeAnythingChanges)
 {
     for (const char* arguments : {"cut 5", "cut 0:100 mix 0:10 50 0", "cut 0:100 bogus", "silence 4000 end",
              "interpolate 0:10 middle", "scale 0:10 2"}) {
-        const Outcome o = Cli("edit " + quoted + " " + arguments);
+        const CliResult o = Cli("edit " + quoted + " " + arguments);
         EXPECT_EQ(o.status, 2) << arguments;
         EXPECT_EQ(ReadBytes(file), original) << arguments;
     }
@@ -146,7 +129,7 @@ TEST_F(CliEdit, MalformedOperationsAreRefusedBeforeAnythingChanges)
 
 TEST_F(CliEdit, PeaksReportsTheEntriesAndTheLargestMagnitude)
 {
-    Outcome o = Cli("peaks " + quoted);
+    CliResult o = Cli("peaks " + quoted);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "entries=5\npeak=" + std::to_string(1999 * 256) + "\n");
 
@@ -163,7 +146,7 @@ TEST_F(CliEdit, MarkersAreAddedListedDeletedAndQuantised)
     EXPECT_EQ(Cli("markers " + quoted + " list").out, "1000 1\n3000 0\n");
     ASSERT_EQ(Cli("markers " + quoted + " delete 0").status, 0);
     EXPECT_EQ(Cli("markers " + quoted + " list").out, "3000 0\n");
-    const Outcome missing = Cli("markers " + quoted + " delete 5");
+    const CliResult missing = Cli("markers " + quoted + " delete 5");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("FEHLER"), std::string::npos);
     ASSERT_EQ(Cli("markers " + quoted + " quantise").status, 0);
@@ -175,7 +158,7 @@ TEST_F(CliEdit, SplitPrintsTheNewFilesInFileOrder)
 {
     Cli("markers " + quoted + " add 1000");
     Cli("markers " + quoted + " add 3000");
-    Outcome o = Cli("markers " + quoted + " split --keep");
+    CliResult o = Cli("markers " + quoted + " split --keep");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(
         o.out, dir.File("take1.wav") + "\n" + dir.File("take2.wav") + "\n" + dir.File("take3.wav") + "\n");
@@ -196,7 +179,7 @@ TEST_F(CliEdit, NormalizeRaisesTheRangeToTheLevel)
     std::vector<int32_t> values(2000, 1000);
     values[1999] = 8191;
     WriteWave(file, kStereo16, ValueBytes(kStereo16, values));
-    const Outcome o = Cli("normalize " + quoted + " --db -6.0206 --range 0:400");
+    const CliResult o = Cli("normalize " + quoted + " --db -6.0206 --range 0:400");
     EXPECT_EQ(o.status, 0) << o.err;
     std::vector<int32_t> expected = values;
     for (int i = 0; i < 200; ++i)

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -18,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cli/tools/CliRun.h"
+#include "support/CliRun.h"
 #include "support/FileFaults.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
@@ -62,9 +61,7 @@ protected:
     CrashSafety()
     {
         fs::create_directory(temp);
-        fs::create_directory(dir.Path() / "config");
-        std::ofstream(dir.Path() / "config" / "Sonavel.ini")
-            << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(dir.Path() / "config", temp);
         WriteWave(pristine, kStereo16, NoiseData(kDataBytes));
         oldContent = ReadBytes(pristine);
     }

@@ -17,7 +17,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "cli/tools/CliRun.h"
+#include "support/CliRun.h"
 #include "support/FileFaults.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
@@ -75,17 +75,12 @@ class Faults : public ::testing::Test {
 protected:
     Faults()
     {
-        fs::create_directories(dir.Path() / "config");
         WriteWave(pristine, kStereo16, Staircase(kStereo16, 100000)); // 200000 bytes
         SetTempFolder(dir.Path() / "tmp");
         fs::create_directories(dir.Path() / "tmp");
     }
 
-    void SetTempFolder(const fs::path& folder)
-    {
-        std::ofstream(dir.Path() / "config" / "Sonavel.ini")
-            << "[kavixpaths]\nTempPath=" << folder.string() << "\n";
-    }
+    void SetTempFolder(const fs::path& folder) { WriteTempFolderSetting(dir.Path() / "config", folder); }
 
     // What a folder holds besides the files named.
     static std::vector<std::string> Others(const fs::path& folder, std::vector<std::string> expected)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
 
@@ -21,13 +22,10 @@ class CliDehum : public ::testing::Test {
 protected:
     int Cli(const std::string& arguments, std::string* out = nullptr)
     {
-        int status = -1;
-        const std::string text = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " "
-                + FACETON_CLI_PATH + " " + arguments + " 2>" + ShellQuote(dir.File("stderr.txt")),
-            &status);
+        const CliResult r = RunCli(dir, arguments, dir.Path());
         if (out)
-            *out = text;
-        return status;
+            *out = r.out;
+        return r.status;
     }
 
     TempDir dir;
@@ -48,16 +46,14 @@ TEST_F(CliDehum, RemovesHumFromAStereoFileAndWritesTheResidueOnRequest)
 {
     // Three seconds of a tone over 50.05 Hz hum with harmonics, 16 bit.
     const size_t frames = 3 * kRate;
+    const std::vector<double> hum
+        = MainsHum(frames, 2, kRate, {.from = 50.05, .to = 50.05, .highest = 5, .amplitude = 1500});
     std::vector<int32_t> tone(2 * frames), input(2 * frames);
     for (size_t i = 0; i < frames; ++i)
         for (int ch = 0; ch < 2; ++ch) {
-            const double t = static_cast<double>(i) / kRate;
-            double hum = 0;
-            for (int n = 1; n <= 5; ++n)
-                hum += 1500 * std::sin(2 * std::numbers::pi * 50.05 * n * t + n + ch);
-            const double music = 6000 * std::sin(2 * std::numbers::pi * 440 * t);
+            const double music = 6000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / kRate);
             tone[2 * i + ch] = static_cast<int32_t>(std::lround(music)) * 256;
-            input[2 * i + ch] = static_cast<int32_t>(std::lround(music + hum)) * 256;
+            input[2 * i + ch] = static_cast<int32_t>(std::lround(music + hum[2 * i + ch])) * 256;
         }
     const std::string source = dir.File("hum.wav");
     ASSERT_EQ(WriteWaveValues(source, PcmFormat(2, kRate, 16), input), 0);

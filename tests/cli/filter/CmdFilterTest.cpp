@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
@@ -19,25 +20,9 @@ const char* const kNames[] = {"impulse", "continuous", "harmonic", "dynamic", "l
 // Filters whose bypass writes the input unchanged, bit for bit.
 const char* const kBypassExact[] = {"lowpass", "highpass", "bandpass", "dynamic", "eq"};
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class CliFilter : public ::testing::Test {
 protected:
-    Outcome Cli(const std::string& arguments)
-    {
-        Outcome o;
-        const std::string errFile = dir.File("stderr.txt");
-        o.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH
-                + " " + arguments + " 2>" + ShellQuote(errFile),
-            &o.status);
-        const auto err = ReadBytes(errFile);
-        o.err.assign(err.begin(), err.end());
-        return o;
-    }
+    CliResult Cli(const std::string& arguments) { return RunCli(dir, arguments, dir.Path()); }
 
     std::string Wave(const std::string& name, uint16_t channels, const std::vector<uint8_t>& data)
     {
@@ -78,7 +63,7 @@ protected:
 
 TEST_F(CliFilter, HelpListsEveryFilter)
 {
-    const Outcome o = Cli("filter --help");
+    const CliResult o = Cli("filter --help");
     EXPECT_EQ(o.status, 0);
     for (const char* name : kNames)
         EXPECT_NE(o.out.find(std::string("  ") + name), std::string::npos) << name;
@@ -92,7 +77,7 @@ TEST_F(CliFilter, MalformedCommandLinesAreUsageErrors)
              "lowpass " + source + " --frobnicate", "convert " + source + " --mode abc",
              "lowpass " + source + " --gains 1,2", "lowpass " + source + " --gains 1,1,1,1,1,1,1,1,1,1,1",
              "lowpass " + source + " -o", "lowpass " + source + " extra", "continuous " + source}) {
-        const Outcome o = Cli("filter " + args);
+        const CliResult o = Cli("filter " + args);
         EXPECT_EQ(o.status, 2) << args;
         EXPECT_FALSE(o.err.empty()) << args;
     }
@@ -103,7 +88,7 @@ TEST_F(CliFilter, FiltersNotBuiltYetAnswerNotAvailable)
 {
     const std::string source = Wave("song.wav", 2, Staircase(k16, 100));
     for (const auto& name : Unavailable()) {
-        const Outcome o = Cli("filter " + name + " " + source);
+        const CliResult o = Cli("filter " + name + " " + source);
         EXPECT_EQ(o.status, 6) << name;
         EXPECT_NE(o.err.find("not available"), std::string::npos) << name;
         EXPECT_FALSE(std::filesystem::exists(dir.File("song1.wav"))) << name;
@@ -116,7 +101,7 @@ TEST_F(CliFilter, WritesBesideTheSourceUnderTheNextNumberedName)
     const auto data = Staircase(k16, 10000);
     const std::string source = Wave("song.wav", 2, data);
 
-    const Outcome o = Cli("filter " + name + " " + source + " --bypass");
+    const CliResult o = Cli("filter " + name + " " + source + " --bypass");
 
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, dir.File("song1.wav") + "\n");
@@ -130,7 +115,7 @@ TEST_F(CliFilter, JsonReportsTheRun)
     REQUIRE_BYPASS_FILTER(name);
     const std::string source = Wave("song.wav", 2, Staircase(k16, 10000));
 
-    const Outcome o = Cli("filter " + name + " " + source + " -o " + dir.File("out.wav")
+    const CliResult o = Cli("filter " + name + " " + source + " -o " + dir.File("out.wav")
         + " --bypass --range 4000:12000 --json");
 
     EXPECT_EQ(o.status, 0) << o.err;
@@ -156,7 +141,7 @@ TEST_F(CliFilter, ExitCodeIsTheResultOfTheRun)
             Case {name + " " + source + " --sync -o " + mono, 10}, Case {"convert " + mono + " --mode 3", 5},
             Case {"convert " + source + " --mode 1", 4}, Case {name + " " + source + " --range 900000:0", 2},
             Case {name + " " + source + " -o " + other, 1}}) {
-        const Outcome o = Cli("filter " + c.args);
+        const CliResult o = Cli("filter " + c.args);
         EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
     }
     EXPECT_EQ(ReadBytes(other), otherBefore); // the overwrite question was answered No
@@ -171,7 +156,7 @@ TEST_F(CliFilter, SyncWritesTheRangeInPlace)
     auto expected = ReadBytes(dest);
     std::copy(data.begin() + 2000, data.begin() + 6000, expected.begin() + 44 + 2000);
 
-    const Outcome o
+    const CliResult o
         = Cli("filter " + name + " " + source + " -o " + dest + " --sync --bypass --range 2000:6000");
 
     EXPECT_EQ(o.status, 0) << o.err;
@@ -184,7 +169,7 @@ TEST_F(CliFilter, FasterSpeedInSyncModeEndsTheDestinationWhereItsOutputEnds)
     const std::string source = Wave("song.wav", 2, data);
     const std::string dest = Wave("dest.wav", 2, data);
 
-    const Outcome o = Cli("filter speed " + source + " -o " + dest
+    const CliResult o = Cli("filter speed " + source + " -o " + dest
         + " --sync --range 20000:60000 --set start=5000,target=5000");
 
     EXPECT_EQ(o.status, 0) << o.err;
@@ -245,7 +230,7 @@ TEST_F(CliFilter, ContinuousNoiseTakesItsProfileFromAPresetOrACapturedRange)
     };
 
     for (const std::string profile : {"--preset hiss", "--noise 0:88200"}) {
-        const Outcome o
+        const CliResult o
             = Cli("--yes filter continuous " + source + " " + profile + " -o " + dir.File("clean.wav"));
 
         EXPECT_EQ(o.status, 0) << profile << ": " << o.err;
@@ -273,8 +258,8 @@ TEST_F(CliFilter, JsonCarriesTheClicksAndMarkersTheFiltersReport)
     const std::string clicky = Wave("clicks.wav", 2, ValueBytes(k16, clicks));
     const std::string quiet = Wave("gap.wav", 1, ValueBytes(k16, gap));
 
-    const Outcome impulse = Cli("filter impulse " + clicky + " -o " + dir.File("out.wav") + " --json");
-    const Outcome silence = Cli("filter mark-silence " + quiet + " --set length=10 --json");
+    const CliResult impulse = Cli("filter impulse " + clicky + " -o " + dir.File("out.wav") + " --json");
+    const CliResult silence = Cli("filter mark-silence " + quiet + " --set length=10 --json");
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(impulse.out, m, std::regex(R"("clicks": (\d+))"))) << impulse.out;
@@ -296,9 +281,9 @@ TEST_F(CliFilter, DeclinedRunsExitOneAndPrintNoDestination)
     const auto otherBefore = ReadBytes(other);
     const auto shortBefore = ReadBytes(shortDest);
 
-    const Outcome overwrite = Cli("--no filter " + name + " " + source + " -o " + other);
-    const Outcome json = Cli("--no filter " + name + " " + source + " -o " + other + " --json");
-    const Outcome append
+    const CliResult overwrite = Cli("--no filter " + name + " " + source + " -o " + other);
+    const CliResult json = Cli("--no filter " + name + " " + source + " -o " + other + " --json");
+    const CliResult append
         = Cli("--no filter " + name + " " + source + " -o " + shortDest + " --sync --range 4000:0");
 
     EXPECT_EQ(overwrite.status, 1);
@@ -312,7 +297,7 @@ TEST_F(CliFilter, DeclinedRunsExitOneAndPrintNoDestination)
     EXPECT_EQ(ReadBytes(other), otherBefore);
     EXPECT_EQ(ReadBytes(shortDest), shortBefore);
 
-    const Outcome done = Cli("--yes filter " + name + " " + source + " -o " + other + " --json");
+    const CliResult done = Cli("--yes filter " + name + " " + source + " -o " + other + " --json");
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_NE(done.out.find("\"declined\": false"), std::string::npos) << done.out;
 }
@@ -326,7 +311,7 @@ TEST_F(CliFilter, OptionsAFilterCannotTakeAreUsageErrors)
             "impulse " + source + " --keep-residue", "eq " + source + " --keep-residue",
             "convert " + source + " --mode 7", "convert " + source + " --mode 12",
             "convert " + source + " --set kind=7", "convert " + source + " --mode 2 --set kind=3"}) {
-        const Outcome o = Cli("--yes filter " + args);
+        const CliResult o = Cli("--yes filter " + args);
         EXPECT_EQ(o.status, 2) << args << "\n" << o.err;
         EXPECT_FALSE(o.err.empty()) << args;
         EXPECT_FALSE(std::filesystem::exists(dir.File("song1.wav"))) << args;
@@ -338,7 +323,8 @@ TEST_F(CliFilter, ConvertTakesItsKindFromTheParameterOrTheMode)
 {
     const std::string source = Wave("song.wav", 2, ValueBytes(k16, {1000, 3000, -2000, 4000}));
     for (const std::string& kind : {"--set kind=4", "--mode 4", "--mode 4 --set kind=4"}) {
-        const Outcome o = Cli("--yes filter convert " + source + " -o " + dir.File("mono.wav") + " " + kind);
+        const CliResult o
+            = Cli("--yes filter convert " + source + " -o " + dir.File("mono.wav") + " " + kind);
         EXPECT_EQ(o.status, 0) << kind << ": " << o.err;
         const auto written = ReadWaveFile(dir.File("mono.wav"));
         ASSERT_TRUE(written) << kind;
@@ -354,8 +340,9 @@ TEST_F(CliFilter, KeepResidueMakesTheHarmonicFilterWriteWhatItRemoves)
         hum.push_back(static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 50 / 44100) + (i % 7) * 300));
     const std::string source = Wave("hum.wav", 1, ValueBytes(k16, hum));
 
-    const Outcome cleaned = Cli("filter harmonic " + source + " --set freq=5000 -o " + dir.File("clean.wav"));
-    const Outcome residue
+    const CliResult cleaned
+        = Cli("filter harmonic " + source + " --set freq=5000 -o " + dir.File("clean.wav"));
+    const CliResult residue
         = Cli("filter harmonic " + source + " --set freq=5000 --keep-residue -o " + dir.File("residue.wav"));
 
     ASSERT_EQ(cleaned.status, 0) << cleaned.err;
@@ -370,8 +357,8 @@ TEST_F(CliFilter, PresetValuesAreHeldToTheParameterRanges)
     WriteFileBytes(dir.Path() / "KavixmoPresets.INI",
         "[EqSet]\nLoud=2147483647,-2147483648,50,50,50,50,50,50,50,50,-2147483648\n");
 
-    const Outcome preset = Cli("filter eq " + source + " --preset Loud -o " + dir.File("preset.wav"));
-    const Outcome set
+    const CliResult preset = Cli("filter eq " + source + " --preset Loud -o " + dir.File("preset.wav"));
+    const CliResult set
         = Cli("filter eq " + source + " --set band31=100,band62=0,master=0 -o " + dir.File("set.wav"));
 
     ASSERT_EQ(preset.status, 0) << preset.err;
@@ -389,7 +376,7 @@ TEST_F(CliFilter, ContinuousNoiseWithoutAReadableProfileKeepsTheDestination)
     const auto before = ReadBytes(dest);
     WriteFileBytes(dir.Path() / "KavixmoPresets.INI", "[HissfilterSet]\nBare=20,200,50,4,0,0,0,0,0,0,0\n");
 
-    const Outcome o = Cli("--yes filter continuous " + source + " --preset Bare -o " + dest);
+    const CliResult o = Cli("--yes filter continuous " + source + " --preset Bare -o " + dest);
 
     EXPECT_EQ(o.status, 6) << o.err;
     EXPECT_NE(o.err.find("Noch kein Noise Sample gespeichert"), std::string::npos) << o.err;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
@@ -12,21 +13,9 @@ namespace faceton::test {
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
 class CliDeclick : public ::testing::Test {
 protected:
-    Result Cli(const std::string& arguments)
-    {
-        Result r;
-        r.out = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir.Path().string()) + " " + FACETON_CLI_PATH
-                + " " + arguments + " 2>/dev/null",
-            &r.status);
-        return r;
-    }
+    CliResult Cli(const std::string& arguments) { return RunCli(dir, arguments, dir.Path()); }
 
     static std::vector<int16_t> Samples(const std::string& path)
     {
@@ -60,7 +49,8 @@ TEST_F(CliDeclick, RepairsClicksAndReportsThem)
     const WaveLayout layout {2, 16, 44100};
     WriteWave(dir.File("in.wav"), layout, ValueBytes(layout, clicky));
 
-    const Result run = Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("out.wav") + " --json");
+    const CliResult run
+        = Cli("filter declick " + dir.File("in.wav") + " -o " + dir.File("out.wav") + " --json");
     ASSERT_EQ(run.status, 0) << run.out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"("clicks": (\d+))"))) << run.out;
@@ -90,7 +80,7 @@ TEST_F(CliDeclick, RepairsClicksAndReportsThem)
 
 TEST_F(CliDeclick, HelpAndParameterChecks)
 {
-    const Result help = Cli("filter --help");
+    const CliResult help = Cli("filter --help");
     EXPECT_EQ(help.status, 0);
     for (const char* line : {"  declick\n", "order (P1) = 32  [8 .. 64]", "threshold (P2) = 100  [30 .. 300]",
              "length (P3) = 20  [1 .. 100]", "block (P4) = 20  [5 .. 100]"})

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <random>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
@@ -34,16 +35,10 @@ protected:
 
     int Cli(const std::string& arguments, std::string* err = nullptr)
     {
-        int status = -1;
-        const std::string errFile = dir_.File("stderr.txt");
-        RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(dir_.Path().string()) + " " + FACETON_CLI_PATH + " "
-                + arguments + " 2>" + ShellQuote(errFile),
-            &status);
-        if (err) {
-            const auto bytes = ReadBytes(errFile);
-            err->assign(bytes.begin(), bytes.end());
-        }
-        return status;
+        const CliResult r = RunCli(dir_, arguments, dir_.Path());
+        if (err)
+            *err = r.err;
+        return r.status;
     }
 
     // Energy of the written file's 16-bit values over the sample frames [from, to).

@@ -6,33 +6,19 @@
 #include <filesystem>
 
 #include "core/wave/CWaveFile.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 
 namespace faceton::test {
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class InfoCommand : public ::testing::Test {
 protected:
     CliResult Run(const std::string& arguments) { return Cli("info " + arguments); }
 
     // Any command line of faceton-cli.
-    CliResult Cli(const std::string& arguments)
-    {
-        const std::string errFile = dir_.File("stderr.txt");
-        const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote(dir_.File("config")) + " "
-            + ShellQuote(FACETON_CLI_PATH) + " " + arguments + " 2>" + ShellQuote(errFile);
-        CliResult r;
-        r.out = RunCapture(command, &r.status);
-        r.err = ReadFileBytes(errFile);
-        return r;
-    }
+    CliResult Cli(const std::string& arguments) { return RunCli(dir_, arguments); }
 
     // A sine of the given length made by sox with the given output options.
     std::string Sox(const std::string& options, double seconds, const std::string& name)

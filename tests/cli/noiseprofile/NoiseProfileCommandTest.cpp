@@ -6,6 +6,7 @@
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/platform/PrivateProfile.h"
 #include "core/wave/CWaveFile.h"
+#include "tests/support/CliRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSignals.h"
 
@@ -28,13 +29,10 @@ protected:
     // Runs faceton-cli with its own configuration folder; returns the exit status.
     int Run(const std::string& arguments, std::string* errors = nullptr)
     {
-        const std::string command = "FACETON_CONFIG_DIR=" + ShellQuote(dir_.Path().string()) + " "
-            + ShellQuote(FACETON_CLI_PATH) + " " + arguments + " 2>" + ShellQuote(dir_.File("stderr.txt"));
-        int status = 0;
-        test::RunCapture(command, &status);
+        const test::CliResult r = test::RunCli(dir_, arguments, dir_.Path());
         if (errors)
-            *errors = test::RunCapture("cat " + ShellQuote(dir_.File("stderr.txt")));
-        return status;
+            *errors = r.err;
+        return r.status;
     }
 
     std::string Source() const { return ShellQuote(source_); }

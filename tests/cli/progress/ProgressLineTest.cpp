@@ -16,7 +16,7 @@
 
 #include "support/TempDir.h"
 #include "support/TestSignals.h"
-#include "tests/cli/tools/CliRun.h"
+#include "tests/support/CliRun.h"
 
 namespace faceton::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
@@ -25,8 +25,7 @@ protected:
     CommandRanges()
     {
         fs::create_directory(temp);
-        fs::create_directory(config);
-        std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(config, temp);
         WriteWave(file, kStereo16, Staircase(kStereo16, kValues));
         original = ReadBytes(file);
         data = DataBytesOf(file);
@@ -34,16 +33,10 @@ protected:
 
     int Cli(const std::string& arguments, std::string* err = nullptr)
     {
-        int status = -1;
-        const std::string errFile = dir.File("stderr.txt");
-        RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(config.string()) + " " + FACETON_CLI_PATH + " --yes "
-                + arguments + " 2>" + ShellQuote(errFile),
-            &status);
-        if (err) {
-            const auto bytes = ReadBytes(errFile);
-            err->assign(bytes.begin(), bytes.end());
-        }
-        return status;
+        const CliResult r = RunCli(dir, "--yes " + arguments, config);
+        if (err)
+            *err = r.err;
+        return r.status;
     }
 
     TempDir dir;
@@ -147,15 +140,11 @@ TEST_F(CommandRanges, MarkersTakePositionsWithinTheDataAndIndicesFromZero)
 {
     EXPECT_EQ(Cli("markers " + quoted + " add 4000"), 0); // the end of the data is a place
     EXPECT_EQ(Cli("markers " + quoted + " add 1001"), 0); // lowered to a whole frame
-    EXPECT_EQ(RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(config.string()) + " " + FACETON_CLI_PATH
-                  + " markers " + quoted + " list"),
-        "1000 1\n4000 0\n");
+    EXPECT_EQ(RunCli(dir, "markers " + quoted + " list", config).out, "1000 1\n4000 0\n");
     EXPECT_EQ(Cli("markers " + quoted + " delete -1"), 2);
     EXPECT_EQ(Cli("markers " + quoted + " delete 2"), 1);
     EXPECT_EQ(Cli("markers " + quoted + " delete all"), 0);
-    EXPECT_EQ(RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(config.string()) + " " + FACETON_CLI_PATH
-                  + " markers " + quoted + " list"),
-        "");
+    EXPECT_EQ(RunCli(dir, "markers " + quoted + " list", config).out, "");
 }
 
 TEST_F(CommandRanges, NumbersAreTakenInPlainDecimalNotationOnly)

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 
@@ -34,19 +34,16 @@ protected:
         if (RunCommand("sox --version >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh installs it)";
         fs::create_directory(temp);
-        fs::create_directory(config);
-        std::ofstream(config / "Sonavel.ini") << "[kavixpaths]\nTempPath=" << temp.string() << "\n";
+        WriteTempFolderSetting(config, temp);
     }
 
+    // Returns the exit status; out receives what it printed, stdout before stderr.
     int Cli(const std::string& arguments, std::string* out = nullptr)
     {
-        int status = -1;
-        const std::string text = RunCapture("FACETON_CONFIG_DIR=" + ShellQuote(config.string()) + " "
-                + FACETON_CLI_PATH + " --yes " + arguments + " 2>&1",
-            &status);
+        const CliResult r = RunCli(dir, "--yes " + arguments, config);
         if (out)
-            *out = text;
-        return status;
+            *out = r.out + r.err;
+        return r.status;
     }
 
     // A tone in the layout, written by sox. 32-bit files are made from 24-bit ones, so

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "CliRun.h"
 #include "core/wave/CWaveFile.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 namespace faceton::test {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CliRun.h"
 #include "core/tools/PlaylistFile.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 

@@ -13,6 +13,7 @@
 #include "gui/dialogs/filters/CFilterDlg.h"
 #include "gui/dialogs/filters/CPresetNameDlg.h"
 #include "gui/view/CEditSliderPair.h"
+#include "support/CliRun.h"
 #include "support/WaveReadBack.h"
 
 int RecordingPlayer::OpenPlayStream(const faceton::WaveFormat&, uint32_t)
@@ -40,15 +41,9 @@ void RecordingPlayer::StopPlayback()
 }
 
 DialogFixture::DialogFixture()
-    : temp((dir.Path() / "tmp").string())
-    , settings(dir.Path() / "Sonavel.ini")
-    , presets(dir.Path() / "KavixmoPresets.INI")
-    , services {prompter, pump, clock, settings, presets, faceton::AppSettings {}}
-    , player(transport, state)
+    : player(transport, state)
     , context {services, state, transport, &player, nullptr, {}}
 {
-    std::filesystem::create_directory(temp);
-    services.app.tempPath = temp;
     services.app.autoSaveDefault = 0;
     services.app.loopPreview = 0;
     mainWindow.resize(900, 700);
@@ -91,10 +86,21 @@ std::string DialogFixture::MakeTestSignal(const std::string& name, int channels,
     return MakeWave(name, {channels, 16, rate}, values);
 }
 
+std::string DialogFixture::OpenHiss()
+{
+    std::mt19937 random(11);
+    std::normal_distribution<double> hiss(0.0, 700.0);
+    std::vector<int32_t> values;
+    for (int i = 0; i < 2 * kHissFrames; ++i)
+        values.push_back(static_cast<int32_t>(hiss(random) + 3000.0 * std::sin(i * 0.02)));
+    const std::string path = MakeWave("hiss.wav", {2, 16, 44100}, values);
+    OpenDocument(path);
+    return path;
+}
+
 void DialogFixture::OpenDocument(const std::string& path)
 {
-    document = std::make_unique<faceton::CKavixDoc>(services, clipboard, documentHost, path);
-    (void)document->View().OnInitialUpdate();
+    document = DocFixture::OpenDocument(path);
 }
 
 CFilterDlg* DialogFixture::Open(int typeId)
@@ -116,6 +122,24 @@ void DialogFixture::AnswerPresetName(const std::string& name)
         timer->deleteLater();
     });
     timer->start();
+}
+
+int DialogFixture::RunCommandLine(const std::string& arguments, const std::string& configDir) const
+{
+    return faceton::test::RunCli(
+        dir, arguments, configDir.empty() ? dir.Path() : std::filesystem::path(configDir))
+        .status;
+}
+
+std::vector<uint8_t> DialogFixture::CommandLineFilterBytes(
+    const std::string& arguments, const std::string& configDir)
+{
+    const std::string reference = dir.File("cli.wav");
+    std::filesystem::remove(reference);
+    if (RunCommandLine("--yes filter " + arguments + " -o " + faceton::test::ShellQuote(reference), configDir)
+        != 0)
+        return {};
+    return faceton::test::DataBytesOf(reference);
 }
 
 std::vector<uint8_t> DialogFixture::ExecuteRunBytes(

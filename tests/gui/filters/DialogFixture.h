@@ -46,10 +46,12 @@ private:
     faceton::RunState& state_;
 };
 
-class DialogFixture : public FilterDialogHost {
+// The document fixture's folder, services and document host, outside a GoogleTest run.
+class DialogFixture : public FilterDialogHost, public faceton::test::DocFixture {
 public:
     DialogFixture();
     ~DialogFixture() override;
+    void TestBody() override { }
 
     faceton::CKavixDoc* ActiveDocument() override { return document.get(); }
     faceton::RunContext& RunContextFor(faceton::CKavixDoc*) override { return context; }
@@ -60,26 +62,34 @@ public:
         const std::string& name, const faceton::test::WaveLayout& layout, const std::vector<int32_t>& values);
     // Noise with a loud stretch in the middle, a sine under it: something every filter changes.
     std::string MakeTestSignal(const std::string& name, int channels, size_t frames, uint32_t rate = 44100);
+    // Opens one second of 16-bit stereo hiss over a slow sine, "hiss.wav", all of it fit for a
+    // noise sample, as the document; returns its path.
+    std::string OpenHiss();
     void OpenDocument(const std::string& path);
     // Opens the dialog of typeId through the window's entry point.
     CFilterDlg* Open(int typeId);
     // Answers the next preset-name question with name (or cancels it with an empty optional).
     void AnswerPresetName(const std::string& name);
 
+    // Runs faceton-cli with arguments (quoted for the shell), its settings in configDir (empty: the
+    // host's folder, sharing its presets); returns the exit status.
+    int RunCommandLine(const std::string& arguments, const std::string& configDir = {}) const;
+    // The data bytes `filter` with arguments (source and options) writes on the command line;
+    // empty when the command fails.
+    std::vector<uint8_t> CommandLineFilterBytes(
+        const std::string& arguments, const std::string& configDir = {});
+
     // What ExecuteRun alone writes for the source's whole range with params.
     std::vector<uint8_t> ExecuteRunBytes(const std::string& sourcePath, int32_t typeId,
         const faceton::FilterParams& params, int32_t channelMode = -1);
 
-    faceton::test::TempDir dir;
-    std::string temp;
-    faceton::test::ScriptedPrompter prompter;
-    faceton::HeadlessPump pump;
-    faceton::ManualClock clock;
-    faceton::CSettingsStore settings;
-    faceton::CPrivateProfile presets;
-    faceton::Services services;
-    faceton::ClipboardFile clipboard;
-    faceton::test::RecordingHost documentHost;
+    using DocFixture::clock;
+    using DocFixture::dir;
+    using DocFixture::presets;
+    using DocFixture::prompter;
+    using DocFixture::services;
+    using DocFixture::settings;
+
     faceton::RunState state;
     faceton::TransportState transport = faceton::TransportState::Stopped;
     RecordingPlayer player;
@@ -87,6 +97,13 @@ public:
     std::unique_ptr<faceton::CKavixDoc> document;
     QWidget mainWindow;
 };
+
+// Frames of the host's hiss file (OpenHiss).
+inline constexpr int kHissFrames = 44100;
+
+// What the noise-profile filters say when asked to run without a profile.
+inline const std::string kNoNoiseSampleText
+    = "Noch kein Noise Sample gespeichert. Bitte vor Benutzung dieses Filters ein Noise Sample anlegen.";
 
 // Saves a screenshot of widget under name into the folder FACETON_SCREENSHOT_DIR names (if set).
 void SaveScreenshot(QWidget& widget, const QString& name);

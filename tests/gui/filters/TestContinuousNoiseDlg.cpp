@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <random>
 
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseCurveEdit.h"
@@ -19,18 +18,6 @@
 #include "tests/gui/filters/TestRegistry.h"
 
 namespace {
-
-constexpr int kFrames = 44100;
-
-std::string MakeHiss(DialogFixture& host)
-{
-    std::mt19937 random(11);
-    std::normal_distribution<double> hiss(0.0, 700.0);
-    std::vector<int32_t> values;
-    for (int i = 0; i < kFrames * 2; ++i)
-        values.push_back(static_cast<int32_t>(hiss(random) + 3000.0 * std::sin(i * 0.02)));
-    return host.MakeWave("hiss.wav", {2, 16, 44100}, values);
-}
 
 CContinuousNoiseDlg* OpenWithSample(DialogFixture& host)
 {
@@ -48,21 +35,19 @@ private slots:
     void withoutASampleItRefusesToFilter()
     {
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
+        host.OpenHiss();
         auto* dialog
             = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
         QVERIFY(!dialog->HasNoiseSample());
         dialog->ProcessButton()->click();
-        QCOMPARE(host.prompter.Texts().back(),
-            std::string("Noch kein Noise Sample gespeichert. Bitte vor Benutzung dieses Filters ein Noise "
-                        "Sample anlegen."));
+        QCOMPARE(host.prompter.Texts().back(), kNoNoiseSampleText);
         QVERIFY(host.document->DestinationPath().empty());
     }
 
     void noSampleWhileTheFilePlays()
     {
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
+        host.OpenHiss();
         auto* dialog
             = qobject_cast<CContinuousNoiseDlg*>(host.Open(faceton::CContinuousNoiseFilter::kTypeId));
         host.transport = faceton::TransportState::PlayPaused;
@@ -77,8 +62,7 @@ private slots:
     void sampleCurveFilterMatchesTheCommandLine()
     {
         DialogFixture host;
-        const std::string source = MakeHiss(host);
-        host.OpenDocument(source);
+        const std::string source = host.OpenHiss();
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         QVERIFY(dialog->HasNoiseSample());
         const int bins[] = {1, 7, 20, 40, 102, 204, 409, 682, 1024, 1365, 2048};
@@ -88,32 +72,26 @@ private slots:
 
         dialog->ProcessButton()->click();
         const std::vector<uint8_t> written = faceton::test::DataBytesOf(host.document->DestinationPath());
-        QCOMPARE(written.size(), size_t(kFrames) * 4);
-        const std::string reference = host.dir.File("cli.wav");
-        const std::string command
-            = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.File("cli-config")) + " "
-            + FACETON_CLI_PATH + " filter continuous " + faceton::test::ShellQuote(source)
-            + " --noise 0:" + std::to_string(kFrames * 4) + " -o " + faceton::test::ShellQuote(reference)
-            + " >/dev/null 2>&1";
-        QCOMPARE(faceton::test::RunCommand(command), 0);
-        QVERIFY(written == faceton::test::DataBytesOf(reference));
+        QCOMPARE(written.size(), size_t(kHissFrames) * 4);
+        QVERIFY(written
+            == host.CommandLineFilterBytes("continuous " + faceton::test::ShellQuote(source)
+                    + " --noise 0:" + std::to_string(kHissFrames * 4),
+                host.dir.File("cli-config")));
     }
 
     // The command line's --shift moves the captured curve exactly as the dialog's shift control.
     void commandLineShiftEqualsTheDialogShift()
     {
         DialogFixture host;
-        const std::string source = MakeHiss(host);
-        host.OpenDocument(source);
+        const std::string source = host.OpenHiss();
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         dialog->ShiftThreshold(3);
         dialog->ShiftThreshold(-1);
         host.AnswerPresetName("dialog");
         dialog->SaveButton()->click();
-        const std::string command = "FACETON_CONFIG_DIR="
-            + faceton::test::ShellQuote(host.dir.Path().string()) + " " + FACETON_CLI_PATH + " noise-profile "
-            + faceton::test::ShellQuote(source) + " --save cli --shift 2 >/dev/null 2>&1";
-        QCOMPARE(faceton::test::RunCommand(command), 0);
+        QCOMPARE(host.RunCommandLine(
+                     "noise-profile " + faceton::test::ShellQuote(source) + " --save cli --shift 2"),
+            0);
         for (const char* section : {"HissfilterSet_bin", "HissfilterSet_amp", "HissfilterSet_amp2"}) {
             const auto fromDialog = host.presets.ReadString(section, "dialog");
             QVERIFY(fromDialog.has_value());
@@ -124,7 +102,7 @@ private slots:
     void draggingStopsOneBinBeforeANeighbour()
     {
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
+        host.OpenHiss();
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         dialog->show();
         NoiseCurveView* display = dialog->Display();
@@ -173,7 +151,7 @@ private slots:
         QCOMPARE(curve[3].ampR, faceton::kShiftFloor);
 
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
+        host.OpenHiss();
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         const double level = dialog->Curve()[4].ampL;
         dialog->ShiftBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
@@ -186,7 +164,7 @@ private slots:
     void runningFilterFollowsTheCurve()
     {
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
+        host.OpenHiss();
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         bool sameCurve = false;
         bool listLocked = false;
@@ -208,7 +186,7 @@ private slots:
     void curveTravelsWithThePreset()
     {
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
+        host.OpenHiss();
         CContinuousNoiseDlg* dialog = OpenWithSample(host);
         dialog->FftSizeList()->setCurrentIndex(0);
         emit dialog->FftSizeList()->activated(0);

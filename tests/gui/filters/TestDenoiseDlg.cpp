@@ -6,46 +6,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <cmath>
-#include <random>
-
 #include "core/filters/restore/CContinuousNoiseFilter.h"
+#include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "gui/dialogs/filters/CDenoiseDlg.h"
 #include "support/WaveReadBack.h"
 #include "tests/gui/filters/DialogFixture.h"
 #include "tests/gui/filters/TestRegistry.h"
-
-namespace {
-
-constexpr int kFrames = 44100;
-constexpr int kDenoiseType = 31;
-
-std::string MakeHiss(DialogFixture& host)
-{
-    std::mt19937 random(12);
-    std::normal_distribution<double> hiss(0.0, 700.0);
-    std::vector<int32_t> values;
-    for (int i = 0; i < kFrames * 2; ++i)
-        values.push_back(static_cast<int32_t>(hiss(random) + 3000.0 * std::sin(i * 0.02)));
-    return host.MakeWave("hiss.wav", {2, 16, 44100}, values);
-}
-
-// What the command line writes for the source with the profile option given, in the host's
-// configuration folder (its presets file).
-std::vector<uint8_t> CommandLineBytes(
-    DialogFixture& host, const std::string& source, const std::string& profile)
-{
-    const std::string reference = host.dir.File("cli.wav");
-    const std::string command = "FACETON_CONFIG_DIR=" + faceton::test::ShellQuote(host.dir.Path().string())
-        + " " + FACETON_CLI_PATH + " --yes filter denoise " + faceton::test::ShellQuote(source) + " "
-        + profile + " -o " + faceton::test::ShellQuote(reference) + " >/dev/null 2>&1";
-    if (faceton::test::RunCommand(command) != 0)
-        return {};
-    return faceton::test::DataBytesOf(reference);
-}
-
-} // namespace
 
 class TestDenoiseDlg : public QObject {
     Q_OBJECT
@@ -53,34 +20,34 @@ private slots:
     void withoutAProfileItRefusesToFilter()
     {
         DialogFixture host;
-        host.OpenDocument(MakeHiss(host));
-        auto* dialog = qobject_cast<CDenoiseDlg*>(host.Open(kDenoiseType));
+        host.OpenHiss();
+        auto* dialog = qobject_cast<CDenoiseDlg*>(host.Open(faceton::CDenoiseFilter::kTypeId));
         QVERIFY(dialog);
         QVERIFY(!dialog->HasNoiseProfile());
         QCOMPARE(dialog->ProfileLabel()->text(), QString("Kein Rauschprofil"));
         dialog->ProcessButton()->click();
-        QCOMPARE(host.prompter.Texts().back(),
-            std::string("Noch kein Noise Sample gespeichert. Bitte vor Benutzung dieses Filters ein Noise "
-                        "Sample anlegen."));
+        QCOMPARE(host.prompter.Texts().back(), kNoNoiseSampleText);
         QVERIFY(host.document->DestinationPath().empty());
     }
 
     void sampledProfileFiltersAsTheCommandLine()
     {
         DialogFixture host;
-        const std::string source = MakeHiss(host);
-        host.OpenDocument(source);
-        auto* dialog = qobject_cast<CDenoiseDlg*>(host.Open(kDenoiseType));
+        const std::string source = host.OpenHiss();
+        auto* dialog = qobject_cast<CDenoiseDlg*>(host.Open(faceton::CDenoiseFilter::kTypeId));
         dialog->SampleNoise();
         QVERIFY(dialog->HasNoiseProfile());
-        QCOMPARE(dialog->Profile().bands, faceton::NoiseProfileBands(kDenoiseType, dialog->Params()));
+        QCOMPARE(dialog->Profile().bands,
+            faceton::NoiseProfileBands(faceton::CDenoiseFilter::kTypeId, dialog->Params()));
         QVERIFY(dialog->ProfileLabel()->text().startsWith("Noise Sample"));
         SaveScreenshot(*dialog, "CDenoiseDlg-sampled");
 
         dialog->ProcessButton()->click();
         const std::vector<uint8_t> written = faceton::test::DataBytesOf(host.document->DestinationPath());
-        QCOMPARE(written.size(), size_t(kFrames) * 4);
-        QVERIFY(written == CommandLineBytes(host, source, "--noise 0:" + std::to_string(kFrames * 4)));
+        QCOMPARE(written.size(), size_t(kHissFrames) * 4);
+        QVERIFY(written
+            == host.CommandLineFilterBytes("denoise " + faceton::test::ShellQuote(source)
+                + " --noise 0:" + std::to_string(kHissFrames * 4)));
     }
 
     // A profile saved earlier (as the noise-profile command saves it) is listed, loaded and used;
@@ -88,10 +55,9 @@ private slots:
     void savedProfileIsListedLoadedAndUsed()
     {
         DialogFixture host;
-        const std::string source = MakeHiss(host);
-        host.OpenDocument(source);
+        const std::string source = host.OpenHiss();
         faceton::NoiseProfile captured;
-        QCOMPARE(faceton::CaptureNoiseProfile(source, 0, kFrames * 2, 1024, captured),
+        QCOMPARE(faceton::CaptureNoiseProfile(source, 0, kHissFrames * 2, 1024, captured),
             faceton::NoiseCaptureStatus::Ok);
         faceton::FilterEnvironment env;
         env.presets = &host.presets;
@@ -100,7 +66,7 @@ private slots:
         QVERIFY(faceton::ApplyNoiseProfile(captured, saver));
         QCOMPARE(saver.SavePreset("hiss"), 1);
 
-        auto* dialog = qobject_cast<CDenoiseDlg*>(host.Open(kDenoiseType));
+        auto* dialog = qobject_cast<CDenoiseDlg*>(host.Open(faceton::CDenoiseFilter::kTypeId));
         const int index = dialog->ProfileList()->findText("hiss");
         QVERIFY(index >= 0);
         dialog->ProfileList()->setCurrentIndex(index);
@@ -111,8 +77,10 @@ private slots:
 
         dialog->ProcessButton()->click();
         const std::vector<uint8_t> written = faceton::test::DataBytesOf(host.document->DestinationPath());
-        QCOMPARE(written.size(), size_t(kFrames) * 4);
-        QVERIFY(written == CommandLineBytes(host, source, "--profile hiss"));
+        QCOMPARE(written.size(), size_t(kHissFrames) * 4);
+        QVERIFY(written
+            == host.CommandLineFilterBytes(
+                "denoise " + faceton::test::ShellQuote(source) + " --profile hiss"));
 
         bool listLocked = false;
         bool reachedFilter = false;

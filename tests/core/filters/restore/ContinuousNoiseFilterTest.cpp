@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
-#include <random>
 #include <vector>
 
-#include "core/dsp/Numerics.h"
 #include "core/filters/restore/CContinuousNoiseFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
+#include "tests/core/filters/restore/HissScene.h"
 #include "tests/support/FilterDriver.h"
 
 namespace faceton {
 namespace {
 
-using test::ChannelOf;
 using test::DriveOptions;
 using test::FilterValues;
 using test::GaussianNoise;
@@ -39,29 +36,6 @@ NoiseCurve LevelCurve(int bands, double amplitude)
     for (auto& p : curve)
         p.ampL = p.ampR = amplitude;
     return curve;
-}
-
-// Mean power per sample in the band lo ... hi Hz, over Hamming-windowed frames of 4096.
-double BandPower(const std::vector<int32_t>& x, size_t from, size_t to, double lo, double hi)
-{
-    const int n = 4096;
-    RealFftWork work;
-    InitRealFft(n, work);
-    std::vector<double> window(n), frame(n);
-    HammingWindow(window);
-    double sum = 0.0;
-    int frames = 0;
-    for (size_t start = from; start + n <= to; start += n, ++frames) {
-        for (int i = 0; i < n; ++i)
-            frame[i] = x[start + i] * window[i];
-        RealFftForward(frame, work);
-        for (int k = 1; 2 * k < n; ++k) {
-            const double f = k * 44100.0 / n;
-            if (f >= lo && f <= hi)
-                sum += frame[2 * k - 1] * frame[2 * k - 1] + frame[2 * k] * frame[2 * k];
-        }
-    }
-    return sum / frames;
 }
 
 class ContinuousNoiseFilterTest : public ::testing::Test {
@@ -227,21 +201,10 @@ TEST_F(ContinuousNoiseFilterTest, ParametersPushedDuringTheRunApplyFromTheNextBl
 
 TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
 {
-    // Left: hiss plus a 1 kHz tone; right: four times louder hiss alone. The first second is hiss
-    // only and serves as the noise sample.
-    const size_t rate = 44100;
-    const size_t length = 4 * rate;
-    auto left = GaussianNoise(length, 3000, 9);
-    const auto right = GaussianNoise(length, 12000, 10);
-    for (size_t i = rate; i < length; ++i)
-        left[i] += static_cast<int32_t>(
-            std::lround(200000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / rate)));
-    const auto input = Interleave(left, right);
-    const auto source = dir_.File("hiss.wav");
-    ASSERT_EQ(test::WriteWaveValues(source, PcmFormat(2), input), WaveOk);
+    const test::HissScene scene(dir_);
+    ASSERT_EQ(scene.Write(), WaveOk);
     NoiseProfile profile;
-    const uint32_t noiseBytes = static_cast<uint32_t>(rate * 6); // one second of 24-bit stereo
-    ASSERT_EQ(CaptureNoiseProfile(source, 0, noiseBytes, 2048, profile), NoiseCaptureStatus::Ok);
+    ASSERT_EQ(scene.CaptureNoise(2048, profile), NoiseCaptureStatus::Ok);
 
     struct Case {
         const char* name;
@@ -258,25 +221,11 @@ TEST_F(ContinuousNoiseFilterTest, HissUnderCapturedProfileDropsAndToneStays)
         CContinuousNoiseFilter filter;
         filter.SetParams(Params(20, 200, 50, 3));
         ASSERT_TRUE(ApplyNoiseProfile(shifted, filter));
-        const auto destination = dir_.File("clean.wav");
-        ASSERT_EQ(test::DriveFilter(filter, source, destination).error, "");
-        const auto output = test::ReadWaveValues(destination);
-        ASSERT_EQ(output.size(), input.size());
-
-        const auto outLeft = ChannelOf(output, 2, 0);
-        const auto outRight = ChannelOf(output, 2, 1);
-        // Half a second after the tone starts the gains have settled.
-        const size_t from = rate + rate / 2;
-        for (const auto& [channel, before, after] :
-            {std::tuple {"left", left, outLeft}, std::tuple {"right", right, outRight}}) {
-            const double drop = 10.0
-                * std::log10(BandPower(after, from, length, 5000, 15000)
-                    / BandPower(before, from, length, 5000, 15000));
-            EXPECT_LT(drop, c.maxDropDb) << c.name << ", " << channel;
-        }
-        const double kept = test::ToneAmplitude(outLeft, from, rate, 1000.0, rate)
-            / test::ToneAmplitude(left, from, rate, 1000.0, rate);
-        EXPECT_NEAR(20.0 * std::log10(kept), 0.0, 0.5) << c.name;
+        test::HissChange change;
+        ASSERT_NO_FATAL_FAILURE(scene.Measure(filter, 5000, 15000, change)) << c.name;
+        EXPECT_LT(change.left, c.maxDropDb) << c.name << ", left";
+        EXPECT_LT(change.right, c.maxDropDb) << c.name << ", right";
+        EXPECT_NEAR(change.tone, 0.0, 0.5) << c.name;
     }
 }
 

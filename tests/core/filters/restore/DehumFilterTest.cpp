@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -38,28 +37,12 @@ double Db(double ratio)
 }
 
 // Mains hum whose fundamental moves linearly from 'from' to 'to' Hz over the signal, with the
-// harmonics 1 ... highest at the same amplitude each, every channel with phases of its own.
-std::vector<double> DriftingHum(size_t frames, int channels, double from, double to, int highest, double rate)
+// harmonics 1 ... highest at -30 dBFS each; line n starts at phase n * phase.
+std::vector<double> DriftingHum(
+    size_t frames, int channels, double from, double to, int highest, double rate, double phase = 1.0)
 {
-    std::vector<double> hum(frames * channels, 0.0);
-    for (int ch = 0; ch < channels; ++ch) {
-        double phase = 0.3 + ch;
-        for (size_t i = 0; i < frames; ++i) {
-            const double f = from + (to - from) * i / frames;
-            for (int n = 1; n <= highest; ++n)
-                hum[i * channels + ch] += kLineAmplitude * std::sin(n * phase + 0.7 * n * (ch + 1));
-            phase += 2 * std::numbers::pi * f / rate;
-        }
-    }
-    return hum;
-}
-
-std::vector<int32_t> Sum(const std::vector<int32_t>& a, const std::vector<double>& b)
-{
-    std::vector<int32_t> out(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        out[i] = static_cast<int32_t>(std::lround(a[i] + b[i]));
-    return out;
+    return test::MainsHum(frames, channels, rate,
+        {.from = from, .to = to, .highest = highest, .amplitude = kLineAmplitude, .phase = phase});
 }
 
 // RMS of a - b over the values [from, to).
@@ -100,7 +83,8 @@ TEST_F(DehumTest, DriftingHumUnderAToneIsRemovedAndTheToneKept)
     const size_t frames = 8 * kRate;
     for (const int channels : {1, 2}) {
         const std::vector<int32_t> tone = test::Sine(frames, channels, 440, kRate, 0.25 * kFullScale);
-        const std::vector<int32_t> input = Sum(tone, DriftingHum(frames, channels, 49.95, 50.05, 7, kRate));
+        const std::vector<int32_t> input
+            = test::WithHum(tone, DriftingHum(frames, channels, 49.95, 50.05, 7, kRate));
         const std::vector<int32_t> out = Run(input, channels);
         ASSERT_EQ(out.size(), tone.size());
         const double left = Db(ErrorRms(out, tone) / ErrorRms(input, tone));
@@ -129,7 +113,7 @@ TEST_F(DehumTest, FundamentalIsFoundToAHundredthOfAHertz)
         double estimate = 0;
         Dehum d;
         d.frequency = c.nominal;
-        Run(Sum(noise, DriftingHum(frames, 1, c.actual, c.actual, 5, kRate)), 1, d, {}, 0, 0, kRate,
+        Run(test::WithHum(noise, DriftingHum(frames, 1, c.actual, c.actual, 5, kRate)), 1, d, {}, 0, 0, kRate,
             &estimate);
         EXPECT_NEAR(estimate, c.actual, 0.01) << c.nominal;
     }
@@ -139,17 +123,12 @@ TEST_F(DehumTest, FundamentalIsFoundToAHundredthOfAHertz)
 TEST_F(DehumTest, SpeechKeepsItsOwnLevelAtTheLinesAndPassesWithoutHum)
 {
     WaveFormat format;
-    std::vector<int32_t> speech = test::ReadWaveValues(test::kSpeechRecording, &format);
-    ASSERT_FALSE(speech.empty()) << test::kSpeechRecording << " is missing (package alsa-utils)";
-    ASSERT_EQ(format.channels, 1);
+    const std::vector<int32_t> speech = test::SpeechRecording(2, format);
+    ASSERT_FALSE(speech.empty());
     const double rate = format.samplesPerSec;
-    speech.insert(speech.end(), speech.begin(), speech.end());
     const size_t n = speech.size();
-    std::vector<double> hum(n, 0.0);
-    for (int k = 1; k <= 7; ++k)
-        for (size_t i = 0; i < n; ++i)
-            hum[i] += kLineAmplitude * std::sin(2 * std::numbers::pi * 50 * k * i / rate + 0.4 * k);
-    const std::vector<int32_t> cleaned = Run(Sum(speech, hum), 1, {}, {}, 0, 0, format.samplesPerSec);
+    const std::vector<int32_t> cleaned = Run(test::WithHum(speech, DriftingHum(n, 1, 50, 50, 7, rate, 0.4)),
+        1, {}, {}, 0, 0, format.samplesPerSec);
     ASSERT_EQ(cleaned.size(), n);
     for (int k = 1; k <= 7; ++k) {
         const double line = test::ToneAmplitude(cleaned, 0, n, 50.0 * k, rate);
@@ -212,7 +191,7 @@ TEST_F(DehumTest, ResidueIsTheRemovedHum)
     const size_t frames = 4 * kRate;
     const std::vector<int32_t> tone = test::Sine(frames, 2, 440, kRate, 0.25 * kFullScale);
     const std::vector<double> hum = DriftingHum(frames, 2, 50.02, 50.02, 5, kRate);
-    const std::vector<int32_t> input = Sum(tone, hum);
+    const std::vector<int32_t> input = test::WithHum(tone, hum);
     const std::vector<int32_t> cleaned = Run(input, 2);
     const std::vector<int32_t> residue = Run(input, 2, {}, {}, 0, 1);
     ASSERT_EQ(residue.size(), input.size());
@@ -220,8 +199,7 @@ TEST_F(DehumTest, ResidueIsTheRemovedHum)
     for (size_t i = 0; i < input.size(); ++i)
         together[i] = cleaned[i] + residue[i];
     EXPECT_LE(ErrorRms(together, input), 1.0);
-    EXPECT_LT(
-        Db(ErrorRms(residue, Sum(std::vector<int32_t>(input.size(), 0), hum)) / ErrorRms(input, tone)), -30);
+    EXPECT_LT(Db(ErrorRms(residue, test::Rounded(hum)) / ErrorRms(input, tone)), -30);
 }
 
 // Other rates and a 60 Hz grid; at 8 kHz only the lines below 3.6 kHz can be treated.
@@ -230,7 +208,8 @@ TEST_F(DehumTest, WorksAtEveryRate)
     for (const uint32_t rate : {8000u, 22050u, 48000u, 96000u}) {
         const size_t frames = 4 * rate;
         const std::vector<int32_t> tone = test::Sine(frames, 1, 1000, rate, 0.1 * kFullScale);
-        const std::vector<int32_t> input = Sum(tone, DriftingHum(frames, 1, 59.95, 59.95, 10, rate));
+        const std::vector<int32_t> input
+            = test::WithHum(tone, DriftingHum(frames, 1, 59.95, 59.95, 10, rate));
         Dehum d;
         d.frequency = 6000;
         const std::vector<int32_t> out = Run(input, 1, d, {}, 0, 0, rate);
@@ -255,7 +234,7 @@ TEST_F(DehumTest, NewParametersDuringTheRunKeepTheLengthAndApply)
 {
     const size_t frames = 8 * kRate;
     const std::vector<int32_t> tone = test::Sine(frames, 1, 440, kRate, 0.25 * kFullScale);
-    const std::vector<int32_t> input = Sum(tone, DriftingHum(frames, 1, 50, 50, 5, kRate));
+    const std::vector<int32_t> input = test::WithHum(tone, DriftingHum(frames, 1, 50, 50, 5, kRate));
     DriveOptions options;
     options.blockValues = {4096};
     options.beforeBlock = [](int block, CAudioFilter& filter) {

@@ -5,57 +5,30 @@
 #include <vector>
 
 #include "core/dsp/Numerics.h"
+#include "core/filters/CreateFilter.h"
 #include "core/filters/restore/CDenoiseFilter.h"
 #include "core/filters/restore/NoiseProfile.h"
 #include "core/platform/PrivateProfile.h"
+#include "tests/core/filters/restore/HissScene.h"
 #include "tests/support/FilterDriver.h"
 
 namespace faceton {
 namespace {
 
-using test::ChannelOf;
 using test::DriveOptions;
 using test::GaussianNoise;
-using test::Interleave;
 using test::PcmFormat;
 using test::TempDir;
 
-constexpr size_t kRate = 44100;
-
 FilterParams Params(int32_t reduction, int32_t fftIndex = 1)
 {
-    FilterParams params {};
-    for (const auto& row : CDenoiseFilter::Params())
-        params[row.index] = row.defaultValue;
+    FilterParams params = DefaultParams(CDenoiseFilter::Params());
     params[kDenoiseReduction] = reduction;
     params[kDenoiseFftIndex] = fftIndex;
     // The noise at the profile's own level: the default offset leaves noise peaks above it
     // through on purpose, which would blur how deep the reduction cuts.
     params[kDenoiseNoiseOffset] = 0;
     return params;
-}
-
-// Mean power per sample in the band lo ... hi Hz over [from, to), from Hamming-windowed frames.
-double BandPower(const std::vector<int32_t>& x, size_t from, size_t to, double lo, double hi)
-{
-    const int n = 4096;
-    RealFftWork work;
-    InitRealFft(n, work);
-    std::vector<double> window(n), frame(n);
-    HammingWindow(window);
-    double sum = 0.0;
-    int frames = 0;
-    for (size_t start = from; start + n <= to; start += n, ++frames) {
-        for (int i = 0; i < n; ++i)
-            frame[i] = x[start + i] * window[i];
-        RealFftForward(frame, work);
-        for (int k = 1; 2 * k < n; ++k) {
-            const double f = k * static_cast<double>(kRate) / n;
-            if (f >= lo && f <= hi)
-                sum += frame[2 * k - 1] * frame[2 * k - 1] + frame[2 * k] * frame[2 * k];
-        }
-    }
-    return sum / frames;
 }
 
 // The profile's mean band magnitude (the capture's scale) of white noise of deviation sigma.
@@ -105,22 +78,12 @@ protected:
 // cut.
 TEST_F(DenoiseFilterTest, HissUnderItsProfileDropsByTheReductionAndAToneStays)
 {
-    const size_t length = 4 * kRate;
-    auto left = GaussianNoise(length, 3000, 9);
-    const auto right = GaussianNoise(length, 12000, 10);
-    for (size_t i = kRate; i < length; ++i)
-        left[i] += static_cast<int32_t>(
-            std::lround(200000.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate)));
-    const auto input = Interleave(left, right);
-    const auto source = dir_.File("hiss.wav");
-    ASSERT_EQ(test::WriteWaveValues(source, PcmFormat(2), input), WaveOk);
-    const uint32_t noiseBytes = static_cast<uint32_t>(kRate * 6); // the first second, 24-bit stereo
-
+    const test::HissScene scene(dir_);
+    ASSERT_EQ(scene.Write(), WaveOk);
     NoiseProfile same, finer, fromCurve;
-    ASSERT_EQ(CaptureNoiseProfile(
-                  source, 0, noiseBytes, NoiseProfileBands(CDenoiseFilter::kTypeId, Params(0)), same),
+    ASSERT_EQ(scene.CaptureNoise(NoiseProfileBands(CDenoiseFilter::kTypeId, Params(0)), same),
         NoiseCaptureStatus::Ok);
-    ASSERT_EQ(CaptureNoiseProfile(source, 0, noiseBytes, 4096, finer), NoiseCaptureStatus::Ok);
+    ASSERT_EQ(scene.CaptureNoise(4096, finer), NoiseCaptureStatus::Ok);
     fromCurve = finer;
     fromCurve.spectrumL.clear();
     fromCurve.spectrumR.clear();
@@ -137,24 +100,14 @@ TEST_F(DenoiseFilterTest, HissUnderItsProfileDropsByTheReductionAndAToneStays)
         CDenoiseFilter filter;
         filter.SetParams(Params(c.reduction));
         ASSERT_TRUE(ApplyNoiseProfile(*c.profile, filter)) << c.name;
-        const auto destination = dir_.File("clean.wav");
-        ASSERT_EQ(test::DriveFilter(filter, source, destination).error, "");
-        const auto output = test::ReadWaveValues(destination);
-        ASSERT_EQ(output.size(), input.size());
-
-        const auto outLeft = ChannelOf(output, 2, 0);
-        const auto outRight = ChannelOf(output, 2, 1);
-        const size_t from = kRate + kRate / 2; // the estimator has settled on the tone
-        for (const auto& [channel, before, after] :
-            {std::tuple {"left", left, outLeft}, std::tuple {"right", right, outRight}}) {
-            const double drop = Db(
-                BandPower(after, from, length, 3000, 20000) / BandPower(before, from, length, 3000, 20000));
+        test::HissChange change;
+        ASSERT_NO_FATAL_FAILURE(scene.Measure(filter, 3000, 20000, change)) << c.name;
+        for (const auto& [channel, drop] :
+            {std::pair {"left", change.left}, std::pair {"right", change.right}}) {
             EXPECT_LE(drop, -c.leastDrop) << c.name << ", " << channel << ", " << c.reduction << " dB";
             EXPECT_GE(drop, -c.reduction - 0.5) << c.name << ", " << channel << ", " << c.reduction << " dB";
         }
-        const double kept = test::ToneAmplitude(outLeft, from, kRate, 1000.0, kRate)
-            / test::ToneAmplitude(left, from, kRate, 1000.0, kRate);
-        EXPECT_NEAR(20.0 * std::log10(kept), 0.0, 0.3) << c.name;
+        EXPECT_NEAR(change.tone, 0.0, 0.3) << c.name;
     }
 }
 

@@ -164,9 +164,8 @@ TEST_F(HarmonicRejectTest, FundamentalIsLoweredByTheAttenuation)
 TEST_F(HarmonicRejectTest, ChosenHarmonicsAreLoweredAndOthersKept)
 {
     const size_t frames = 3 * kRate;
-    std::vector<int32_t> input(frames, 0);
-    for (int i = 1; i <= 10; ++i)
-        test::AddInto(input, test::Sine(frames, 1, 50.0 * i, kRate, 400000, 0.3 * i));
+    const std::vector<int32_t> input
+        = test::Rounded(test::MainsHum(frames, 1, kRate, {.highest = 10, .amplitude = 400000, .phase = 0.3}));
     for (const int32_t even : {0, 1}) {
         Hum hum;
         hum.attenuation = 40;

@@ -14,20 +14,17 @@ namespace {
 TEST(HumRemovalTest, FundamentalByTheAttenuationAndOddHarmonicsByTheirBands)
 {
     WaveFormat format;
-    std::vector<int32_t> speech = test::ReadWaveValues(test::kSpeechRecording, &format);
-    ASSERT_FALSE(speech.empty()) << test::kSpeechRecording << " is missing (package alsa-utils)";
-    ASSERT_EQ(format.channels, 1);
-    const double rate = format.samplesPerSec;
     // Two passes of the recording: enough for the band-pass to settle and a clean second after.
-    speech.insert(speech.end(), speech.begin(), speech.end());
+    const std::vector<int32_t> speech = test::SpeechRecording(2, format);
+    ASSERT_FALSE(speech.empty());
+    const double rate = format.samplesPerSec;
     const size_t n = speech.size();
 
     // 50 Hz mains hum with its first eleven harmonics.
-    std::vector<int32_t> hum(n, 0);
-    for (int i = 1; i <= 12; ++i)
-        test::AddInto(hum, test::Sine(n, 1, 50.0 * i, rate, i == 1 ? 600000 : 300000, 0.7 * i));
-    std::vector<int32_t> input = speech;
-    test::AddInto(input, hum);
+    const std::vector<double> humLines = test::MainsHum(
+        n, 1, rate, {.highest = 12, .amplitude = 300000, .fundamentalAmplitude = 600000, .phase = 0.7});
+    const std::vector<int32_t> hum = test::Rounded(humLines);
+    const std::vector<int32_t> input = test::WithHum(speech, humLines);
 
     constexpr int32_t kAttenuation = 40, kHighest = 9;
     CHarmonicRejectFilter filter;

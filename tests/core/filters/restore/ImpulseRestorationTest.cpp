@@ -72,9 +72,8 @@ protected:
 TEST_P(ImpulseRestorationTest, FindsAndRepairsInjectedClicks)
 {
     WaveFormat format;
-    const std::vector<int32_t> clean = test::ReadWaveValues(test::kSpeechRecording, &format);
-    ASSERT_FALSE(clean.empty()) << test::kSpeechRecording << " is missing (package alsa-utils)";
-    ASSERT_EQ(format.channels, 1);
+    const std::vector<int32_t> clean = test::SpeechRecording(1, format);
+    ASSERT_FALSE(clean.empty());
     rate_ = format.samplesPerSec;
     std::vector<int32_t> dirty = clean;
     const std::vector<InjectedClick> clicks = InjectClicks(dirty);
