@@ -130,9 +130,7 @@ void BM_PreviewImpulse(benchmark::State& state)
 {
     if (!Source().ReadyFor(state))
         return;
-    FilterParams params {};
-    for (const FilterParamRow& row : CImpulseFilter::Params())
-        params[row.index] = row.defaultValue;
+    const FilterParams params = DefaultParams(CImpulseFilter::Params());
     AudioBench b(false);
     b.MeasureCpu(state, [&] { return Preview(b, 15, params, {}); });
 }

@@ -37,9 +37,7 @@ void BM_Denoise(benchmark::State& state)
     const bench::SourceWave& source = Source();
     if (!source.ReadyFor(state))
         return;
-    FilterParams params {};
-    for (const auto& row : CDenoiseFilter::Params())
-        params[row.index] = row.defaultValue;
+    FilterParams params = DefaultParams(CDenoiseFilter::Params());
     params[kDenoiseFftIndex] = fftIndex;
     NoiseProfile profile;
     const int bands = NoiseProfileBands(CDenoiseFilter::kTypeId, params);

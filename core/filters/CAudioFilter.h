@@ -14,8 +14,6 @@ class CWaveFile;
 class CPrivateProfile;
 struct RunState;
 
-// P1 ... P11; index 0 holds P1.
-using FilterParams = std::array<int32_t, 11>;
 using RealParams = std::array<double, 11>;
 
 // Receives the marker positions (data byte offsets) a filter finds, e.g. silence marking.

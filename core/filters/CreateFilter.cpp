@@ -97,14 +97,6 @@ const FilterType* FindFilterType(std::string_view cliName)
     return nullptr;
 }
 
-FilterParams DefaultParams(FilterParamTable table)
-{
-    FilterParams params {};
-    for (const auto& row : table)
-        params[row.index] = row.defaultValue;
-    return params;
-}
-
 FilterParams DefaultParams(const FilterType& type)
 {
     return type.params ? DefaultParams(type.params()) : FilterParams {};

@@ -35,9 +35,7 @@ std::span<const FilterType> FilterTypes();
 const FilterType* FindFilterType(int32_t typeId);
 const FilterType* FindFilterType(std::string_view cliName);
 
-// The parameters a table starts a filter with.
-FilterParams DefaultParams(FilterParamTable table);
-// The same for a type (all 0 for a type without a table).
+// The parameters a type starts a filter with (all 0 for a type without a table).
 FilterParams DefaultParams(const FilterType& type);
 // Whether the type filters against a captured noise profile; its parameters set only the
 // profile's size, never whether it needs one.

@@ -56,8 +56,7 @@ int32_t ToSample(double value)
 CDeclickFilter::CDeclickFilter(const FilterEnvironment& env)
     : CAudioFilter(env, kTypeId, "Declick", "Declick")
 {
-    for (const FilterParamRow& row : kParams)
-        params_[row.index] = row.defaultValue;
+    ApplyDefaults(params_, kParams);
 }
 
 FilterParamTable CDeclickFilter::Params()

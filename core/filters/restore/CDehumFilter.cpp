@@ -125,8 +125,7 @@ DEHUM_WIDE_VECTORS void RunOscillators(
 CDehumFilter::CDehumFilter(const FilterEnvironment& env)
     : CAudioFilter(env, kTypeId, "Dehum", "Dehum")
 {
-    for (const FilterParamRow& p : kParams)
-        params_[p.index] = p.defaultValue;
+    ApplyDefaults(params_, kParams);
 }
 
 FilterParamTable CDehumFilter::Params()

@@ -155,8 +155,7 @@ FilterParamTable CDenoiseFilter::Params()
 CDenoiseFilter::CDenoiseFilter(const FilterEnvironment& env)
     : CAudioFilter(env, kTypeId, "Denoise", "Denoise")
 {
-    for (const FilterParamRow& row : kParams)
-        params_[row.index] = row.defaultValue;
+    ApplyDefaults(params_, kParams);
 }
 
 int CDenoiseFilter::Bands() const

@@ -55,8 +55,7 @@ CFilterDlg::CFilterDlg(FilterDialogHost& host, int32_t typeId, QWidget* parent)
     namePrompter_ = std::make_unique<CPresetNamePrompter>(services.prompter, this);
     presets_ = std::make_unique<faceton::CPresetList>(services.presets, *namePrompter_);
     controlArea_ = new QWidget(this);
-    for (const faceton::FilterParamRow& row : Table())
-        params_[row.index] = row.defaultValue;
+    faceton::ApplyDefaults(params_, Table());
 }
 
 CFilterDlg::~CFilterDlg()
@@ -281,8 +280,7 @@ void CFilterDlg::ShowParams()
 faceton::FilterParams CFilterDlg::PresetStart() const
 {
     faceton::FilterParams start = params_;
-    for (const faceton::FilterParamRow& row : Table())
-        start[row.index] = row.defaultValue;
+    faceton::ApplyDefaults(start, Table());
     return start;
 }
 

@@ -104,8 +104,7 @@ void CIirFilterDlg::Configure(int32_t typeId)
     slopeBox_->setVisible(layout.slopes);
     slot_->setVisible(layout.slot);
 
-    for (const faceton::FilterParamRow& row : Table())
-        params_[row.index] = row.defaultValue;
+    faceton::ApplyDefaults(params_, Table());
     const faceton::FilterParamRow* firstRow = Row(kFirst);
     ReattachPair(first_, kFirst, firstRow->minValue, firstRow->maxValue, true, 1);
     if (const faceton::FilterParamRow* secondRow = Row(kSecond))
