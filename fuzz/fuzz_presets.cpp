@@ -1,6 +1,6 @@
-// Reads arbitrary bytes as the presets file: every filter's section is listed and each preset in
-// it is loaded through the preset list and through the filter itself, then the filter derives
-// its working values from what it took.
+// Reads arbitrary bytes as the presets file: one filter's section (the last byte picks the filter)
+// is listed and each preset in it is loaded through the preset list and through the filter itself,
+// then the filter derives its working values from what it took.
 #include <algorithm>
 #include <array>
 
@@ -40,34 +40,31 @@ std::vector<Subject> MakeSubjects(CPrivateProfile& presets)
     return subjects;
 }
 
-void LoadEverySection(CPrivateProfile& presets, Prompter& prompter)
+// Loads every preset of one filter's section. One filter per input: the file is read anew for
+// every section and preset, and all filters for every input would hold the fuzzer to a few
+// hundred runs a second.
+void LoadSection(Subject& subject, CPrivateProfile& presets, Prompter& prompter)
 {
-    static std::vector<Subject> subjects = MakeSubjects(presets);
-    for (Subject& subject : subjects) {
-        const FilterType& type = *subject.type;
-        CAudioFilter* filter = subject.filter.get();
-        const FilterParamTable table = type.params ? type.params() : FilterParamTable {};
-        FilterParams values {};
-        for (const FilterParamRow& row : table)
-            values[row.index] = row.defaultValue;
-        std::array<int32_t*, 11> targets {};
-        for (const FilterParamRow& row : table)
-            if (row.presetOrder >= 0 && row.presetOrder < 11)
-                targets[row.presetOrder] = &values[row.index];
+    const FilterType& type = *subject.type;
+    const FilterParamTable table = type.params ? type.params() : FilterParamTable {};
+    FilterParams values = DefaultParams(table);
+    std::array<int32_t*, 11> targets {};
+    for (const FilterParamRow& row : table)
+        if (row.presetOrder >= 0 && row.presetOrder < 11)
+            targets[row.presetOrder] = &values[row.index];
 
-        CPresetList list(presets, prompter);
-        list.SetSection(type.sectionBase, table);
-        list.FillList();
-        const std::vector<std::string> names = list.Combo().entries;
-        for (size_t i = 0; i < names.size(); ++i) {
-            list.Combo().Select(static_cast<int>(i));
-            if (list.LoadSelected(targets) == 0)
-                CheckRanges(table, values);
-            // A preset that does not load is fine; what it leaves in the filter is checked.
-            static_cast<void>(filter->LoadPreset(names[i]));
-            RealParams real {};
-            filter->GetRealParams(real);
-        }
+    CPresetList list(presets, prompter);
+    list.SetSection(type.sectionBase, table);
+    list.FillList();
+    const std::vector<std::string> names = list.Combo().entries;
+    for (size_t i = 0; i < names.size(); ++i) {
+        list.Combo().Select(static_cast<int>(i));
+        if (list.LoadSelected(targets) == 0)
+            CheckRanges(table, values);
+        // A preset that does not load is fine; what it leaves in the filter is checked.
+        static_cast<void>(subject.filter->LoadPreset(names[i]));
+        RealParams real {};
+        subject.filter->GetRealParams(real);
     }
 }
 
@@ -75,10 +72,14 @@ void LoadEverySection(CPrivateProfile& presets, Prompter& prompter)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = fuzz::WriteInput(data, size, ".ini");
+    if (size == 0)
+        return 0;
+    // The last byte rather than the first, so that a whole presets file is a seed as it stands.
+    const std::string path = fuzz::WriteInput(data, size - 1, ".ini");
     static CPrivateProfile presets(path); // the path is the same for every input
+    static std::vector<Subject> subjects = MakeSubjects(presets);
     fuzz::SilentPrompter prompter;
-    LoadEverySection(presets, prompter);
+    LoadSection(subjects[data[size - 1] % subjects.size()], presets, prompter);
     std::remove(path.c_str());
     return 0;
 }

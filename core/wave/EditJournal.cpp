@@ -620,10 +620,11 @@ int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, 
     } else {
         ok = CopyWaveRangeUnderJournal(tail, wavePath, 0, 0, head.start, prompter);
     }
+    // Ended at its data even where the header has the final size already: a tail stopped on its way
+    // back may have left bytes past the old end that no header size covers.
     CWaveFile target;
-    ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk
-        && (target.DataBytes() == finalBytes || target.SetDataBytes(finalBytes));
-    target.Close();
+    ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk && target.SetDataBytes(finalBytes);
+    ok = target.Close() && ok;
     if (!ok || !FlushFile(wavePath) || !journal.SetState(InsertFinished))
         return 0;
     RemoveWaveWithPeak(tail);
@@ -889,7 +890,7 @@ bool BeginJournaledInsert(const std::string& targetPath, uint32_t position, uint
     head.start = position;
     head.end = position;
     head.insertedBytes = insertedBytes;
-    wave.Close();
+    static_cast<void>(wave.Close()); // only its header was read
     // Absolute names: the journal is read by whatever process opens the file next.
     std::error_code ec;
     const std::string tail = fs::absolute(tailPath, ec).string();

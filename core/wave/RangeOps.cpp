@@ -282,7 +282,7 @@ int CutWaveRange(const std::string& path, uint32_t start, uint32_t end, Prompter
     const uint32_t size = file.DataBytes();
     start = file.AlignToBlock(start);
     end = file.AlignToBlock(end);
-    file.Close();
+    static_cast<void>(file.Close()); // nothing written yet: the edit opens it again
     if (end > size)
         return ReportCutTooLong(prompter);
     if (end == start)
@@ -470,7 +470,7 @@ int ScaleWaveRange(const std::string& path, uint32_t start, uint32_t end, double
     file.AlignToBlock(start, end);
     if (end > file.DataBytes())
         return ReportRangeTooLong(prompter);
-    file.Close();
+    static_cast<void>(file.Close()); // nothing written yet: the edit opens it again
     if (mode == ScaleMode::Silence)
         gain1 = gain2 = 0.0;
     return JournaledScale(path, start, end, gain1, gain2, prompter, flags, progress);

@@ -62,7 +62,7 @@ CKavixApp::CKavixApp(AppOptions options)
     , engine_(services_, *audio_, transportState_, runState_)
     , recorder_(services_, *audio_, transportState_)
     , transport_({engine_, *audio_, transportState_, runState_, services_.prompter})
-    , runContext_ {services_, runState_, transportState_, &engine_}
+    , runContext_ {services_, runState_, transportState_, &engine_, nullptr, {}}
     , options_(options)
 {
     frame_ = std::make_unique<CMainFrame>(*this);

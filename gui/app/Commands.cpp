@@ -4,7 +4,7 @@
 
 namespace {
 
-QKeySequence Key(int key) { return QKeySequence(key); }
+QKeySequence Key(QKeyCombination key) { return QKeySequence(key); }
 
 QList<CommandText> BuildTable()
 {

@@ -187,8 +187,7 @@ int CDenoiseFilter::SavePreset(const std::string& name)
     FilterParams values {};
     for (const FilterParamRow& row : kParams)
         values[row.presetOrder] = params_[row.index];
-    WritePresetValues(name, values);
-    return 1;
+    return WritePresetValues(name, values);
 }
 
 int CDenoiseFilter::LoadPreset(const std::string& name)

@@ -22,8 +22,8 @@ enum Param {
     kSecond = faceton::kBandPassHigh,
     kSlot = faceton::kNotchSlot,
 };
-static_assert(kSlope == faceton::kButterworthSlope && kFirst == faceton::kButterworthFrequency);
-static_assert(kFirst == faceton::kNotchFrequency && kSecond == faceton::kNotchWidth);
+static_assert(int {kSlope} == faceton::kButterworthSlope && int {kFirst} == faceton::kButterworthFrequency);
+static_assert(int {kFirst} == faceton::kNotchFrequency && int {kSecond} == faceton::kNotchWidth);
 
 struct IirLayout {
     int32_t typeId;

@@ -230,7 +230,7 @@ TEST_F(Faults, TheSourceIsNeverItsOwnDestination)
     fs::create_hard_link(pristine, dir.File("hard.wav"));
     fs::create_symlink(pristine, dir.File("soft.wav"));
     const std::vector<uint8_t> before = ReadBytes(pristine);
-    for (const std::string destination :
+    for (const std::string& destination :
         {pristine, dir.File("./pristine.wav"), dir.File("hard.wav"), dir.File("soft.wav")}) {
         for (const char* sync : {"", " --sync"}) {
             SCOPED_TRACE(destination + sync);

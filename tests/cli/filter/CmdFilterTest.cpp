@@ -322,7 +322,7 @@ TEST_F(CliFilter, OptionsAFilterCannotTakeAreUsageErrors)
 TEST_F(CliFilter, ConvertTakesItsKindFromTheParameterOrTheMode)
 {
     const std::string source = Wave("song.wav", 2, ValueBytes(k16, {1000, 3000, -2000, 4000}));
-    for (const std::string& kind : {"--set kind=4", "--mode 4", "--mode 4 --set kind=4"}) {
+    for (const char* kind : {"--set kind=4", "--mode 4", "--mode 4 --set kind=4"}) {
         const CliResult o
             = Cli("--yes filter convert " + source + " -o " + dir.File("mono.wav") + " " + kind);
         EXPECT_EQ(o.status, 0) << kind << ": " << o.err;

@@ -114,8 +114,9 @@ TEST_F(InfoCommand, EveryCommandExitsWithTheWaveErrorCodeOfAFileItCannotRead)
             const CliResult r = Cli(command);
             EXPECT_EQ(r.status, code);
             EXPECT_NE(r.err.find(CWaveFile::ErrorText(code)), std::string::npos) << r.err;
-            if (!before.empty())
+            if (!before.empty()) {
                 EXPECT_EQ(ReadFileBytes(file), before);
+            }
         }
     }
 }

@@ -57,8 +57,9 @@ protected:
             + std::to_string(bits) + " " + ShellQuote(made) + " synth 0.5"
             + " sine 440 gain -3 2>/dev/null";
         EXPECT_EQ(RunCommand(synth), 0) << synth;
-        if (layout.bits == 32)
+        if (layout.bits == 32) {
             EXPECT_EQ(RunCommand("sox -D " + ShellQuote(made) + " -b 32 " + ShellQuote(path) + " 2>/dev/null"), 0);
+        }
         return path;
     }
 

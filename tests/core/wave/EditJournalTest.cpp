@@ -31,8 +31,9 @@ protected:
 
     // What an insert of the clip at position has done when the program stops: the tail is saved,
     // the journal written, and the target overwritten from the position by the clip, the tail not
-    // yet back.
-    std::string StopInsertHalfWay(uint32_t position)
+    // yet back. grown: the tail had begun to go back past the old end, and the header had not yet
+    // been told.
+    std::string StopInsertHalfWay(uint32_t position, bool grown = false)
     {
         const std::string tail = ReserveTempWaveName(temp, &prompter);
         EXPECT_EQ(CopyWaveRange(wavePath, tail, position, 0, 0, 0, prompter), 1);
@@ -41,7 +42,14 @@ protected:
         EXPECT_EQ(target.OpenRead(wavePath, WaveOpenMode::ReadWrite), WaveOk);
         const std::vector<uint8_t> clip = DataBytesOf(clipPath);
         EXPECT_TRUE(target.WriteBytes(position, clip.data(), clip.size()));
-        EXPECT_TRUE(target.SetDataBytes(position + 1000));
+        if (!grown) {
+            EXPECT_TRUE(target.SetDataBytes(position + 1000));
+            return tail;
+        }
+        EXPECT_TRUE(target.Close());
+        std::vector<uint8_t> bytes = ReadBytes(wavePath);
+        bytes.resize(bytes.size() + 600, 0x55);
+        WriteBytes(wavePath, bytes);
         return tail;
     }
 
@@ -54,12 +62,12 @@ protected:
 // Either way the journal and the saved tail are gone afterwards, and the user is told.
 TEST_F(EditJournalTest, AnInsertStoppedHalfWayIsFinishedOrTakenBack)
 {
-    for (const bool clipKept : {true, false}) {
-        SCOPED_TRACE(clipKept);
+    for (const auto [clipKept, grown] : {std::pair {true, false}, {false, false}, {true, true}, {false, true}}) {
+        SCOPED_TRACE(testing::Message() << "clip kept " << clipKept << ", grown " << grown);
         WriteBytes(wavePath, before);
         clipPath = MakeWave("clip.wav", kStereo16, Staircase(kStereo16, 500, 20000));
         prompter.messages.clear();
-        const std::string tail = StopInsertHalfWay(2000);
+        const std::string tail = StopInsertHalfWay(2000, grown);
         ASSERT_TRUE(fs::exists(EditJournalPath(wavePath)));
         if (!clipKept)
             fs::remove(clipPath);
