@@ -623,7 +623,8 @@ int RecoverInsert(const std::string& wavePath, Journal& journal, bool& forward, 
     // Ended at its data even where the header has the final size already: a tail stopped on its way
     // back may have left bytes past the old end that no header size covers.
     CWaveFile target;
-    ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk && target.SetDataBytes(finalBytes);
+    ok = ok && target.OpenRead(wavePath, WaveOpenMode::ReadWrite) == WaveOk
+        && target.SetDataBytes(finalBytes);
     ok = target.Close() && ok;
     if (!ok || !FlushFile(wavePath) || !journal.SetState(InsertFinished))
         return 0;

@@ -4,7 +4,10 @@
 
 namespace {
 
-QKeySequence Key(QKeyCombination key) { return QKeySequence(key); }
+QKeySequence Key(QKeyCombination key)
+{
+    return QKeySequence(key);
+}
 
 QList<CommandText> BuildTable()
 {

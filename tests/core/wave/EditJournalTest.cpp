@@ -62,7 +62,8 @@ protected:
 // Either way the journal and the saved tail are gone afterwards, and the user is told.
 TEST_F(EditJournalTest, AnInsertStoppedHalfWayIsFinishedOrTakenBack)
 {
-    for (const auto [clipKept, grown] : {std::pair {true, false}, {false, false}, {true, true}, {false, true}}) {
+    for (const auto [clipKept, grown] :
+        {std::pair {true, false}, {false, false}, {true, true}, {false, true}}) {
         SCOPED_TRACE(testing::Message() << "clip kept " << clipKept << ", grown " << grown);
         WriteBytes(wavePath, before);
         clipPath = MakeWave("clip.wav", kStereo16, Staircase(kStereo16, 500, 20000));
