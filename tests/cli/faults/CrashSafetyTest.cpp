@@ -173,34 +173,38 @@ protected:
 };
 
 struct KillCase {
-    const char* name;
+    const char* name; // the test's name
     std::vector<std::string> arguments; // after the file
     // The change of the file itself is too short for a random kill to be sure to land in it.
     bool brief = false;
 };
 
-// Every command that changes the file in place. Cut is carried to its end after a kill; a gain
-// change redone from its last window; an insert finished or taken back; paste over, mix and
-// interpolation taken back whole.
-TEST_F(CrashSafety, InPlaceEditsKilledAnywhereLeaveTheOldOrTheNewFile)
+// Every command that changes the file in place, each a test of its own (24 kills of a large file
+// take a while under the sanitizers). Cut is carried to its end after a kill; a gain change redone
+// from its last window; an insert finished or taken back; paste over, mix and interpolation taken
+// back whole.
+void PrintTo(const KillCase& c, std::ostream* out)
 {
-    const KillCase cases[] = {
-        {"cut", {"edit", "F", "cut", "40000:1040000"}},
-        {"insert", {"edit", "F", "copy", "0:2000000", "insert", "4000"}},
-        {"normalize", {"normalize", "F", "--db", "-3"}},
-        {"paste over", {"edit", "F", "copy", "0:12000000", "paste-over", "8000000:20000000"}},
-        {"mix", {"edit", "F", "copy", "0:12000000", "mix", "8000000:20000000", "-6", "-6"}},
-        {"interpolate", {"edit", "F", "interpolate", "400000:401000"}, true},
-    };
-    for (const KillCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments = c.arguments;
-        std::replace(arguments.begin(), arguments.end(), std::string("F"), file);
-        KillAtRandom(arguments, !c.brief);
-        if (HasFatalFailure())
-            return;
-    }
+    *out << c.name;
 }
+
+class CrashSafetyOf : public CrashSafety, public ::testing::WithParamInterface<KillCase> { };
+
+TEST_P(CrashSafetyOf, KilledAnywhereLeavesTheOldOrTheNewFile)
+{
+    std::vector<std::string> arguments = GetParam().arguments;
+    std::replace(arguments.begin(), arguments.end(), std::string("F"), file);
+    KillAtRandom(arguments, !GetParam().brief);
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceEdits, CrashSafetyOf,
+    ::testing::Values(KillCase {"cut", {"edit", "F", "cut", "40000:1040000"}},
+        KillCase {"insert", {"edit", "F", "copy", "0:2000000", "insert", "4000"}},
+        KillCase {"normalize", {"normalize", "F", "--db", "-3"}},
+        KillCase {"paste_over", {"edit", "F", "copy", "0:12000000", "paste-over", "8000000:20000000"}},
+        KillCase {"mix", {"edit", "F", "copy", "0:12000000", "mix", "8000000:20000000", "-6", "-6"}},
+        KillCase {"interpolate", {"edit", "F", "interpolate", "400000:401000"}, true}),
+    [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace faceton::test
