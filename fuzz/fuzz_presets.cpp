@@ -28,7 +28,7 @@ struct Subject {
 };
 
 // Made once: building every filter for every input would leave the fuzzer a few hundred runs a
-// second. The filters read the presets file anew on every load, so they see each input.
+// second. The filters read through the one profile, which sees each input as a new file.
 std::vector<Subject> MakeSubjects(CPrivateProfile& presets)
 {
     FilterEnvironment env;
@@ -40,9 +40,8 @@ std::vector<Subject> MakeSubjects(CPrivateProfile& presets)
     return subjects;
 }
 
-// Loads every preset of one filter's section. One filter per input: the file is read anew for
-// every section and preset, and all filters for every input would hold the fuzzer to a few
-// hundred runs a second.
+// Loads every preset of one filter's section. One filter per input: all thirty for every input
+// spent most runs on sections the input does not have.
 void LoadSection(Subject& subject, CPrivateProfile& presets, Prompter& prompter)
 {
     const FilterType& type = *subject.type;

@@ -1,14 +1,15 @@
 #pragma once
 // The private-profile (INI) service behind the presets file: sections in brackets, one
-// key=value per line. Section and key names compare without regard to case. Each call opens,
-// reads or rewrites and closes the file; nothing is cached. Rewrites are atomic as in the
-// settings store.
+// key=value per line. Section and key names compare without regard to case. The file is read
+// once and kept while it stays the same on disk; rewrites are atomic as in the settings store.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/platform/IniFileCache.h"
 
 namespace faceton {
 
@@ -34,10 +35,10 @@ public:
     // name before asking anything else).
     static bool IsValidKey(std::string_view name);
 
-    const std::filesystem::path& File() const { return file_; }
+    const std::filesystem::path& File() const { return ini_.File(); }
 
 private:
-    std::filesystem::path file_;
+    IniFileCache ini_;
 };
 
 } // namespace faceton

@@ -1,36 +1,12 @@
 #include "core/platform/SettingsStore.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace faceton {
 
-const IniDocument* CSettingsStore::Current() const
-{
-    // Reading the whole file for every setting made a large file slow to work with.
-    struct stat st { };
-    if (::stat(file_.c_str(), &st) != 0) {
-        static const IniDocument kEmpty;
-        snapshot_.reset();
-        return errno == ENOENT ? &kEmpty : nullptr;
-    }
-    if (snapshot_ && snapshot_->device == st.st_dev && snapshot_->inode == st.st_ino
-        && snapshot_->size == st.st_size && snapshot_->modified.tv_sec == st.st_mtim.tv_sec
-        && snapshot_->modified.tv_nsec == st.st_mtim.tv_nsec)
-        return &snapshot_->document;
-    auto document = IniDocument::Load(file_);
-    if (!document) {
-        snapshot_.reset();
-        return nullptr;
-    }
-    snapshot_ = Snapshot {st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(*document)};
-    return &snapshot_->document;
-}
-
 CSettingsStore::CSettingsStore(std::filesystem::path file)
-    : file_(std::move(file))
+    : ini_(std::move(file))
 {
 }
 
@@ -53,7 +29,7 @@ std::filesystem::path CSettingsStore::DefaultFile()
 int32_t CSettingsStore::GetProfileInt(
     std::string_view section, std::string_view key, int32_t defaultValue) const
 {
-    const IniDocument* doc = Current();
+    const IniDocument* doc = ini_.Current();
     const auto text = doc ? doc->Get(section, key) : std::nullopt;
     if (!text)
         return defaultValue;
@@ -65,7 +41,7 @@ int32_t CSettingsStore::GetProfileInt(
 std::string CSettingsStore::GetProfileString(
     std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const IniDocument* doc = Current();
+    const IniDocument* doc = ini_.Current();
     const auto text = doc ? doc->Get(section, key) : std::nullopt;
     return text ? *text : std::string(defaultValue);
 }
@@ -81,10 +57,7 @@ bool CSettingsStore::WriteProfileString(
     // Unlike a preset, a setting reads back exactly as written, so not even a final line feed.
     if (value.find_first_of("\r\n") != std::string_view::npos)
         return false;
-    // Read afresh: what is written must build on the file as it is now.
-    snapshot_.reset();
-    auto doc = IniDocument::Load(file_);
-    return doc && doc->Set(section, key, value) && doc->Save(file_);
+    return ini_.Rewrite([&](IniDocument& doc) { return doc.Set(section, key, value); });
 }
 
 int32_t CSettingsStore::GetProfileInt(const IntSetting& setting) const

@@ -5,14 +5,11 @@
 // never leaves a half-written file; of two instances writing at once, the later rename wins.
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
-#include "core/platform/IniDocument.h"
+#include "core/platform/IniFileCache.h"
 #include "core/platform/SettingsKeys.h"
 
 namespace faceton {
@@ -43,24 +40,10 @@ public:
     bool WriteProfileInt(const IntSetting& setting, int32_t value);
     bool WriteProfileString(const StringSetting& setting, std::string_view value);
 
-    const std::filesystem::path& File() const { return file_; }
+    const std::filesystem::path& File() const { return ini_.File(); }
 
 private:
-    // The file as last read, kept while the file on disk is the same: same file identity, size
-    // and modification time. Another instance replaces the file by a rename, which changes its
-    // identity, so its writes are seen at the next read.
-    struct Snapshot {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        timespec modified {};
-        IniDocument document;
-    };
-    // The current document, or nothing when the file cannot be read.
-    const IniDocument* Current() const;
-
-    std::filesystem::path file_;
-    mutable std::optional<Snapshot> snapshot_;
+    IniFileCache ini_;
 };
 
 } // namespace faceton

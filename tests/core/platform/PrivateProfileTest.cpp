@@ -155,6 +155,26 @@ TEST_F(PrivateProfileTest, MissingFileReadsEmptyAndIsCreatedOnWrite)
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string> {"KavixmoPresets.INI"});
 }
 
+// The profile keeps the file it read; a preset saved or deleted by another window or instance
+// shows at the next read all the same, and so does a hand edit of the same size.
+TEST_F(PrivateProfileTest, ChangesByOthersShowAtTheNextRead)
+{
+    ASSERT_TRUE(ini.WriteString("ImpulseSet", "Default", "1,2,3,4,5,6,7,8,9,10,11\n"));
+    EXPECT_EQ(ini.ListKeys("ImpulseSet"), Keys {"Default"});
+
+    CPrivateProfile other {ini.File()};
+    ASSERT_TRUE(other.WriteString("ImpulseSet", "Laut", "2,2,3,4,5,6,7,8,9,10,11\n"));
+    EXPECT_EQ(ini.ListKeys("ImpulseSet"), (Keys {"Default", "Laut"}));
+    ASSERT_TRUE(other.DeleteKey("ImpulseSet", "Default"));
+    EXPECT_EQ(ini.ReadString("ImpulseSet", "Default"), std::nullopt);
+
+    const auto before = std::filesystem::last_write_time(ini.File());
+    const std::string text = ReadFileBytes(ini.File());
+    WriteFileBytes(ini.File(), std::string(text).replace(text.find("2,2"), 1, "3"));
+    std::filesystem::last_write_time(ini.File(), before + std::chrono::seconds(1));
+    EXPECT_EQ(ini.ReadString("ImpulseSet", "Laut"), "3,2,3,4,5,6,7,8,9,10,11");
+}
+
 TEST_F(PrivateProfileTest, FileWithWindowsLineEndsIsReadAndKeptWhole)
 {
     // A dialog preset written on a system with CR LF line ends: the value's line feed comes
