@@ -571,6 +571,11 @@ bool CWaveFile::IsOpen() const
     return d_->fd >= 0;
 }
 
+bool CWaveFile::Created() const
+{
+    return d_->created;
+}
+
 int64_t CWaveFile::Seek(int64_t offset, SeekOrigin origin)
 {
     Impl& d = *d_;

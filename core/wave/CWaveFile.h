@@ -106,6 +106,9 @@ public:
     // false when that failed (the routines that write finish explicitly and report it).
     [[nodiscard]] bool Close();
     bool IsOpen() const;
+    // Whether OpenWrite made the file anew (no file, or a claimed empty name) rather than opening
+    // one with data to keep; false again once its sizes are written.
+    bool Created() const;
 
     // Offset from the first data byte (Start), the current position or the file end.
     // Returns the new position relative to the first data byte, or -1.

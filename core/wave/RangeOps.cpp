@@ -230,14 +230,13 @@ int CopyRange(const std::string& sourcePath, const std::string& targetPath, uint
     CWaveFile source;
     if (const int code = source.OpenRead(sourcePath); code != WaveOk)
         return ReportOpenError(prompter, code);
-    // A new file (or a claimed name) holds nothing to lose: only an existing one is journaled.
-    WaveInfo existing;
-    if (journal && CWaveFile::GetWaveInfo(targetPath, existing, nullptr) != WaveOk)
-        journal = nullptr;
     // A missing target is created with the source's format; an existing one keeps its own.
     CWaveFile target;
     if (const int code = target.OpenWrite(targetPath, source.Format(), WaveWriteMode::Overwrite, false))
         return OwnMessage(code) ? ReportOpenError(prompter, code) : ReportCannotWrite(prompter, targetPath);
+    // A new file (or a claimed name) holds nothing to lose: only an existing one is journaled.
+    if (target.Created())
+        journal = nullptr;
     CopyPlan plan;
     if (!PlanCopy(source, target, targetPath, sourceStart, sourceEnd, targetStart, targetEnd, plan, prompter))
         return 0;
