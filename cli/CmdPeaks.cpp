@@ -15,11 +15,12 @@ int CmdPeaks(Services& services, const Args& args)
         return kExitBadUsage;
     }
     DocumentSession session(services, args[0]);
-    if (const int code = session.Open())
+    if (const int code = session.Open(true))
         return code;
     CWaveDisplay& panel = session.Panel();
-    // Through the panel, so that the markers kept in the peak file survive the rebuild.
-    if (panel.RebuildPeakFile(0, 0) != 0) {
+    // Through the panel, so that the markers kept in the peak file survive the rebuild. A peak
+    // file that was missing or stale is new from the opening already.
+    if (!panel.PeakFileMadeOnOpen() && panel.RebuildPeakFile(0, 0) != 0) {
         std::cerr << "FEHLER: Die Hüllkurve " << panel.PeakPath() << " kann nicht geschrieben werden.\n";
         return kExitNotDone;
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/platform/WorkProgress.h"
 #include "core/wave/CWaveFile.h"
@@ -14,11 +15,12 @@ DocumentSession::DocumentSession(Services& services, const std::string& path)
 {
 }
 
-int DocumentSession::Open()
+int DocumentSession::Open(bool envelopeIsTheWork)
 {
-    // An envelope made anew on opening belongs to no command's steps: while it is made the
-    // progress shows the time alone.
-    const WorkProgress unshown(WorkProgress::Listener {});
+    // Otherwise the envelope belongs to none of the command's steps.
+    std::optional<WorkProgress> unshown;
+    if (!envelopeIsTheWork)
+        unshown.emplace(WorkProgress::Listener {});
     return document_.View().OnInitialUpdate();
 }
 

@@ -25,8 +25,9 @@ public:
 class DocumentSession {
 public:
     DocumentSession(Services& services, const std::string& path);
-    // Shows the file: 0, or the wave error code of its header (reported).
-    [[nodiscard]] int Open();
+    // Shows the file: 0, or the wave error code of its header (reported). An envelope made anew
+    // on the way shows its share when it is the command's own work, else the time alone.
+    [[nodiscard]] int Open(bool envelopeIsTheWork = false);
     CKavixDoc& Document() { return document_; }
     CWaveDisplay& Panel() { return document_.View().ActivePanel(); }
     // Sets the active panel's selection (each end kept within the data).

@@ -79,8 +79,7 @@ int CWaveDisplay::Open(const std::string& path, bool showWave)
     // this file's table, not the one of the file shown before.
     ReadMarkerTable();
     // A rebuild that fails leaves the envelope stale; the panel shows the file all the same.
-    if (PeakFileIsStale())
-        static_cast<void>(RebuildPeakFile(0, 0));
+    peakFileMadeOnOpen_ = PeakFileIsStale() && RebuildPeakFile(0, 0) == 0;
     Reload(0, 0);
     return WaveOk;
 }

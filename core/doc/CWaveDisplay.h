@@ -179,6 +179,8 @@ public:
     // Rewrites the peak file for the data bytes [start, end) ((0, 0): all). 0 also when peak
     // files are switched off; -1 when the peak file is not available, else the wave error code.
     [[nodiscard]] int RebuildPeakFile(uint32_t start, uint32_t end);
+    // Whether the last Open made the peak file anew (it was missing or older than the wave file).
+    bool PeakFileMadeOnOpen() const { return peakFileMadeOnOpen_; }
     // Largest sample magnitude (24-bit scale) met by the last rebuild.
     int32_t PeakValue() const { return peakValue_; }
 
@@ -254,6 +256,7 @@ private:
     bool barMode_ = false;
     bool showWave_ = true;
     int32_t peakValue_ = 0;
+    bool peakFileMadeOnOpen_ = false;
     PanelRect band_;
     bool bandZoom_ = false;
     std::string formatLabel_;
