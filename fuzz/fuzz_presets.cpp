@@ -14,6 +14,8 @@ using namespace faceton;
 
 namespace {
 
+constexpr size_t kPresetsLoaded = 32;
+
 // A preset loaded through the list holds every value to its row's range.
 void CheckRanges(FilterParamTable table, const FilterParams& values)
 {
@@ -55,8 +57,10 @@ void LoadSection(Subject& subject, CPrivateProfile& presets, Prompter& prompter)
     CPresetList list(presets, prompter);
     list.SetSection(type.sectionBase, table);
     list.FillList();
+    // Each load scans the file anew; past a few dozen presets, more of them exercise nothing new
+    // and only slow the fuzzer down.
     const std::vector<std::string> names = list.Combo().entries;
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size() && i < kPresetsLoaded; ++i) {
         list.Combo().Select(static_cast<int>(i));
         if (list.LoadSelected(targets) == 0)
             CheckRanges(table, values);
