@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteInput(data, size, ".ini");
     CPrivateProfile profile(path);
-    // Each read scans the section anew; past a few dozen keys, more of them exercise nothing new
+    // Each read scans the file's lines; past a few dozen keys, more of them exercise nothing new
     // and only slow the fuzzer down.
     const auto keys = profile.ListKeys("ImpulseSet");
     for (size_t i = 0; i < keys.size() && i < kKeysRead; ++i)

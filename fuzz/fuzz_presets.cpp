@@ -42,7 +42,7 @@ std::vector<Subject> MakeSubjects(CPrivateProfile& presets)
     return subjects;
 }
 
-// Loads every preset of one filter's section. One filter per input: all thirty for every input
+// Loads the presets of one filter's section. One filter per input: all thirty for every input
 // spent most runs on sections the input does not have.
 void LoadSection(Subject& subject, CPrivateProfile& presets, Prompter& prompter)
 {
@@ -57,8 +57,8 @@ void LoadSection(Subject& subject, CPrivateProfile& presets, Prompter& prompter)
     CPresetList list(presets, prompter);
     list.SetSection(type.sectionBase, table);
     list.FillList();
-    // Each load scans the file anew; past a few dozen presets, more of them exercise nothing new
-    // and only slow the fuzzer down.
+    // Each value looked up scans the file's lines; past a few dozen presets, more of them
+    // exercise nothing new and only slow the fuzzer down.
     const std::vector<std::string> names = list.Combo().entries;
     for (size_t i = 0; i < names.size() && i < kPresetsLoaded; ++i) {
         list.Combo().Select(static_cast<int>(i));

@@ -31,6 +31,18 @@ const IniDocument* IniFileCache::Current() const
     return &snapshot_->document;
 }
 
+std::optional<std::string> IniFileCache::Get(std::string_view section, std::string_view key) const
+{
+    const IniDocument* doc = Current();
+    return doc ? doc->Get(section, key) : std::nullopt;
+}
+
+std::vector<std::string> IniFileCache::Keys(std::string_view section) const
+{
+    const IniDocument* doc = Current();
+    return doc ? doc->Keys(section) : std::vector<std::string>();
+}
+
 bool IniFileCache::Rewrite(const std::function<bool(IniDocument&)>& change)
 {
     snapshot_.reset();

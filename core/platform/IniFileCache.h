@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "core/platform/IniDocument.h"
 
@@ -18,9 +21,10 @@ class IniFileCache {
 public:
     explicit IniFileCache(std::filesystem::path file);
 
-    // The document as the file now stands; a missing file reads as empty. Nothing when the file
-    // exists but cannot be read.
-    const IniDocument* Current() const;
+    // The value or keys as the file now stands (see IniDocument); a missing file reads as empty,
+    // and so does a file that exists but cannot be read.
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+    std::vector<std::string> Keys(std::string_view section) const;
     // Applies change to the file as it is now, not to the kept copy (what is written must build on
     // the file as it is), and saves it. False, with the file as it was, when the file cannot be
     // read, change refuses or the file cannot be written.
@@ -36,6 +40,9 @@ private:
         timespec modified {};
         IniDocument document;
     };
+
+    // The document as the file now stands, or nothing when it exists but cannot be read.
+    const IniDocument* Current() const;
 
     std::filesystem::path file_;
     mutable std::optional<Snapshot> snapshot_;

@@ -9,8 +9,7 @@ CPrivateProfile::CPrivateProfile(std::filesystem::path file)
 
 std::optional<std::string> CPrivateProfile::ReadString(std::string_view section, std::string_view key) const
 {
-    const IniDocument* doc = ini_.Current();
-    return doc ? doc->Get(section, key) : std::nullopt;
+    return ini_.Get(section, key);
 }
 
 bool CPrivateProfile::WriteString(std::string_view section, std::string_view key, std::string_view value)
@@ -20,8 +19,7 @@ bool CPrivateProfile::WriteString(std::string_view section, std::string_view key
 
 std::vector<std::string> CPrivateProfile::ListKeys(std::string_view section) const
 {
-    const IniDocument* doc = ini_.Current();
-    return doc ? doc->Keys(section) : std::vector<std::string>();
+    return ini_.Keys(section);
 }
 
 bool CPrivateProfile::DeleteKey(std::string_view section, std::string_view key)

@@ -29,8 +29,7 @@ std::filesystem::path CSettingsStore::DefaultFile()
 int32_t CSettingsStore::GetProfileInt(
     std::string_view section, std::string_view key, int32_t defaultValue) const
 {
-    const IniDocument* doc = ini_.Current();
-    const auto text = doc ? doc->Get(section, key) : std::nullopt;
+    const auto text = ini_.Get(section, key);
     if (!text)
         return defaultValue;
     int32_t value = 0;
@@ -41,8 +40,7 @@ int32_t CSettingsStore::GetProfileInt(
 std::string CSettingsStore::GetProfileString(
     std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const IniDocument* doc = ini_.Current();
-    const auto text = doc ? doc->Get(section, key) : std::nullopt;
+    const auto text = ini_.Get(section, key);
     return text ? *text : std::string(defaultValue);
 }
 
