@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -100,15 +101,43 @@ protected:
         return status;
     }
 
-    // Runs the command to its end on a fresh copy; returns how long it took.
-    Clock::duration RunWhole(const std::vector<std::string>& arguments)
+    static bool HasEnded(pid_t pid)
+    {
+        siginfo_t ended {};
+        return ::waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
+    }
+
+    struct Timing {
+        Clock::duration whole;
+        Clock::duration changing; // while the journal stood: the file itself was being changed
+    };
+
+    // Runs the command to its end on a fresh copy, and times it.
+    Timing RunWhole(const std::vector<std::string>& arguments)
     {
         fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
         const auto began = Clock::now();
         const pid_t pid = Start(arguments);
+        std::optional<Clock::time_point> journalSeen;
+        Clock::time_point journalLastSeen;
+        while (!HasEnded(pid)) {
+            if (fs::exists(journal)) {
+                journalLastSeen = Clock::now();
+                journalSeen = journalSeen.value_or(journalLastSeen);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
         const int status = Wait(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        return Clock::now() - began;
+        return {Clock::now() - began, journalSeen ? journalLastSeen - *journalSeen : Clock::duration {}};
+    }
+
+    // Returns once the command has begun to change the file, or has ended, or the time is up.
+    void WaitForTheJournal(pid_t pid, Clock::duration atMost)
+    {
+        const auto until = Clock::now() + atMost;
+        while (!fs::exists(journal) && !HasEnded(pid) && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 
     void ExpectWholeWave(const std::vector<uint8_t>& bytes)
@@ -122,19 +151,29 @@ protected:
     // command (info) must find the file whole, with the old or the new content.
     void KillAtRandom(const std::vector<std::string>& arguments, bool mustHitTheChange)
     {
-        const Clock::duration whole = RunWhole(arguments);
+        const Timing timing = RunWhole(arguments);
         const std::vector<uint8_t> newContent = ReadBytes(file);
         ASSERT_NE(newContent, oldContent);
         ClearTemp();
         std::mt19937 random(20261216);
-        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
+        using std::chrono::microseconds;
+        const auto whole = std::chrono::duration_cast<microseconds>(timing.whole).count();
+        const auto changing = std::chrono::duration_cast<microseconds>(timing.changing).count();
         int killedHalfWay = 0;
         for (int kill = 0; kill < kKills; ++kill) {
             SCOPED_TRACE("kill " + std::to_string(kill));
             fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
             const pid_t pid = Start(arguments);
             ASSERT_GT(pid, 0);
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % (span + 1)));
+            // Every other kill lands in the later half of the time the journal stands, where the
+            // file's own bytes are written (before, the journal fills): a random moment of the
+            // whole run may miss a short change, the more so under the sanitizers, where the
+            // reading around it takes longer.
+            const bool aimed = kill % 2 == 1;
+            if (aimed)
+                WaitForTheJournal(pid, 2 * timing.whole);
+            const auto after = aimed ? changing / 2 + random() % (changing / 2 + 1) : random() % (whole + 1);
+            std::this_thread::sleep_for(microseconds(after));
             ::kill(pid, SIGKILL);
             const int status = Wait(pid);
             const bool killed = WIFSIGNALED(status);
@@ -148,15 +187,16 @@ protected:
             // An insert whose clipboard went with the killed run is taken back, not finished.
             killedHalfWay += killed && info.err.find("unterbrochene") != std::string::npos;
             ExpectWholeWave(now);
-            EXPECT_FALSE(fs::exists(dir.File(".take.wav.journal")));
+            EXPECT_FALSE(fs::exists(journal));
             EXPECT_EQ(FolderEntries(temp), std::vector<std::string> {});
             ClearTemp();
             if (HasFatalFailure() || (!isOld && !isNew))
                 return;
         }
         // Some kills must have hit the change of the file itself, or the loop proved nothing.
-        if (mustHitTheChange)
+        if (mustHitTheChange) {
             EXPECT_GT(killedHalfWay, 0);
+        }
     }
 
     void ClearTemp()
@@ -169,6 +209,7 @@ protected:
     fs::path temp = dir.Path() / "tmp";
     std::string pristine = dir.File("pristine.wav");
     std::string file = dir.File("take.wav");
+    std::string journal = dir.File(".take.wav.journal");
     std::vector<uint8_t> oldContent;
 };
 
