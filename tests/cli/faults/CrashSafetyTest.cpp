@@ -125,7 +125,7 @@ protected:
                 journalLastSeen = Clock::now();
                 journalSeen = journalSeen.value_or(journalLastSeen);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const int status = Wait(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -137,7 +137,7 @@ protected:
     {
         const auto until = Clock::now() + atMost;
         while (!fs::exists(journal) && !HasEnded(pid) && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void ExpectWholeWave(const std::vector<uint8_t>& bytes)
