@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <thread>
 
@@ -23,6 +22,8 @@
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
+
+#include "core/wave/EditJournal.h"
 
 extern char** environ;
 
@@ -118,18 +119,14 @@ protected:
         fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
         const auto began = Clock::now();
         const pid_t pid = Start(arguments);
-        std::optional<Clock::time_point> journalSeen;
-        Clock::time_point journalLastSeen;
-        while (!HasEnded(pid)) {
-            if (fs::exists(journal)) {
-                journalLastSeen = Clock::now();
-                journalSeen = journalSeen.value_or(journalLastSeen);
-            }
+        WaitForTheJournal(pid, std::chrono::hours(1));
+        const auto journalMade = Clock::now();
+        while (fs::exists(journal) && !HasEnded(pid))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const auto changing = Clock::now() - journalMade;
         const int status = Wait(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        return {Clock::now() - began, journalSeen ? journalLastSeen - *journalSeen : Clock::duration {}};
+        return {Clock::now() - began, changing};
     }
 
     // Returns once the command has begun to change the file, or has ended, or the time is up.
@@ -209,7 +206,7 @@ protected:
     fs::path temp = dir.Path() / "tmp";
     std::string pristine = dir.File("pristine.wav");
     std::string file = dir.File("take.wav");
-    std::string journal = dir.File(".take.wav.journal");
+    std::string journal = EditJournalPath(file);
     std::vector<uint8_t> oldContent;
 };
 

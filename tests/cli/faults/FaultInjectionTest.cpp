@@ -23,6 +23,8 @@
 #include "support/WaveBuilder.h"
 #include "support/WaveReadBack.h"
 
+#include "core/wave/EditJournal.h"
+
 namespace faceton::test {
 
 namespace {
@@ -301,7 +303,7 @@ int RunWhile(const TempDir& dir, const std::string& arguments, const std::functi
 TEST_F(Faults, AFileCutShortDuringAnInPlaceEditFailsTheEdit)
 {
     const std::string big = dir.File("big.wav");
-    const std::string journal = dir.File(".big.wav.journal");
+    const std::string journal = EditJournalPath(big);
     for (const std::string operation : {"paste-over 32000000:64000000", "mix 32000000:64000000 0 0"}) {
         SCOPED_TRACE(operation);
         WriteWave(big, kStereo16, std::vector<uint8_t>(64u << 20, 1));
